@@ -1,0 +1,2 @@
+// SUNDRY: the maintenance program. Only wiring lives here.
+int main() { return 0; }

@@ -1,0 +1,134 @@
+// Keyed data files. A DataFile is one file of a fixed layout on one SQLite database, with one
+// record buffer (and memo buffer) that the program owns and shares. It lives for the run;
+// open/close may repeat. Every operation sets the runtime's error code and text (errors.h):
+// 0 on success, else a code of rt::err; nothing throws. Buffers are left as they were when
+// an operation fails, unless the operation says otherwise.
+//
+// Positions in a key order are (key value, record number) pairs. After a set, next() reads
+// the first record at or after the position and previous() the last one at or before it;
+// after a read, next() and previous() read the records after and before that record.
+// Reading continues from the key position of the last record read, so records added or
+// deleted meanwhile (by any station) never derail a scan.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "runtime/values.h"
+
+namespace rt {
+
+// Key attribute bits. DO NOT CHANGE: written in file headers.
+namespace keyattr {
+constexpr uint8_t Duplicates = 0x10;
+constexpr uint8_t NoCase = 0x20;
+constexpr uint8_t Optional = 0x40;
+}  // namespace keyattr
+
+// File attribute bits. DO NOT CHANGE: written in file headers.
+namespace fileattr {
+constexpr uint8_t Create = 0x80;
+constexpr uint8_t Reuse = 0x20;
+constexpr uint8_t Memo = 0x08;
+constexpr uint8_t Encrypted = 0x04;
+constexpr uint8_t Owned = 0x02;
+}  // namespace fileattr
+
+struct FieldDesc {
+  const char* name;  // with prefix, e.g. "LOG:PROJECT"
+  VarType type;
+  uint16_t offset;
+  uint16_t size;
+  uint8_t digits;    // DECIMAL only
+  uint8_t decimals;  // DECIMAL only
+};
+
+struct KeyDesc {
+  const char* name;          // e.g. "LOG:LOG_KEY"
+  uint8_t attributes;        // keyattr bits
+  uint8_t componentCount;
+  uint8_t components[4];     // indexes into the layout's fields
+};
+
+struct FileLayout {
+  const char* fileName;      // e.g. "LOG.DAT", in the current directory
+  const char* prefix;        // e.g. "LOG"
+  uint16_t recordSize;
+  uint8_t attributes;        // fileattr bits as the header gives them
+  const char* memoName;      // header's memo name ("MEMO" or "")
+  uint16_t memoSize;         // 0 when the file has no memo
+  std::span<const FieldDesc> fields;
+  std::span<const KeyDesc> keys;
+};
+
+enum class Fill { Blank, Lowest, Highest };
+
+class DataFile {
+ public:
+  // `record` is the file's record buffer (layout.recordSize bytes), `memo` its memo buffer
+  // (layout.memoSize bytes) or nullptr. Both outlive the DataFile.
+  DataFile(const FileLayout& layout, void* record, char* memo = nullptr);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  const FileLayout& layout() const;
+
+  // --- Opening ---
+  void open();       // exclusive: a second program opening the file is refused (5)
+  void share();      // shared with other stations (busy time-out)
+  void close();      // harmless when not open
+  void create();     // makes an empty file and leaves it open exclusively
+  void buildKeys();  // rebuilds every key; leaves the file open exclusively
+  bool isOpen() const;
+
+  // --- Positioning ---
+  void setKey(int key);                          // key order, before its first record
+  void setKeyEnd(int key);                       // key order, after its last record
+  void setKeyAtBuffer(int key);                  // at the key value in the record buffer
+  void setKeyAt(int key, int32_t recordNumber);  // at the buffer's key value and that number
+  void setPhysical();                            // record-number order, before the first
+  void next();                                   // 33 at the end
+  void previous();                               // 33 at the beginning
+  bool eof();                                    // no record after the position
+  bool bof();                                    // no record before the position
+  void skip(int32_t n);                          // moves n records (back when negative), stops at an end
+
+  // --- Reading ---
+  void get(int key);                 // the first record whose key equals the buffer's (35)
+  void get(int32_t recordNumber);    // by record number (35 when there is none)
+  int32_t pointer() const;           // number of the last record read or added (0: none)
+  int32_t records();                 // number of records
+
+  // --- Writing ---
+  void add();      // adds the buffer as a new record; pointer() is its number (40 duplicate)
+  void put();      // rewrites the last record read (40 duplicate, 35 gone); ends a hold
+  void remove();   // deletes the last record read; ends a hold
+  bool duplicate(int key);  // whether the buffer's value would repeat a unique key's value
+
+  // --- Stations ---
+  void hold(int seconds = -1);   // the next get/next/previous holds its record until put,
+                                 // remove or release; waits at most `seconds` (-1: default)
+  void release();
+  void lock(int seconds);        // whole file, waits at most `seconds` (32 on time-out)
+  void unlock();
+
+  // --- Buffering ---
+  void stream();   // buffered writing: writes are grouped into a few atomic commits
+  void flush();    // ends buffered writing; everything written is committed
+  void bufferKey(int key, double factor);  // buffered key updating (a hint)
+  void unbufferKey(int key);
+
+  // --- Buffers ---
+  void clear(Fill fill = Fill::Blank);  // blanks and zeros, lowest or highest values
+  void* record() const;
+  char* memo() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt
