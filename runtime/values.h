@@ -112,14 +112,35 @@ struct VarRef {
     return {VarType::Decimal, v.b, static_cast<uint16_t>(sizeof v.b), D, P};
   }
 
-  // Numbers scaled by 10^decimals (0 for Long, Short, Byte; Real is rounded to `decimals`
-  // given). Strings: the number their text reads as, 0 when it is no number.
+  // The value as an integer scaled by 10^scale (12.5 read with scale 2 is 1250), rounded
+  // half away from zero when the variable holds more decimals than `scale` (a Real always
+  // may). Strings: the number their text reads as, 0 when it is no number.
   int64_t getScaled(int scale) const;
+  // Stores `value` (scaled by 10^scale), rounded half away from zero to the variable's
+  // decimals (none for Long, Short, Byte). A value out of the variable's range is clamped
+  // to its nearest limit; callers that must refuse it test holds() first. Strings get the
+  // number's text (as getText() gives it), cut to their size.
   void setScaled(int64_t value, int scale);
-  // Text without trailing blanks for strings; plain digits (with a point for decimals) for numbers.
+  // Whether setScaled(value, scale) stores the value without clamping or cutting.
+  bool holds(int64_t value, int scale) const;
+  // Text without trailing blanks for strings; plain digits (with a point for decimals) for
+  // numbers ("-12.50" for DECIMAL(5,2)); a Real gives its shortest exact text.
   std::string getText() const;
+  // Strings store the text; numbers read it as a plain number ("12.5", "-3") and become 0
+  // when it is none.
   void setText(std::string_view text);
 };
+
+// Reads a plain number ("12.5", "-3", " 7 ", "+.25"): blanks around it, an optional sign,
+// digits with at most one point. Stores it scaled by 10^scale, rounded half away from zero
+// when it has more decimals. False (out unchanged) when the text is no number or the
+// scaled value does not fit 18 digits.
+bool parseScaled(std::string_view text, int scale, int64_t& out);
+// The text of a scaled number: "-12.50" for (-1250, 2), "7" for (7, 0).
+std::string scaledText(int64_t value, int scale);
+// Changes the scale of a number, rounding half away from zero when decimals are dropped;
+// saturates at the int64 limits.
+int64_t rescale(int64_t value, int from, int to);
 
 // --- Text helpers over code page 437 byte strings -------------------------------------------
 std::string centre(std::string_view s, size_t width);    // trimmed, centred, padded to width
