@@ -10,7 +10,13 @@ namespace rt {
 // it. F1 shows the help window of the current screen (help.h) and goes on waiting.
 int waitKey();
 // The next key in the type-ahead without taking it, or 0 when none is waiting (never waits).
+// A key that has just come in at the terminal is taken into the type-ahead first. The screen
+// is shown now and then (every few tens of milliseconds), so a run's progress line stays
+// current while it polls for a key.
 int peekKey();
+// Waits for the next key like waitKey, aliased, but leaves F1 and the current key code alone:
+// for windows that close on any key (the help window itself).
+int nextKey();
 // Puts a key back at the front of the type-ahead (the next waitKey returns it).
 void pushKey(int code);
 
@@ -31,6 +37,7 @@ void setKeyCode(int code);
 int* keyCodeLocation();
 
 // The idle procedure, called about every intervalMs while a key is awaited (none when empty).
+// The interval runs from the last call, so keys typed in between do not hold it back.
 void setIdle(std::function<void()> procedure, int intervalMs = 1000);
 
 // Forgets aliases, alerts, type-ahead, key code and idle procedure (tests start clean).

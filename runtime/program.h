@@ -1,4 +1,5 @@
-// Program control: running another program and ending this one.
+// Program control: running another program and ending this one. Failures are results
+// (-1), never exceptions; the terminal is handed back on every path out of runProgram.
 #pragma once
 #include <functional>
 #include <string>
@@ -6,8 +7,10 @@
 namespace rt {
 
 // Runs `name` from the current directory without a shell and without arguments, with the
-// terminal handed over to it, and waits for it. Returns its exit code, or -1 when it could
-// not be started. `name` must be a bare file name (no path); anything else is refused (-1).
+// terminal handed over to it, and waits for it. Returns its exit code (128 + the signal
+// when a signal ended it), or -1 when it could not be started (missing, not executable).
+// `name` must be a bare file name (no '/', not empty, not "." or ".."); anything else is
+// refused (-1) without touching the terminal.
 int runProgram(const std::string& name);
 
 // Ends the program with `code`: restores the terminal and exits. Does not return.

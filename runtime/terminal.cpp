@@ -1,0 +1,32 @@
+#include "runtime/terminal.h"
+
+#include "runtime/keys.h"
+
+namespace rt {
+namespace {
+
+// Stands in until a terminal is set: shows nothing and answers every read with Ctrl-Esc, so
+// a screen started by mistake without a terminal leaves at once instead of waiting forever.
+class DetachedTerminal final : public Terminal {
+ public:
+  void present(const Screen&) override {}
+  int readKey(int) override { return key::CtrlEsc; }
+  void beep() override {}
+  void suspend() override {}
+  void resume() override {}
+};
+
+DetachedTerminal g_detached;
+Terminal* g_terminal = nullptr;
+
+}  // namespace
+
+void setTerminal(Terminal* terminal) { g_terminal = terminal; }
+
+Terminal& terminal() { return g_terminal != nullptr ? *g_terminal : g_detached; }
+
+void present() { terminal().present(screen()); }
+
+void beep() { terminal().beep(); }
+
+}  // namespace rt
