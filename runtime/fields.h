@@ -82,7 +82,10 @@ class Fields {
   void accept();
   // The field that completed, or the current field when an alerted key ended the accept.
   int field() const;
-  // Whether the operator changed the text of that field during the accept.
+  // Whether the operator changed the text of that field during the accept. Typing in a
+  // field that was then left with Esc, Up or Shift-Tab on the way to this one counts too,
+  // so text typed and backed out of is never dropped without the procedure knowing.
+  // Choice fields count a changed choice.
   bool altered() const;
   // The field the operator is in (the one the next accept starts with).
   int currentField() const;
@@ -102,9 +105,13 @@ class Fields {
   void display();
   void displayCurrent();
 
-  // Menu and Choice fields: the chosen item (1-based), and setting it.
+  // Menu and Choice fields: the chosen item (1-based, 0 when the field has no items), and
+  // setting it (clamped to the items). Both redraw the items.
   int choice(int n) const;
   void setChoice(int n, int item);
+  // Replaces the text of one item of a Menu or Choice field and redraws the items (a
+  // choice whose items appear only after another choice was made).
+  void setItemText(int n, int item, std::string text);
 
   // List fields: how many rows the bar may use (at least 1), and the bar's row.
   void setListRows(int n, int rows);
