@@ -1,0 +1,5 @@
+#include "shell/dos_services.h"
+
+#include "runtime/program.h"
+
+void GODOS(int16_t code) { rt::exitProgram(code); }

@@ -1,0 +1,129 @@
+#include "shell/error_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+#include "runtime/keyboard.h"
+#include "runtime/screen.h"
+#include "runtime/terminal.h"
+#include "runtime/textfile.h"
+#include "runtime/window.h"
+#include "shell/clock_proc.h"
+
+namespace shell {
+namespace {
+
+void putField(ErrorLogEntry& entry, size_t offset, size_t size, std::string_view text) {
+  std::memset(entry.data() + offset, ' ', size);
+  std::memcpy(entry.data() + offset, text.data(), std::min(size, text.size()));
+}
+
+}  // namespace
+
+ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t code,
+                                std::string_view text, std::string_view location) {
+  ErrorLogEntry entry{};
+  putField(entry, 0, 8, clockDate(dayNumber));
+  int minutes = (hundredths / 6000) % (24 * 60);
+  char time[8];
+  std::snprintf(time, sizeof time, "%02d:%02d", minutes / 60, minutes % 60);
+  putField(entry, 8, 5, time);
+  auto u = static_cast<uint16_t>(code);
+  entry[13] = static_cast<uint8_t>(u & 0xFF);
+  entry[14] = static_cast<uint8_t>(u >> 8);
+  putField(entry, 15, 40, text);
+  putField(entry, 55, 15, location);
+  return entry;
+}
+
+}  // namespace shell
+
+namespace {
+
+constexpr uint8_t WarningColour = 0x47;
+constexpr uint8_t StopColour = 0x30;
+constexpr uint8_t NoticeColour = 0x4E;
+constexpr uint8_t BoxColour = 0x70;
+constexpr uint8_t DetailColour = 0x71;
+
+// STOP! in block letters, rows 4 to 8 of the warning window from column 7. The exclamation
+// mark's stem ends in upper half blocks on row 7, so its dot on row 8 stands apart.
+constexpr const char* StopLetters[5] = {
+    "\xDB\xDB\xDB\xDB\xDB  \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB",
+    "\xDB\xDB       \xDB\xDB    \xDB\xDB  \xDB\xDB  \xDB\xDB  \xDB\xDB  \xDB\xDB",
+    "\xDB\xDB\xDB\xDB\xDB    \xDB\xDB    \xDB\xDB  \xDB\xDB  \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB",
+    "   \xDB\xDB    \xDB\xDB    \xDB\xDB  \xDB\xDB  \xDB\xDB      \xDF\xDF",
+    "\xDB\xDB\xDB\xDB\xDB    \xDB\xDB    \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB      \xDB\xDB",
+};
+
+// The warning window: 23 x 48 at screen row 2, column 18, light grey on red.
+void drawWarning(rt::Window& w, std::string_view text, std::string_view location) {
+  w.box(1, 1, 22, 46, rt::Frame::Double, WarningColour);
+  w.shadow(23, 4, 1, 45);
+  w.shadow(3, 47, 20, 2);
+  w.transparent(23, 1, 1, 3);
+  w.transparent(1, 47, 2, 2);
+
+  w.clear(3, 5, 7, 38);
+  w.paint(3, 5, 7, 38, StopColour);
+  for (int i = 0; i < 5; ++i) {
+    std::string_view row = StopLetters[i];
+    // Leading blanks are left as the cyan background shows them.
+    size_t first = row.find_first_not_of(' ');
+    w.show(4 + i, 7 + static_cast<int>(first), row.substr(first), StopColour);
+  }
+
+  w.show(11, 4, "An unexpected error has occurred.", NoticeColour);
+  w.show(11, 39, "Write", NoticeColour);
+  w.show(12, 4, "down the information", NoticeColour);
+  w.show(12, 25, "contained", NoticeColour);
+  w.show(12, 35, "in", NoticeColour);
+  w.show(12, 38, "the", NoticeColour);
+  w.show(13, 4, "box below and", NoticeColour);
+  w.show(13, 18, "notify Vantrell", NoticeColour);
+  w.show(14, 4, "as soon", NoticeColour);
+  w.show(14, 12, "as possible.", NoticeColour);
+
+  w.paint(16, 7, 4, 34, BoxColour);
+  w.box(16, 7, 4, 34, rt::Frame::Single, BoxColour);
+  w.show(17, 9, text.substr(0, std::min<size_t>(30, text.size())), DetailColour);
+  w.show(18, 9, location, DetailColour);
+
+  w.show(21, 7, "Press any key to exit continue");
+  w.show(21, 38, "...");
+}
+
+void appendToLog(const shell::ErrorLogEntry& entry) {
+  rt::TextFile log(shell::ErrorLogName);
+  log.open();
+  if (rt::errorCode() != 0) log.create();
+  if (rt::errorCode() != 0) return;
+  log.addBytes(entry.data(), entry.size());
+  log.close();
+}
+
+}  // namespace
+
+void CHKERR(std::string_view location) {
+  // Held before the log is touched: its operations set the error state themselves.
+  const int code = rt::errorCode();
+  const std::string fullText = rt::errorText();
+  if (code == 0) return;
+  const std::string text = fullText.substr(0, std::min<size_t>(32, fullText.size()));
+  const std::string_view where = location.substr(0, std::min<size_t>(25, location.size()));
+
+  appendToLog(shell::makeErrorLogEntry(rt::today(), rt::clockHundredths(),
+                                       static_cast<int16_t>(code), text, where));
+
+  {
+    rt::Window w(23, 48, 2, 18, WarningColour);
+    drawWarning(w, text, where);
+    rt::screen().hideCursor();
+    for (int i = 0; i < 3; ++i) rt::beep();
+    rt::waitKey();
+  }
+  rt::fail(code, fullText);
+}

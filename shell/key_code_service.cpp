@@ -1,0 +1,5 @@
+#include "shell/key_code_service.h"
+
+#include "runtime/keyboard.h"
+
+void CLRKCD() { *rt::keyCodeLocation() = 0; }

@@ -1,0 +1,65 @@
+#include "shell/menu_loop.h"
+
+#include <vector>
+
+#include "runtime/fields.h"
+#include "runtime/keyboard.h"
+#include "runtime/keys.h"
+#include "runtime/screen.h"
+#include "shell/key_code_service.h"
+
+namespace shell {
+
+void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow, int hiddenCol) {
+  rt::Fields fields(window);
+  // Field 1 leaves the menu on Esc; field 2 sends the operator on to the menu (or back).
+  fields.addHidden(hiddenRow, hiddenCol);
+  fields.addHidden(hiddenRow, hiddenCol);
+  std::vector<rt::MenuItem> menuItems;
+  menuItems.reserve(items.size());
+  for (const MenuEntry& e : items) menuItems.push_back({e.text, e.row, e.col});
+  const int menu = fields.addMenu(std::move(menuItems));
+  rt::screen().hideCursor();
+
+  for (;;) {
+    rt::clearAlerts();
+    rt::alertKey(rt::key::CtrlEnter);
+    rt::alertKey(rt::key::CtrlEsc);
+    rt::alertKey(rt::key::Tab);
+    rt::alertKey(rt::key::ShiftTab);
+    fields.accept();
+    fields.updateCurrent();
+
+    const int key = rt::keyCode();
+    if (key == rt::key::CtrlEsc) return;
+    if (key == rt::key::ShiftTab) {
+      if (fields.currentField() != 1) fields.selectPrevious();
+    } else if (key == rt::key::CtrlEnter) {
+      // The next accept completes the menu field in a select-all pass, running its item.
+      fields.update();
+      fields.select(fields.currentField());
+      fields.selectAll();
+      continue;
+    }
+
+    switch (fields.field()) {
+      case 1:
+        if (key == rt::key::Esc) return;
+        CLRKCD();
+        break;
+      case 2:
+        fields.select(key == rt::key::Esc ? 1 : menu);
+        break;
+      default: {
+        const int choice = fields.choice(menu);
+        if (choice >= 1 && choice <= static_cast<int>(items.size())) {
+          MenuProcedure run = items[static_cast<size_t>(choice - 1)].run;
+          if (run != nullptr) run();
+        }
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace shell

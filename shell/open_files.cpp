@@ -1,0 +1,108 @@
+#include "shell/open_files.h"
+
+#include <string>
+
+#include "data/files.h"
+#include "runtime/errors.h"
+#include "runtime/terminal.h"
+#include "runtime/window.h"
+#include "shell/dos_services.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+#include "shell/message_window.h"
+#include "shell/prompts.h"
+
+namespace {
+
+bool multiUser() { return g::SingleMulti_ == "M"; }
+
+// In multi-user mode a file that create or buildKeys left open exclusively is opened
+// again shared, each step checked.
+void shareAgain(rt::DataFile& file) {
+  if (!multiUser()) return;
+  file.close();
+  CHKERR();
+  file.share();
+  CHKERR();
+}
+
+}  // namespace
+
+void OPEN_(rt::DataFile& file, void* record, std::optional<std::string_view> name,
+           std::optional<uint8_t> create, int16_t* result) {
+  // The record buffer given is the file's own, so clearing goes through the file, which
+  // knows which fields take blanks and which zeros.
+  auto clearRecord = [&] {
+    if (record != nullptr) file.clear(rt::Fill::Blank);
+  };
+
+  if (result == nullptr) file.close();
+  if (multiUser()) {
+    file.share();
+  } else {
+    file.open();
+  }
+  if (rt::errorCode() == rt::err::None) {
+    if (result != nullptr) *result = 1;
+    clearRecord();
+    return;
+  }
+
+  switch (rt::errorCode()) {
+    case rt::err::RebuildKeys: {
+      shell::MessageWindow notice;
+      notice.setLine(name ? "Rebuilding Key Files for " + std::string(*name) : std::string("Rebuilding Key Files"),
+                     'C');
+      file.close();
+      file.buildKeys();
+      CHKERR();
+      shareAgain(file);
+      if (result != nullptr) *result = 1;
+      clearRecord();
+      break;
+    }
+    case 51:  // never reported by this runtime (errors.h); passed over all the same
+      if (result != nullptr) *result = 0;
+      break;
+    case rt::err::FileNotFound:
+      if (create) {
+        file.create();
+        CHKERR();
+        shareAgain(file);
+        clearRecord();
+      } else {
+        CHKERR();
+      }
+      break;
+    default:
+      CHKERR();
+      break;
+  }
+}
+
+void G_OPENFILES() {
+  rt::Window blank(25, 80, 1, 1, 0x07);
+  std::string verb;
+  if (g::SingleMulti_ == "S") {
+    verb = "Opening ";
+  } else if (g::SingleMulti_ == "M") {
+    verb = "Sharing ";
+  } else {
+    PAUSEMSG_("Invalid SingleMulti_ Value: " + g::SingleMulti_, "C", 1);
+    GODOS(1);
+  }
+  for (const data::FileEntry& entry : data::openingOrder()) {
+    blank.show(25, 1, rt::centre(verb + "File: " + entry.displayName, 80));
+    rt::present();
+    OPEN_(*entry.file, entry.record, entry.displayName, uint8_t{1});
+  }
+  blank.clear();
+}
+
+namespace shell {
+
+void closeDataFiles() {
+  for (const data::FileEntry& entry : data::openingOrder()) entry.file->close();
+}
+
+}  // namespace shell

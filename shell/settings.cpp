@@ -1,0 +1,83 @@
+#include "shell/settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/values.h"
+#include "shell/globals.h"
+
+namespace shell {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  size_t start = s.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos) return {};
+  size_t end = s.find_last_not_of(" \t\r");
+  return s.substr(start, end - start + 1);
+}
+
+SettingsError lineError(int line, std::string_view what) {
+  return {line, std::string(SettingsFileName) + " line " + std::to_string(line) + ": " + std::string(what)};
+}
+
+bool readSwitch(std::string_view value, uint8_t& out) {
+  if (value == "0") out = 0;
+  else if (value == "1") out = 1;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+SettingsError applySettings(std::string_view text) {
+  int number = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    ++number;
+    if (line.empty() || line.front() == '#') continue;
+
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) return lineError(number, "expected name = value");
+    std::string name = rt::upper(trim(line.substr(0, eq)));
+    std::string_view value = trim(line.substr(eq + 1));
+    if (name.empty()) return lineError(number, "expected name = value");
+
+    if (name == "SINGLEMULTI") {
+      if (value.empty()) return lineError(number, "SingleMulti needs a value (S or M)");
+      g::SingleMulti_ = std::string(value);
+    } else if (name == "DATESWITCH") {
+      if (!readSwitch(value, g::DateSwitch)) return lineError(number, "DateSwitch must be 0 or 1");
+    } else if (name == "TIMESWITCH") {
+      if (!readSwitch(value, g::TimeSwitch)) return lineError(number, "TimeSwitch must be 0 or 1");
+    } else {
+      return lineError(number, "unknown setting " + std::string(trim(line.substr(0, eq))));
+    }
+  }
+  return {};
+}
+
+bool loadSettings(SettingsError& error) {
+  error = {};
+  std::error_code ec;
+  if (!std::filesystem::exists(SettingsFileName, ec) && !ec) return true;
+  std::ifstream in(SettingsFileName, std::ios::binary);
+  if (!in || !std::filesystem::is_regular_file(SettingsFileName, ec)) {
+    error.message = std::string(SettingsFileName) + " cannot be read";
+    return false;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    error.message = std::string(SettingsFileName) + " cannot be read";
+    return false;
+  }
+  error = applySettings(text.str());
+  return error.line == 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,30 @@
+// The installation's settings file: an optional plain text file SUNDRY.INI in the data
+// directory that sets the program's settings (globals.h). Read once at start-up. A missing
+// file leaves every setting at its start value; a malformed line is reported by its number.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+constexpr const char* SettingsFileName = "SUNDRY.INI";
+
+// The format, one setting a line:
+//   # a comment              (blank lines and lines starting with '#' are skipped)
+//   SingleMulti = M          (name = value; names ignore letter case, blanks around are dropped)
+// Names: SingleMulti (S or M; any other value is refused later, when the files are opened),
+// DateSwitch and TimeSwitch (0 or 1).
+struct SettingsError {
+  int line = 0;         // 1-based line number of the bad line; 0: no error
+  std::string message;  // what is wrong, naming the file and the line
+};
+
+// Applies the settings of `text` to the globals. Lines before a bad line are applied; the
+// rest are not. Returns the error of the first bad line (line 0 when all are good).
+SettingsError applySettings(std::string_view text);
+
+// Reads SUNDRY.INI from the current directory, if there is one, and applies it. An
+// unreadable file is an error on line 0 with a message saying so (`ok` false).
+bool loadSettings(SettingsError& error);
+
+}  // namespace shell

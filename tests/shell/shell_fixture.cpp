@@ -1,0 +1,60 @@
+#include "tests/shell/shell_fixture.h"
+
+#include <cstdlib>
+
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+#include "runtime/help.h"
+#include "runtime/keyboard.h"
+#include "shell/extra_keys.h"
+#include "shell/globals.h"
+
+namespace shelltest {
+
+void ShellTest::SetUp() {
+  oldDir_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-shell-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  dir_ = pattern;
+  std::filesystem::current_path(dir_);
+  rt::resetKeyboard();
+  shell::forgetExtraKeys();
+  rt::clearError();
+  rt::setHelpFile("");
+  g::SingleMulti_ = "S";
+  g::DateSwitch = 0;
+  g::TimeSwitch = 0;
+  g::ActionCode = g::action::None;
+  rt::screen().fill(1, 1, rt::Screen::Rows, rt::Screen::Cols, ' ', 0x07);
+  keys("");
+}
+
+void ShellTest::TearDown() {
+  rt::setTerminal(nullptr);
+  rt::resetKeyboard();
+  shell::forgetExtraKeys();
+  rt::setFixedClock(0, 0);
+  std::filesystem::current_path(oldDir_);
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+void ShellTest::keys(std::string_view script) {
+  rt::setTerminal(nullptr);
+  term_ = std::make_unique<RecordingTerminal>(script);
+  rt::setTerminal(term_.get());
+}
+
+std::string ShellTest::text(const rt::Screen& s, int row, int col, int width) {
+  std::string bytes;
+  for (int c = col; c < col + width && c <= rt::Screen::Cols; ++c) bytes.push_back(static_cast<char>(s.at(row, c).ch));
+  return rt::cp437ToUtf8(bytes);
+}
+
+void ShellTest::patternScreen() {
+  for (int r = 1; r <= rt::Screen::Rows; ++r)
+    for (int c = 1; c <= rt::Screen::Cols; ++c)
+      rt::screen().at(r, c) = rt::Cell{static_cast<uint8_t>('a' + (r + c) % 26), 0x1E};
+}
+
+}  // namespace shelltest

@@ -1,0 +1,58 @@
+// Test fixture of the shell procedures: a fresh temporary data directory as the current
+// directory, a script terminal that also keeps every presented screen, a clean keyboard and
+// the settings at their start values. Each test owns its fixture; nothing is shared.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/screen.h"
+#include "runtime/terminal_script.h"
+
+namespace shelltest {
+
+// A script terminal that keeps a copy of every screen presented, in order.
+class RecordingTerminal final : public rt::Terminal {
+ public:
+  explicit RecordingTerminal(std::string_view script = "") : script_(script) {}
+  void present(const rt::Screen& s) override {
+    frames.push_back(s);
+    script_.present(s);
+  }
+  int readKey(int timeoutMs) override { return script_.readKey(timeoutMs); }
+  void beep() override { script_.beep(); }
+  void suspend() override { script_.suspend(); }
+  void resume() override { script_.resume(); }
+
+  rt::ScriptTerminal& script() { return script_; }
+  const rt::Screen& last() const { return script_.lastScreen(); }
+  int beeps() const { return script_.beeps(); }
+
+  std::vector<rt::Screen> frames;
+
+ private:
+  rt::ScriptTerminal script_;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Starts a fresh terminal with `script` as the keys to come.
+  void keys(std::string_view script);
+  // Text of a screen row (UTF-8), or a part of it from 1-based `col`, `width` characters.
+  static std::string text(const rt::Screen& s, int row, int col = 1, int width = 80);
+  // Paints the whole screen with a pattern so that shadows and transparent corners show.
+  static void patternScreen();
+
+  std::filesystem::path dir_;
+  std::filesystem::path oldDir_;
+  std::unique_ptr<RecordingTerminal> term_;
+};
+
+}  // namespace shelltest
