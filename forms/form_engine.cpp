@@ -1,0 +1,477 @@
+// The form engine's turn loop, leave check and save.
+//
+// Field numbers: 1 hidden first field, 2.. the data fields, then the save prompt (when the
+// form has one), the hidden last field and the delete prompt (the last field). Both hidden
+// fields complete the moment the cursor reaches them, which hands control back here.
+//
+// States of one run:
+//
+//                     entry
+//                       |
+//                       v      field 1 done with action 3 or 4
+//   +------------> EDITING -------------------------------> CONFIRMING
+//   |               |    |                                   |     |
+//   |               |    | leave check: nothing changed/"Y"  |     | Ctrl-Esc
+//   |               |    +-----------------> LEFT <----------------+
+//   |               |                                        |
+//   |               | hidden last field      Enter/Ctrl-Enter on the delete prompt
+//   |               v completes                              |
+//   |             SAVING <-----------------------------------+
+//   |               |
+//   |               +-- written, or a delete whose record is already gone --> LEFT
+//   |               |
+//   +---------------+-- another station's change, duplicate key, a failed hold or write:
+//                       a new turn (CONFIRMING again when the cursor goes back to the
+//                       delete prompt)
+//
+// Invariants, asserted:
+//   1. A turn starts in EDITING or CONFIRMING, with no hold and exactly one snapshot (the
+//      baseline) in the store.
+//   2. SAVING is entered only by completing the hidden last field; it always ends by leaving
+//      or by selecting a field, so a select-all pass never runs on into the delete prompt.
+//   3. Data fields are handled only in EDITING; the delete prompt is current in CONFIRMING.
+#include "forms/form_engine.h"
+
+#include <cassert>
+#include <initializer_list>
+#include <string>
+
+#include "forms/form_window.h"
+#include "runtime/errors.h"
+#include "runtime/keyboard.h"
+#include "runtime/keys.h"
+#include "runtime/screen.h"
+#include "runtime/terminal.h"
+#include "runtime/values.h"
+#include "shell/key_code_service.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+#include "shell/prompts.h"
+
+namespace forms {
+
+namespace {
+
+constexpr size_t MessageWidth = 30;
+constexpr const char* ChangedByAnother = "Changed By Another Station!";
+
+rt::DataFile& fileOf(const FormSpec& spec) {
+  assert(spec.file != nullptr);
+  return *spec.file;
+}
+
+bool isDeleteOrShow(int16_t action) {
+  return action == g::action::Delete || action == g::action::Show;
+}
+
+}  // namespace
+
+void runForm(const FormSpec& spec) {
+  FormRun form(spec);
+  form.run();
+}
+
+FormRun::FormRun(const FormSpec& spec)
+    : spec_(spec),
+      file_(fileOf(spec)),
+      window_(spec.window.rows, spec.window.cols, spec.window.row, spec.window.col,
+              spec.window.colour),
+      fields_(window_),
+      store_(file_) {
+  drawFormWindow(window_, spec.window);
+  window_.setHelp(spec.help);
+  if (spec.messageLine.present()) {
+    messageColour_ = spec.messageColour != 0
+                         ? spec.messageColour
+                         : colourAt(window_, spec.messageLine.row, spec.messageLine.col);
+  }
+
+  [[maybe_unused]] const int first = fields_.addHidden(spec.firstField.row, spec.firstField.col);
+  assert(first == 1);
+  for (const FormDataField& d : spec.dataFields) {
+    if (d.boxRows > 0) {
+      fields_.addTextBox(d.row, d.col, d.boxRows, d.boxCols, d.var);
+    } else {
+      fields_.addEntry(d.row, d.col, d.picture, d.var);
+    }
+  }
+  if (spec.savePrompt) {
+    rt::FieldSpec prompt;
+    prompt.kind = rt::FieldKind::Pause;
+    prompt.row = spec.savePrompt->row;
+    prompt.col = spec.savePrompt->col;
+    prompt.text = spec.savePrompt->text;
+    prompt.colour = spec.savePrompt->colour;
+    savePrompt_ = fields_.add(prompt);
+  }
+  last_ = fields_.addHidden(spec.lastField.row, spec.lastField.col);
+  const FormPlace del = spec.deletePrompt.present() ? spec.deletePrompt : spec.lastField;
+  deletePrompt_ = fields_.addPause(del.row, del.col, "");
+  assert(deletePrompt_ == fields_.count());
+}
+
+FormRun::~FormRun() = default;
+
+void FormRun::moveTo(State next) {
+  [[maybe_unused]] bool allowed = false;
+  switch (state_) {
+    case State::Editing: allowed = next != State::Editing; break;
+    case State::Confirming: allowed = next == State::Saving || next == State::Left; break;
+    case State::Saving: allowed = next != State::Saving; break;
+    case State::Left: allowed = false; break;
+  }
+  assert(allowed);
+  state_ = next;
+}
+
+void FormRun::select(int n) {
+  fields_.select(n);
+  selected_ = true;
+  selectedField_ = n;
+}
+
+void FormRun::refuse(int n, std::string_view message) {
+  g::FormMessage.set(message);
+  select(n);
+  rt::beep();
+}
+
+void FormRun::run() {
+  enter();
+  while (state_ != State::Left) turn();
+  leave();
+}
+
+void FormRun::enter() {
+  // A single-record form reads its record itself; an empty file leaves the buffer as it was.
+  if (spec_.readFirstOnEntry) {
+    file_.setPhysical();
+    file_.next();
+  }
+  rt::screen().hideCursor();
+  changed_ = false;
+  store_.takeBuffers();
+  store_.add();
+  CHKERR();
+  writeMode_ = g::ActionCode;
+  fields_.display();
+  recordNumber_ = writeMode_ == g::action::Add ? 0 : file_.pointer();
+  if (spec_.onEntry) spec_.onEntry(*this);
+}
+
+void FormRun::showMessageLine() {
+  g::FormMessage.set(rt::centre(g::FormMessage.view(), MessageWidth));
+  if (!spec_.messageLine.present()) return;
+  // While a select-all pass runs forward the line keeps its text, so it does not flicker
+  // through the action message on the way to the save.
+  const int done = fields_.field();
+  if (done > 1 && rt::keyCode() == rt::key::None && fields_.selectTarget() > done) return;
+  window_.show(spec_.messageLine.row, spec_.messageLine.col, g::FormMessage.raw(),
+               messageColour_);
+}
+
+void FormRun::alertKeys() {
+  rt::clearAlerts();
+  for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab,
+                  rt::key::ShiftTab}) {
+    rt::alertKey(key);
+  }
+  for (int key : spec_.extraAlerts) rt::alertKey(key);
+}
+
+void FormRun::turn() {
+  assert(state_ == State::Editing || state_ == State::Confirming);
+  assert(!held_ && store_.count() == 1);
+  selected_ = false;
+
+  showMessageLine();
+  alertKeys();
+  fields_.accept();
+  if (fields_.altered()) changed_ = true;
+
+  const int key = rt::keyCode();
+  const int current = fields_.field();
+  switch (key) {
+    case rt::key::CtrlEsc:
+      leaveCheck();
+      return;
+    case rt::key::Up:
+    case rt::key::ShiftTab:
+      // Before the delete prompt lies the hidden last field, which would write: only Enter
+      // and Ctrl-Enter confirm a delete.
+      if (current == deletePrompt_) {
+        rt::beep();
+        select(deletePrompt_);
+        return;
+      }
+      if (current > 1) {
+        fields_.updateCurrent();
+        select(current - 1);
+        CLRKCD();
+        return;
+      }
+      break;
+    case rt::key::Tab:
+      fields_.updateCurrent();
+      break;
+    case rt::key::CtrlEnter:
+      // On the delete prompt Ctrl-Enter confirms, as Enter does; elsewhere it saves.
+      if (current != deletePrompt_) {
+        startSelectAll();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+
+  g::FormMessage.set(ACTIONMSG_());
+  handleCompleted(key);
+
+  // An alerted Tab does not move the cursor by itself: go on to the next field, unless the
+  // field's handling sent the cursor somewhere already.
+  if (key == rt::key::Tab && state_ == State::Editing && !selected_ &&
+      fields_.selectTarget() == 0 && fields_.currentField() == current && current < last_) {
+    select(current + 1);
+  }
+}
+
+void FormRun::handleCompleted(int key) {
+  const int done = fields_.field();
+  if (done == 1) {
+    if (key == rt::key::Esc) {
+      leaveCheck();
+    } else if (isDeleteOrShow(g::ActionCode)) {
+      select(deletePrompt_);
+      moveTo(State::Confirming);
+    }
+    return;
+  }
+  if (done == savePrompt_) {
+    if (key != rt::key::Enter && key != rt::key::CtrlEnter && key != rt::key::None) {
+      rt::beep();
+      select(savePrompt_);
+    }
+    return;
+  }
+  if (done == last_) {
+    save();
+    return;
+  }
+  if (done == deletePrompt_) {
+    if (key == rt::key::Enter || key == rt::key::CtrlEnter) {
+      select(last_);
+    } else {
+      rt::beep();
+      select(deletePrompt_);
+    }
+    return;
+  }
+  assert(state_ == State::Editing);
+  assert(done >= FirstData && done < FirstData + static_cast<int>(spec_.dataFields.size()));
+  const FormDataField& data = spec_.dataFields[static_cast<size_t>(done - FirstData)];
+  if (data.check) data.check(*this);
+}
+
+void FormRun::leaveCheck() {
+  if (!changed_) {
+    moveTo(State::Left);
+    return;
+  }
+  const std::string answer = ABORTEDITYN_();
+  if (answer == "Y") {
+    moveTo(State::Left);
+  } else if (answer == "S") {
+    startSelectAll();
+  } else {
+    select(fields_.currentField());
+  }
+}
+
+void FormRun::startSelectAll() {
+  fields_.update();
+  const int current = fields_.currentField();
+  if (current == deletePrompt_) {
+    select(last_);  // a pass from the delete prompt would only complete it without a key
+    return;
+  }
+  select(current);
+  fields_.selectAll();
+}
+
+// After a save that did not leave: back to the turns, with the cursor where the save sent
+// it (the first data field when nothing else was chosen).
+void FormRun::backToTurns() {
+  if (!selected_) select(FirstData);
+  moveTo(selectedField_ == deletePrompt_ ? State::Confirming : State::Editing);
+}
+
+// Where the operator retries a save that failed: the delete prompt for a delete or a show,
+// else the save prompt, else the first data field.
+int FormRun::retryField() const {
+  if (isDeleteOrShow(g::ActionCode)) return deletePrompt_;
+  return savePrompt_ != 0 ? savePrompt_ : FirstData;
+}
+
+void FormRun::release() {
+  file_.release();
+  held_ = false;
+}
+
+void FormRun::save() {
+  moveTo(State::Saving);
+  if (spec_.beforeSave && !spec_.beforeSave(*this)) {
+    backToTurns();
+    return;
+  }
+  const int16_t action = g::ActionCode;
+  if (action == g::action::Change || action == g::action::Delete) {
+    switch (checkOtherStations()) {
+      case Check::Write: break;
+      case Check::NewTurn: backToTurns(); return;
+      case Check::Done: leaveDone(); return;
+    }
+  }
+
+  writeByMode();
+  if (rt::errorCode() == rt::err::DuplicateKey) {
+    // The operator corrects the entry and saves again; nothing was written.
+    g::FormMessage.set(rt::errorText());
+    select(FirstData);
+    if (held_) release();
+    backToTurns();
+    return;
+  }
+  if (rt::errorCode() != rt::err::None) {
+    stayAfterFailedWrite();
+    return;
+  }
+  finishSave();
+}
+
+// Rereads the record under a hold and compares it with the baseline. Write: the operator's
+// version is back in the buffers (held for a put or delete, or to be added again). NewTurn:
+// nothing is held and nothing will be written. Done: a delete whose record is gone.
+FormRun::Check FormRun::checkOtherStations() {
+  store_.takeBuffers();
+  store_.insert(2);
+  CHKERR();
+  store_.get(1);
+  CHKERR();
+
+  file_.hold();
+  if (rt::errorCode() != rt::err::None) {
+    reportAndRetry();
+    restoreOperatorVersion();
+    return Check::NewTurn;
+  }
+  held_ = true;
+  file_.get(recordNumber_);
+  const int code = rt::errorCode();
+
+  if (code == rt::err::RecordNotFound) {
+    release();
+    if (g::ActionCode == g::action::Change) {
+      writeMode_ = g::action::Add;  // another station deleted it: the operator's version returns
+      restoreOperatorVersion();
+      return Check::Write;
+    }
+    // Another station deleted it first: the delete is done, and nothing else is removed.
+    return Check::Done;
+  }
+  if (code != rt::err::None) {
+    // The buffers may not hold the record read; no comparison can be trusted.
+    reportAndRetry();
+    release();
+    restoreOperatorVersion();
+    return Check::NewTurn;
+  }
+  if (store_.buffersDiffer(spec_.compareMemo)) {
+    refuse(FirstData, ChangedByAnother);
+    store_.takeBuffers();
+    release();
+    fields_.display();
+    store_.put(1);  // the other station's version is the baseline from now on
+    CHKERR();
+    store_.remove(2);
+    CHKERR();
+    return Check::NewTurn;
+  }
+  restoreOperatorVersion();
+  return Check::Write;
+}
+
+void FormRun::restoreOperatorVersion() {
+  store_.get(2);
+  CHKERR();
+  store_.restoreBuffers();
+  store_.remove(2);
+  CHKERR();
+}
+
+void FormRun::writeByMode() {
+  switch (writeMode_) {
+    case g::action::Add:
+      file_.add();
+      break;
+    case g::action::Change:
+      file_.put();
+      if (rt::errorCode() == rt::err::None) held_ = false;
+      break;
+    case g::action::Delete:
+      file_.remove();
+      if (rt::errorCode() == rt::err::None) held_ = false;
+      break;
+    default:
+      rt::clearError();  // nothing to write (a shown record, or no action given)
+      break;
+  }
+}
+
+// A failure the operator should see and may retry: reported through CHKERR, its text on the
+// message line, the cursor back where the save can be asked for again.
+void FormRun::reportAndRetry() {
+  const std::string text = rt::errorText();
+  CHKERR();
+  g::FormMessage.set(text);
+  select(retryField());
+}
+
+// The write failed with an error other than a duplicate key: the record is not written, so
+// the form stays open with the operator's version and the changes-made flag as they are,
+// and the action code keeps telling the caller that nothing changed.
+void FormRun::stayAfterFailedWrite() {
+  reportAndRetry();
+  if (held_) release();
+  backToTurns();
+}
+
+void FormRun::leaveDone() {
+  changed_ = false;
+  g::ActionCode = g::action::None;
+  moveTo(State::Left);
+}
+
+void FormRun::finishSave() {
+  if (spec_.saveEnd == SaveEnd::Leave || g::ActionCode == g::action::Delete) {
+    leaveDone();
+    return;
+  }
+  changed_ = false;
+  if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
+  if (spec_.afterSave) spec_.afterSave(*this);
+  if (spec_.alwaysRewrite) {
+    file_.put();
+    CHKERR();
+  }
+  keepMessage_ = true;
+  moveTo(State::Left);
+}
+
+void FormRun::leave() {
+  assert(state_ == State::Left && !held_);
+  if (!keepMessage_) g::FormMessage.set("");
+  store_.free();
+}
+
+}  // namespace forms

@@ -1,0 +1,130 @@
+// The settings of one form: its window drawing, its fields bound to record fields, its file,
+// its prompts and the named hooks where a form departs from the common engine. A FormSpec is
+// plain data built by the form's procedure and read (never changed) by runForm(); it holds
+// no resources and reports no errors.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/datafile.h"
+#include "runtime/picture.h"
+#include "runtime/values.h"
+
+namespace forms {
+
+class FormRun;
+
+// A hook that acts on the running form (field checks, entry, after the save).
+using FormHook = std::function<void(FormRun&)>;
+// A hook that may stop the save: false means "do not write", and the hook has selected the
+// field the operator goes back to (FormRun::refuse does both).
+using SaveGate = std::function<bool(FormRun&)>;
+
+// A window position (row 0: the element is absent).
+struct FormPlace {
+  int row = 0;
+  int col = 0;
+  bool present() const { return row > 0; }
+};
+
+struct FormArea {
+  int row = 1, col = 1, height = 1, width = 1;
+};
+
+// A text shown once when the window opens. Colour 0 takes the colour already painted there,
+// so a title in a painted border gap comes out in the gap's colour.
+struct FormText {
+  int row = 1, col = 1;
+  std::string text;  // code page 437
+  uint8_t colour = 0;
+};
+
+// A gap in a frame line: the line characters are blanked and the span painted.
+struct FormGap {
+  int row = 1, fromCol = 1, toCol = 1;
+  uint8_t colour = 0x0E;
+};
+
+// An area recoloured, keeping its characters.
+struct FormPaint {
+  FormArea area;
+  uint8_t colour = 0;
+};
+
+// How the window is drawn, in this order: blank window, single frame from (1,1), separator
+// lines (joined to the frame), gaps, paints, texts; outside the frame everything that is not
+// listed as shadow shows what lies beneath.
+struct FormWindow {
+  int rows = 0, cols = 0;  // frame and shadow
+  int row = 1, col = 1;    // screen position of window row 1, column 1
+  uint8_t colour = 0x1F;   // white on blue
+  uint8_t frameColour = 0x70;
+  int frameRows = 0, frameCols = 0;
+  std::vector<int> separators;  // frame rows crossed by a line
+  std::vector<FormGap> gaps;
+  std::vector<FormPaint> paints;
+  std::vector<FormText> texts;
+  std::vector<FormArea> shadows;
+};
+
+// One data field: an entry field bound to a record field, or a text box (the memo) when
+// boxRows is set. `check` runs each time the field completes (Enter, Tab, a select pass or an
+// extra alerted key), never when the operator backs out of it with Up or Shift-Tab.
+struct FormDataField {
+  int row = 1, col = 1;
+  rt::Picture picture;
+  rt::VarRef var;
+  int boxRows = 0, boxCols = 0;
+  FormHook check;
+};
+
+// The save prompt: a pause field that shows `text` and completes on any key.
+struct FormPrompt {
+  int row = 1, col = 1;
+  std::string text;
+  uint8_t colour = 0;  // 0: the window's colour
+};
+
+// How a save that is not a delete ends.
+enum class SaveEnd : uint8_t {
+  // The action code becomes 0, the form message blank, and the form leaves.
+  Leave,
+  // The action code becomes 2 (kept at 4 for a shown record), afterSave runs, the record is
+  // rewritten when alwaysRewrite is set, and the form returns at once with its message
+  // kept. A delete still ends as Leave does.
+  ReturnChanged,
+};
+
+struct FormSpec {
+  FormWindow window;
+  std::string help;              // help window name
+  rt::DataFile* file = nullptr;  // the file whose record buffer (and memo) the form edits
+
+  FormPlace messageLine;         // absent: the form message is kept but never shown
+  uint8_t messageColour = 0;     // 0: the colour painted at the message line
+  FormPlace firstField;          // the hidden first field
+  std::vector<FormDataField> dataFields;
+  std::optional<FormPrompt> savePrompt;
+  FormPlace lastField;           // the hidden last field
+  FormPlace deletePrompt;        // usually the place of the hidden last field
+
+  // Keys alerted on every turn besides Ctrl-Enter, Ctrl-Esc, Up, Tab and Shift-Tab; they end
+  // the accept in the current field, whose check then runs (F3 lookups).
+  std::vector<int> extraAlerts;
+  // The change check compares the memo too (the memo is always copied with the record).
+  bool compareMemo = false;
+  // Entry first reads the file's first record in physical order (single-record files).
+  bool readFirstOnEntry = false;
+  // ReturnChanged saves rewrite the record once more after afterSave.
+  bool alwaysRewrite = false;
+  SaveEnd saveEnd = SaveEnd::Leave;
+
+  FormHook onEntry;     // after the entry steps, before the first turn
+  SaveGate beforeSave;  // when the hidden last field completes, before the change check
+  FormHook afterSave;   // ReturnChanged: after the action code is set, before the rewrite
+};
+
+}  // namespace forms
