@@ -64,6 +64,14 @@ struct FileLayout {
 
 enum class Fill { Blank, Lowest, Highest };
 
+// A key number: 1 for the first key of the layout, 2 for the next... A type of its own so that
+// get(key) and get(recordNumber) cannot be mistaken for each other; it converts to int for the
+// operations that take `int key`.
+struct Key {
+  int number;
+  constexpr operator int() const { return number; }
+};
+
 class DataFile {
  public:
   // `record` is the file's record buffer (layout.recordSize bytes), `memo` its memo buffer
@@ -96,7 +104,7 @@ class DataFile {
   void skip(int32_t n);                          // moves n records (back when negative), stops at an end
 
   // --- Reading ---
-  void get(int key);                 // the first record whose key equals the buffer's (35)
+  void get(Key key);                 // the first record whose key equals the buffer's (35)
   void get(int32_t recordNumber);    // by record number (35 when there is none)
   int32_t pointer() const;           // number of the last record read or added (0: none)
   int32_t records();                 // number of records
