@@ -206,6 +206,8 @@ void Window::hline(int row, int col, int width, Frame frame, uint8_t attr, bool 
       const uint8_t piece = c == col ? arms(0, 0, 0, s) : arms(0, 0, s, 0);
       ch = hasVertical(old) ? joinLine(old, piece)
                             : boxTables().glyphOf[c == col ? arms(s, s, 0, s) : arms(s, s, s, 0)];
+    } else if (c == col || c == right) {
+      ch = boxTables().glyphOf[arms(0, 0, s, s)];  // ends without tees stop short of any frame
     } else {
       ch = hasVertical(old) ? joinLine(old, arms(0, 0, s, s)) : boxTables().glyphOf[arms(0, 0, s, s)];
     }

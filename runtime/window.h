@@ -35,8 +35,12 @@ class Window {
   void show(int row, int col, std::string_view text, uint8_t attr);
   // A frame of lines around the area (height x width) from row, col.
   void box(int row, int col, int height, int width, Frame frame, uint8_t attr);
-  // A horizontal line; with `tees`, its ends join a frame of the same style at both ends.
+  // A horizontal line; with `tees`, its ends join the frame they meet (of either style, or
+  // of the line's own style where no frame is drawn yet). Vertical lines it crosses become
+  // crosses.
   void hline(int row, int col, int width, Frame frame, uint8_t attr, bool tees = true);
+  // A vertical line; its ends join horizontal lines they meet with tees, and horizontal
+  // lines it crosses become crosses.
   void vline(int row, int col, int height, Frame frame, uint8_t attr);
   // Sets the attribute of an area, keeping its characters.
   void paint(int row, int col, int height, int width, uint8_t attr);
