@@ -39,8 +39,8 @@ void Fields::State::draw(int n) {
         std::string row(static_cast<size_t>(width), ' ');
         if (line < static_cast<int>(lines.size())) {
           const WrapLine& l = lines[static_cast<size_t>(line)];
-          row.replace(0, static_cast<size_t>(l.length),
-                      f.text.substr(static_cast<size_t>(l.start), static_cast<size_t>(l.length)));
+          const size_t visible = static_cast<size_t>(std::min(l.length, width));
+          row.replace(0, visible, f.text.substr(static_cast<size_t>(l.start), visible));
         }
         window.show(f.spec.row + r, f.spec.col, row, normal);
       }

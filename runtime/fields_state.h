@@ -88,7 +88,8 @@ KeyStep applyKey(Fields::State& s, int n, int key, bool& changed);
 void placeCursor(Fields::State& s, int n);
 
 // One line of a text box: text[start, start + length). Lines follow each other without
-// gaps; a blank where a line breaks stays at the end of that line.
+// gaps; a blank where a line breaks stays at the end of that line, so a full line followed
+// by its blank is width + 1 long (the blank is not shown).
 struct WrapLine {
   int start = 0;
   int length = 0;

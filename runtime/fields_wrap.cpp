@@ -10,7 +10,13 @@ std::vector<WrapLine> wrapText(std::string_view text, int width) {
   if (width < 1) width = 1;
   int p = 0;
   while (n - p > width) {
-    // The last blank within the line's width ends the line (it stays on it).
+    // A blank just after a full line ends it (kept on it, past the edge, never shown);
+    // otherwise the last blank within the width does.
+    if (text[static_cast<size_t>(p + width)] == ' ') {
+      lines.push_back({p, width + 1});
+      p += width + 1;
+      continue;
+    }
     int brk = -1;
     for (int i = p + width - 1; i >= p; --i) {
       if (text[static_cast<size_t>(i)] == ' ') {
