@@ -9,7 +9,6 @@
 #include "runtime/keyboard.h"
 #include "runtime/screen.h"
 #include "runtime/terminal.h"
-#include "runtime/textfile.h"
 #include "runtime/window.h"
 #include "shell/clock_proc.h"
 
@@ -96,13 +95,13 @@ void drawWarning(rt::Window& w, std::string_view text, std::string_view location
   w.show(21, 38, "...");
 }
 
+// Opened for appending (created when missing) and closed for every entry, so entries
+// already written survive a later failure of the program. Failures lose the entry quietly.
 void appendToLog(const shell::ErrorLogEntry& entry) {
-  rt::TextFile log(shell::ErrorLogName);
-  log.open();
-  if (rt::errorCode() != 0) log.create();
-  if (rt::errorCode() != 0) return;
-  log.addBytes(entry.data(), entry.size());
-  log.close();
+  std::FILE* log = std::fopen(shell::ErrorLogName, "ab");
+  if (log == nullptr) return;
+  (void)std::fwrite(entry.data(), 1, entry.size(), log);
+  (void)std::fclose(log);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ExtraKeysTest, LaterCallsReplaceRemoveOrKeepEachSlot) {
 }
 
 TEST_F(ExtraKeysTest, AliasedKeysReachWaitingProceduresAsTheirTargets) {
-  keys("F10 F2 Key260 fn(9)");
+  keys("F10 F2 Key260 F9");
   EXTRAKEYS_(F10, F2, EscAlias);
   EXPECT_EQ(rt::waitKey(), CtrlEnter);
   EXPECT_EQ(rt::waitKey(), CtrlEsc);
@@ -134,10 +134,10 @@ TEST_F(ClockTest, DrawsWhatTheSwitchesAskForOnRow1) {
 TEST_F(ClockTest, RunsAsTheIdleProcedureWhileAKeyIsAwaited) {
   rt::setFixedClock(rt::dayNumber(2026, 12, 22), (9 * 60 + 41) * 6000);
   g::TimeSwitch = 1;
-  keys("Pause x");
+  keys("Pause Space");
   rt::setIdle(CLOCK_);
   rt::Window cover(25, 80, 1, 1, 0x1F);
-  EXPECT_EQ(rt::waitKey(), 'x');
+  EXPECT_EQ(rt::waitKey(), ' ');
   EXPECT_EQ(text(term_->last(), 1, 70, 9), " 09:41AM ");
 }
 

@@ -131,7 +131,7 @@ TEST_F(MenuTest, F1ShowsTheMainMenuHelp) {
   std::vector<std::string> lines;
   ASSERT_TRUE(rt::readHelp("OPT_MENU", lines));
   ASSERT_FALSE(lines.empty());
-  keys("F1 x");
+  keys("F1 Space");
   OPTIONS();
   bool shown = false;
   for (const rt::Screen& frame : term_->frames)

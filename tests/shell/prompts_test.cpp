@@ -36,7 +36,7 @@ TEST_F(PromptTest, PauseShowsTheMessageOnRow25AndRestoresIt) {
     SCOPED_TRACE(r.id);
     patternScreen();
     const rt::Screen before = rt::screen();
-    keys("x");
+    keys("Space");
     PAUSEMSG_(r.message, r.alignment, r.beep);
     EXPECT_EQ(text(term_->last(), 25), r.line);
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(term_->last().at(25, c).attr, 0x70) << c;
@@ -48,7 +48,7 @@ TEST_F(PromptTest, PauseShowsTheMessageOnRow25AndRestoresIt) {
 }
 
 TEST_F(PromptTest, PauseWithAnUnknownAlignmentLeavesTheLineAsItWas) {
-  keys("x y");
+  keys("Space Tab");
   PAUSEMSG_("First", "C", 0);
   PAUSEMSG_("Second", "Q", 0);
   EXPECT_EQ(rt::clip(text(term_->last(), 25)), std::string(37, ' ') + "First");
@@ -57,7 +57,7 @@ TEST_F(PromptTest, PauseWithAnUnknownAlignmentLeavesTheLineAsItWas) {
 TEST_F(PromptTest, LoseChangesWindowCellForCell) {
   patternScreen();
   const rt::Screen before = rt::screen();
-  keys("x");
+  keys("Space");
   EXPECT_EQ(ABORTEDITYN_(), "N");
   const rt::Screen& s = term_->last();
   // Window row r, column c is screen row 13 + r, column 16 + c.
@@ -99,16 +99,16 @@ TEST_F(PromptTest, LoseChangesAnswersByKeyAndIgnoresEsc) {
     size_t left;  // keys the prompt must not take
   };
   const Row rows[] = {
-      {"ctrl-enter saves", "Ctrl-Enter x", false, "S", 1},
-      {"ctrl-esc loses", "Ctrl-Esc x", false, "Y", 1},
-      {"other key goes on", "Enter x", false, "N", 1},
-      {"letter goes on", "\"q\" x", false, "N", 1},
-      {"esc is ignored", "Esc Esc Esc Ctrl-Enter x", false, "S", 1},
-      {"esc then other", "Esc Tab x", false, "N", 1},
-      {"f10 saves", "F10 x", true, "S", 1},
-      {"f2 loses", "F2 x", true, "Y", 1},
-      {"spare esc key is ignored too", "Key260 Esc F2 x", true, "Y", 1},
-      {"f10 without extra keys goes on", "F10 x", false, "N", 1},
+      {"ctrl-enter saves", "Ctrl-Enter Space", false, "S", 1},
+      {"ctrl-esc loses", "Ctrl-Esc Space", false, "Y", 1},
+      {"other key goes on", "Enter Space", false, "N", 1},
+      {"letter goes on", "\"q\" Space", false, "N", 1},
+      {"esc is ignored", "Esc Esc Esc Ctrl-Enter Space", false, "S", 1},
+      {"esc then other", "Esc Tab Space", false, "N", 1},
+      {"f10 saves", "F10 Space", true, "S", 1},
+      {"f2 loses", "F2 Space", true, "Y", 1},
+      {"spare esc key is ignored too", "Key260 Esc F2 Space", true, "Y", 1},
+      {"f10 without extra keys goes on", "F10 Space", false, "N", 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -145,7 +145,7 @@ TEST_F(PromptTest, NoRecordsAndTermsPauseWithABeep) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
-    keys("x");
+    keys("Space");
     g::ActionCode = g::action::Change;
     r.procedure();
     EXPECT_EQ(rt::clip(text(term_->last(), 25)), rt::clip(rt::centre(r.message, 80)));
