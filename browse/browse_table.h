@@ -1,0 +1,118 @@
+// The settings of one browse table: its file and key, window, page, columns, locator,
+// switches and the named hooks where a table departs from the common behaviour. A Table is
+// a constant of the table's procedure; the engine (browse_engine.h) only reads it.
+// Hooks are plain functions; an empty hook means "the common behaviour".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/datafile.h"
+#include "runtime/keys.h"
+#include "runtime/picture.h"
+#include "runtime/values.h"
+#include "runtime/window.h"
+
+namespace browse {
+
+class Run;  // one run of a table, handed to the hooks (browse_engine.h)
+
+// What the main loop does after a hook has handled a key.
+enum class Reaction : uint8_t { NextPass, Leave };
+
+// One column of the table: a record field shown through a picture at a window column.
+// `field` is bound to the file's record buffer; the page table keeps a copy of its bytes.
+struct Column {
+  int col = 0;
+  rt::Picture picture;
+  rt::VarRef field;
+  uint8_t colour = 0;  // 0: the colour already on the screen cell is kept
+};
+
+// A column the table computes rather than copies (the tag mark): `value` is asked for each
+// record as it is read into the page table, and again when a hook refreshes the row.
+struct ComputedColumn {
+  int col = 0;
+  int width = 0;
+  std::string (*value)(int32_t recordNumber) = nullptr;  // nullptr: no such column
+  uint8_t colour = 0;
+};
+
+enum class LocatorKind : uint8_t {
+  None,  // field 2 only leads to the table; every key goes straight to the key actions
+  Date,  // the typed text converts through the date picture into `field`
+  Text,  // the typed text, clipped of trailing blanks, goes into `field`
+};
+
+struct Locator {
+  LocatorKind kind = LocatorKind::None;
+  int width = 0;      // characters that may be typed (8 for a date)
+  int row = 0, col = 0;  // window position of the locator field
+  rt::VarRef field;   // key field of the record buffer it positions by
+};
+
+// A further key alerted by the table, with its handler. Keys handled before the locator act
+// the moment the accept ends, on any field; the others act like the engine's own key actions
+// (table field only, after the locator has blanked its text).
+struct HotKey {
+  int key = 0;
+  Reaction (*handler)(Run& run) = nullptr;
+  bool beforeLocator = false;
+};
+
+struct Table {
+  // --- File ---
+  rt::DataFile* file = nullptr;
+  int key = 0;  // the key whose order the table shows
+  // Only records for which this answers true (for the record buffer just read) are shown
+  // (one client's archive). nullptr: every record.
+  bool (*filter)() = nullptr;
+
+  // --- Window ---
+  int winRows = 25, winCols = 80;
+  int winRow = 1, winCol = 1;  // screen position; 0 centres the window on that axis
+  uint8_t colour = 0x1F;
+  std::string help;                 // help window name for F1
+  void (*draw)(rt::Window&) = nullptr;  // frames, texts and paints of the window
+
+  // --- Page ---
+  int pageSize = 19;
+  int areaRow = 6, areaCol = 4;  // window cell of the bar's top-left position on row 1
+  int areaWidth = 74;
+  int markColLeft = 3, markColRight = 78;  // the scroll marks, on the first and last rows
+  uint8_t markColour = 0x1B;               // light cyan on blue
+  int hiddenRow = 24, hiddenCol = 79;      // the two hidden entry fields
+  uint8_t barColour = 0x70;
+  std::vector<Column> columns;
+  ComputedColumn computed;
+
+  // --- Locator ---
+  Locator locator;
+
+  // --- Switches ---
+  bool canAdd = true, canChange = true, canDelete = true;
+  bool tabEndsAccept = true;  // Tab and Shift-Tab are alerted
+  bool scrollMarks = true;
+  int targetRow = 3;  // the row a re-found record is shown on
+  int copyKey = rt::key::CtrlC;
+  int repeatKey = rt::key::CtrlM;
+
+  // --- What the table calls ---
+  // The form, with the action code set and the record in the buffer. It sets the action
+  // code to 0 when it wrote or deleted the record, and after an add or a change the file's
+  // pointer() is the written record's number.
+  void (*form)() = nullptr;
+  // Run before every call of the form (the call list sets the saved client code).
+  void (*beforeForm)() = nullptr;
+  // Run in place of the form by Enter, Ctrl-Enter (and Del when deleting is on), with the
+  // action code 2 (or 3) and the selected record in the buffer; the table then returns.
+  void (*process)() = nullptr;
+  // Run once on entry, before the first page is read (clearing tags, blanking codes).
+  void (*onEntry)() = nullptr;
+  // Run at every pass of the main loop, before the accept (a header field kept current).
+  void (*eachPass)(Run& run) = nullptr;
+  std::vector<HotKey> hotKeys;
+};
+
+}  // namespace browse
