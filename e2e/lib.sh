@@ -1,0 +1,149 @@
+# Helpers for end-to-end tests: the built program in an 80 x 25 tmux pane on a private
+# socket. Source it from a test script (`. "$E2E_LIB"`); every session is killed and every
+# temporary file removed when the script exits, however it exits. A failing helper prints
+# what went wrong with the screen as it was, and ends the test with status 1.
+#
+#   e2e_start DIR [PROGRAM [ARGS...]]  start PROGRAM (default $SUNDRY_BIN) in DIR
+#   e2e_keys KEY...                    tmux key names: Enter Escape F1..F10 BTab Up PPage C-x
+#   e2e_type TEXT                      literal text, typed as it stands
+#   e2e_wait_for TEXT [SECONDS]        until TEXT is on the screen (default 10 s)
+#   e2e_wait_gone TEXT [SECONDS]       until TEXT is no longer on the screen
+#   e2e_screen                         the screen as text (25 lines)
+#   e2e_screen_attrs                   the screen with its SGR attribute sequences
+#   e2e_row N                          screen row N (1-based) as text
+#   e2e_wait_exit [SECONDS]            until the program ends; prints its exit code
+#   e2e_exit_code                      the exit code, or nothing while it runs
+#   e2e_fail MESSAGE                   fail the test, with the screen
+#   e2e_skip MESSAGE                   skip the test (status 77)
+
+E2E_SOCKET="sundry-e2e-$$-${RANDOM}${RANDOM}"
+E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/sundry-e2e.XXXXXX")
+E2E_SESSION=main
+E2E_STARTED=0
+# Waiting after Escape: longer than the program's escape delay, so the next key is not
+# taken for the rest of an escape sequence.
+E2E_ESCAPE_PAUSE=${E2E_ESCAPE_PAUSE:-0.15}
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+e2e_cleanup() {
+  if [ "$E2E_STARTED" = 1 ]; then e2e_tmux kill-server >/dev/null 2>&1 || true; fi
+  rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+trap 'exit 130' INT TERM HUP
+
+e2e_skip() {
+  echo "SKIP: $*" >&2
+  exit 77
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [ "$E2E_STARTED" = 1 ]; then
+    echo "---- screen ----" >&2
+    e2e_tmux capture-pane -p -t "$E2E_SESSION" 2>/dev/null | cat -n >&2 || echo "(no screen)" >&2
+    echo "----------------" >&2
+    local code
+    code=$(e2e_exit_code)
+    [ -n "$code" ] && echo "the program has ended with exit code $code" >&2
+  fi
+  exit 1
+}
+
+# The terminal type inside tmux: the best one this machine has a description of.
+e2e_term() {
+  local t
+  for t in tmux-256color screen-256color screen; do
+    if infocmp "$t" >/dev/null 2>&1; then echo "$t"; return; fi
+  done
+  echo screen
+}
+
+e2e_start() {
+  local dir=$1
+  shift
+  [ -d "$dir" ] || e2e_fail "e2e_start: no directory $dir"
+  local program=("$@")
+  if [ ${#program[@]} -eq 0 ]; then
+    [ -n "${SUNDRY_BIN:-}" ] || e2e_fail "e2e_start: SUNDRY_BIN is not set"
+    program=("$SUNDRY_BIN")
+  fi
+  command -v tmux >/dev/null 2>&1 || e2e_skip "tmux is not installed"
+  [ -x "${program[0]}" ] || command -v "${program[0]}" >/dev/null 2>&1 ||
+    e2e_fail "e2e_start: cannot run ${program[0]}"
+  rm -f "$E2E_TMP/exit_code"
+  # The runner script keeps the pane open after the program ends, so its last screen can
+  # still be read, and records the exit code.
+  {
+    echo '#!/usr/bin/env bash'
+    printf 'cd %q || exit 99\n' "$dir"
+    printf 'export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=%q\n' "$(e2e_term)"
+    printf '%q ' "${program[@]}"
+    echo
+    printf 'echo $? > %q\n' "$E2E_TMP/exit_code.part"
+    printf 'mv %q %q\n' "$E2E_TMP/exit_code.part" "$E2E_TMP/exit_code"
+    echo 'exec sleep 86400'
+  } >"$E2E_TMP/run.sh"
+  chmod +x "$E2E_TMP/run.sh"
+  # Status line off and no escape wait in tmux itself, set before the pane exists, so the
+  # program sees 80 x 25 from its first moment.
+  e2e_tmux start-server \; set-option -g status off \; set-option -g escape-time 0 \; \
+    new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$E2E_TMP/run.sh" ||
+    e2e_fail "e2e_start: tmux did not start"
+  E2E_STARTED=1
+}
+
+e2e_keys() {
+  local k
+  for k in "$@"; do
+    e2e_tmux send-keys -t "$E2E_SESSION" "$k" || e2e_fail "e2e_keys: tmux refused key $k"
+    case "$k" in
+      Escape | Esc | C-[) sleep "$E2E_ESCAPE_PAUSE" ;;
+      *) sleep 0.02 ;;
+    esac
+  done
+}
+
+e2e_type() {
+  e2e_tmux send-keys -t "$E2E_SESSION" -l -- "$1" || e2e_fail "e2e_type: tmux refused text"
+  sleep 0.02
+}
+
+e2e_screen() { e2e_tmux capture-pane -p -t "$E2E_SESSION"; }
+e2e_screen_attrs() { e2e_tmux capture-pane -p -e -t "$E2E_SESSION"; }
+e2e_row() { e2e_screen | sed -n "${1}p"; }
+
+e2e_wait_for() {
+  local text=$1 limit=${2:-10}
+  local deadline=$((SECONDS + limit))
+  while :; do
+    if e2e_screen | grep -qF -- "$text"; then return 0; fi
+    [ $SECONDS -ge $deadline ] && e2e_fail "'$text' did not appear within ${limit}s"
+    sleep 0.05
+  done
+}
+
+e2e_wait_gone() {
+  local text=$1 limit=${2:-10}
+  local deadline=$((SECONDS + limit))
+  while :; do
+    if ! e2e_screen | grep -qF -- "$text"; then return 0; fi
+    [ $SECONDS -ge $deadline ] && e2e_fail "'$text' was still there after ${limit}s"
+    sleep 0.05
+  done
+}
+
+e2e_exit_code() {
+  if [ -f "$E2E_TMP/exit_code" ]; then cat "$E2E_TMP/exit_code"; fi
+}
+
+e2e_wait_exit() {
+  local limit=${1:-10}
+  local deadline=$((SECONDS + limit))
+  while [ ! -f "$E2E_TMP/exit_code" ]; do
+    [ $SECONDS -ge $deadline ] && e2e_fail "the program did not end within ${limit}s"
+    sleep 0.05
+  done
+  cat "$E2E_TMP/exit_code"
+}
