@@ -44,7 +44,8 @@ SettingsError applySettings(std::string_view text) {
     size_t eq = line.find('=');
     if (eq == std::string_view::npos) return lineError(number, "expected name = value");
     std::string name = rt::upper(trim(line.substr(0, eq)));
-    std::string_view value = trim(line.substr(eq + 1));
+    std::string_view value = line.substr(eq + 1);
+    value = trim(value.substr(0, value.find('#')));  // a '#' starts a comment to the line's end
     if (name.empty()) return lineError(number, "expected name = value");
 
     if (name == "SINGLEMULTI") {

@@ -11,7 +11,8 @@ constexpr const char* SettingsFileName = "SUNDRY.INI";
 
 // The format, one setting a line:
 //   # a comment              (blank lines and lines starting with '#' are skipped)
-//   SingleMulti = M          (name = value; names ignore letter case, blanks around are dropped)
+//   SingleMulti = M  # note  (name = value; names ignore letter case, blanks around are
+//                             dropped, a '#' after the '=' starts a comment)
 // Names: SingleMulti (S or M; any other value is refused later, when the files are opened),
 // DateSwitch and TimeSwitch (0 or 1).
 struct SettingsError {
