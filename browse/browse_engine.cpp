@@ -179,7 +179,7 @@ bool Run::pass() {
 
   fields_->setListRows(TableField, std::max<int>(1, static_cast<int>(page_.count())));
   fields_->setListRow(TableField, clampedRow(selected_));
-  if (passObserver()) passObserver()(*this);
+  if (passObserver() && fields_->currentField() == TableField) passObserver()(*this);
 
   int key = 0;
   // An empty page met on the way in acts at once (the add form, or the notice); later, as

@@ -147,8 +147,8 @@ class Run {
   Counters counters_;
 };
 
-// Called at every pass of the main loop just before the accept (tests watch the page, the
-// bar and the counters through it). Empty: nothing is called.
+// Called at every pass of the main loop just before the table field is accepted (tests watch
+// the page, the bar and the counters through it). Empty: nothing is called.
 void setPassObserver(std::function<void(const Run&)> observer);
 
 }  // namespace browse

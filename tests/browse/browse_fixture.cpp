@@ -134,6 +134,7 @@ void BrowseTest::runViewAll() { runTable(browse::viewAllTable(&BrowseTest::scrip
 
 void BrowseTest::planForm(std::vector<FormPlan> list) {
   plans().assign(list.begin(), list.end());
+  calls().clear();
 }
 
 const std::vector<FormCall>& BrowseTest::formCalls() { return calls(); }
