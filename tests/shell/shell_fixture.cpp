@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
+#include "data/files.h"
 #include "runtime/clock.h"
 #include "runtime/errors.h"
 #include "runtime/help.h"
 #include "runtime/keyboard.h"
+#include "runtime/values.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
+#include "shell/open_files.h"
 
 namespace shelltest {
 
@@ -30,6 +33,9 @@ void ShellTest::SetUp() {
 }
 
 void ShellTest::TearDown() {
+  // The data files of the run are global: close them before the directory goes.
+  shell::closeDataFiles();
+  data::TF_FILE.close();
   rt::setTerminal(nullptr);
   rt::resetKeyboard();
   shell::forgetExtraKeys();
@@ -49,6 +55,15 @@ std::string ShellTest::text(const rt::Screen& s, int row, int col, int width) {
   std::string bytes;
   for (int c = col; c < col + width && c <= rt::Screen::Cols; ++c) bytes.push_back(static_cast<char>(s.at(row, c).ch));
   return rt::cp437ToUtf8(bytes);
+}
+
+std::vector<std::string> ShellTest::row25Texts() const {
+  std::vector<std::string> out;
+  for (const rt::Screen& f : term_->frames) {
+    std::string t = rt::clip(text(f, 25));
+    if (out.empty() || out.back() != t) out.push_back(t);
+  }
+  return out;
 }
 
 void ShellTest::patternScreen() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ class RecordingTerminal final : public rt::Terminal {
   void present(const rt::Screen& s) override {
     frames.push_back(s);
     script_.present(s);
+    if (onPresent) onPresent(s);
   }
   int readKey(int timeoutMs) override { return script_.readKey(timeoutMs); }
   void beep() override { script_.beep(); }
@@ -33,6 +35,8 @@ class RecordingTerminal final : public rt::Terminal {
   int beeps() const { return script_.beeps(); }
 
   std::vector<rt::Screen> frames;
+  // Called after each present, to look at the files while a procedure runs.
+  std::function<void(const rt::Screen&)> onPresent;
 
  private:
   rt::ScriptTerminal script_;
@@ -47,6 +51,8 @@ class ShellTest : public ::testing::Test {
   void keys(std::string_view script);
   // Text of a screen row (UTF-8), or a part of it from 1-based `col`, `width` characters.
   static std::string text(const rt::Screen& s, int row, int col = 1, int width = 80);
+  // The texts row 25 showed, in order, each once for as long as it stood there.
+  std::vector<std::string> row25Texts() const;
   // Paints the whole screen with a pattern so that shadows and transparent corners show.
   static void patternScreen();
 

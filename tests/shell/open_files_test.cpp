@@ -1,0 +1,231 @@
+#include "shell/open_files.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "data/files.h"
+#include "runtime/errors.h"
+#include "runtime/screen.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+#include "shell/run_program.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const DisplayNames[] = {"LOG",    "PROJECTS", "PRINTER",  "OWNER",    "ARCHIVE", "STATUS",
+                                    "CLIENTS", "TERMS",   "TRANSACT", "MESSAGES", "ROLL_UP"};
+
+class OpenFilesTest : public ShellTest {
+ protected:
+  static std::vector<std::string> progressLines(const char* verb) {
+    std::vector<std::string> lines;
+    for (const char* name : DisplayNames) lines.push_back(rt::clip(rt::centre(std::string(verb) + "File: " + name, 80)));
+    return lines;
+  }
+  // Which of the eleven files are on disk right now.
+  static std::vector<bool> filesOnDisk() {
+    std::vector<bool> on;
+    for (const data::FileEntry& e : data::openingOrder()) on.push_back(fs::exists(e.file->layout().fileName));
+    return on;
+  }
+  // Whether another program could open `file` now (it cannot while this one holds it exclusively).
+  static bool anotherStationCanOpen(const rt::DataFile& file) {
+    std::vector<uint8_t> buffer(file.layout().recordSize);
+    std::vector<char> memo(file.layout().memoSize + 1);
+    rt::DataFile other(file.layout(), buffer.data(), memo.data());
+    other.share();
+    const bool ok = rt::errorCode() == 0;
+    other.close();
+    return ok;
+  }
+  static std::vector<uint8_t> errorLog() {
+    std::ifstream in(shell::ErrorLogName, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+TEST_F(OpenFilesTest, AnEmptyDirectoryGetsEveryFileInOrderAfterItsProgressLine) {
+  struct Row { const char* id; const char* mode; const char* verb; bool shared; };
+  const Row rows[] = {{"single-user", "S", "Opening ", false}, {"multi-user", "M", "Sharing ", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    shell::closeDataFiles();
+    for (const data::FileEntry& e : data::openingOrder()) fs::remove(e.file->layout().fileName);
+    g::SingleMulti_ = r.mode;
+    patternScreen();
+    const rt::Screen before = rt::screen();
+    keys("");
+    // At each present: the progress line and which files exist at that moment.
+    std::vector<std::pair<std::string, std::vector<bool>>> seen;
+    term_->onPresent = [&](const rt::Screen& s) {
+      seen.emplace_back(rt::clip(text(s, 25)), filesOnDisk());
+      for (int row = 1; row <= 24; ++row) ASSERT_EQ(rt::clip(s.rowText(row)), "") << "row " << row << " not blank";
+    };
+    G_OPENFILES();
+
+    const auto expected = progressLines(r.verb);
+    std::vector<std::string> lines;
+    for (const auto& [line, files] : seen) {
+      if (!lines.empty() && lines.back() == line) continue;
+      lines.push_back(line);
+      const size_t k = lines.size() - 1;
+      if (k >= expected.size()) continue;
+      for (size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(files[i], i < k) << line << ": file " << DisplayNames[i];
+    }
+    EXPECT_EQ(lines, expected);
+    for (const data::FileEntry& e : data::openingOrder()) {
+      SCOPED_TRACE(e.displayName);
+      EXPECT_TRUE(e.file->isOpen());
+      EXPECT_TRUE(fs::exists(e.file->layout().fileName));
+      EXPECT_EQ(anotherStationCanOpen(*e.file), r.shared);
+    }
+    EXPECT_EQ(rt::screen().dump(), before.dump()) << "the screen comes back";
+    EXPECT_FALSE(fs::exists(shell::ErrorLogName));
+    EXPECT_EQ(term_->beeps(), 0);
+    EXPECT_FALSE(fs::exists("TagFile_.DAT")) << "the tag file is not one of the eleven";
+  }
+}
+
+TEST_F(OpenFilesTest, OpeningClearsTheRecordBuffers) {
+  G_OPENFILES();
+  shell::closeDataFiles();
+  for (const data::FileEntry& e : data::openingOrder()) std::memset(e.record, 'Z', e.recordSize);
+  G_OPENFILES();
+  // A cleared buffer has blanks in its text fields: the first field of LOG is the project code.
+  EXPECT_EQ(data::LOG.PROJECT.str(), "");
+  for (const data::FileEntry& e : data::openingOrder()) {
+    SCOPED_TRACE(e.displayName);
+    const auto* bytes = static_cast<const uint8_t*>(e.record);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(bytes), e.recordSize), std::string(e.recordSize, 'Z'));
+  }
+}
+
+TEST_F(OpenFilesTest, ADroppedIndexIsRebuiltWithItsNotice) {
+  G_OPENFILES();
+  shell::closeDataFiles();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("PROJECTS.DAT", &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "PROJECTS.DAT has a key";
+  const std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  ASSERT_EQ(sqlite3_exec(db, ("DROP INDEX \"" + index + "\"").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  std::vector<std::pair<std::string, uint8_t>> seen;
+  term_->onPresent = [&](const rt::Screen& s) { seen.emplace_back(rt::clip(text(s, 25)), s.at(25, 1).attr); };
+  G_OPENFILES();
+  const std::string notice = rt::clip(rt::centre("Rebuilding Key Files for PROJECTS", 80));
+  auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == notice; });
+  ASSERT_NE(it, seen.end()) << "no rebuild notice";
+  EXPECT_EQ(it->second, 0x70) << "on the message window";
+  auto lines = row25Texts();
+  auto at = std::find(lines.begin(), lines.end(), notice);
+  ASSERT_NE(at, lines.end());
+  ASSERT_NE(at, lines.begin());
+  EXPECT_EQ(*(at - 1), rt::clip(rt::centre("Opening File: PROJECTS", 80)));
+  ASSERT_NE(at + 1, lines.end());
+  EXPECT_EQ(*(at + 1), rt::clip(rt::centre("Opening File: PRINTER", 80)));
+  EXPECT_TRUE(data::PRJ_FILE.isOpen());
+  EXPECT_FALSE(fs::exists(shell::ErrorLogName)) << errorLog().size();
+  // Opened again, the keys are whole: no second rebuild.
+  shell::closeDataFiles();
+  keys("");
+  G_OPENFILES();
+  lines = row25Texts();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), notice), lines.end());
+}
+
+TEST_F(OpenFilesTest, AFileThatIsNoDataFileIsReportedLeftAloneAndTheRestOpen) {
+  { std::ofstream("LOG.DAT", std::ios::binary) << "this is not a data file at all"; }
+  keys("Space");
+  G_OPENFILES();
+  std::ifstream in("LOG.DAT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "this is not a data file at all");
+  EXPECT_FALSE(data::LOG_FILE.isOpen());
+  const auto log = errorLog();
+  ASSERT_EQ(log.size(), 70u);
+  EXPECT_NE(log[13] | (log[14] << 8), 0);
+  EXPECT_EQ(term_->beeps(), 3);
+  for (const data::FileEntry& e : data::openingOrder().subspan(1)) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
+}
+
+TEST_F(OpenFilesTest, MissingFileWithoutCreateIsReported) {
+  keys("Space");
+  OPEN_(data::STA_FILE, &data::STA);
+  EXPECT_FALSE(fs::exists("STATUS.DAT"));
+  const auto log = errorLog();
+  ASSERT_EQ(log.size(), 70u);
+  EXPECT_EQ(log[13], 2);
+  EXPECT_EQ(log[14], 0);
+}
+
+TEST_F(OpenFilesTest, ResultIsSetWhenGiven) {
+  int16_t result = -7;
+  OPEN_(data::STA_FILE, &data::STA, "STATUS", uint8_t{1}, &result);
+  EXPECT_EQ(result, -7) << "a created file leaves the result as it was";
+  EXPECT_TRUE(data::STA_FILE.isOpen());
+  data::STA_FILE.close();
+  OPEN_(data::STA_FILE, &data::STA, "STATUS", uint8_t{1}, &result);
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(OpenFilesTest, AnInvalidModeEndsTheProgramWithCode1AndOpensNothing) {
+  g::SingleMulti_ = "X";
+  term_->onPresent = [](const rt::Screen& s) { std::fprintf(stderr, "row25[%s]\n", rt::clip(s.rowText(25)).c_str()); };
+  EXPECT_EXIT(G_OPENFILES(), ::testing::ExitedWithCode(1), "Invalid SingleMulti_ Value: X");
+  EXPECT_FALSE(fs::exists("LOG.DAT"));
+}
+
+TEST_F(OpenFilesTest, RunningAProgramHandsTheTerminalOverAndReopensTheFiles) {
+  G_OPENFILES();
+  {
+    std::ofstream p("TESTPROG.EXE");
+    p << "#!/bin/sh\necho ran > marker.txt\n";
+  }
+  fs::permissions("TESTPROG.EXE", fs::perms::owner_all);
+  patternScreen();
+  const rt::Screen before = rt::screen();
+  keys("");
+  G_RUNPROC("TESTPROG.EXE");
+  EXPECT_TRUE(fs::exists("marker.txt"));
+  EXPECT_EQ(term_->script().suspends(), 1);
+  EXPECT_EQ(term_->script().resumes(), 1);
+  ASSERT_FALSE(term_->frames.empty());
+  const rt::Screen& handed = term_->frames.front();
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(rt::clip(handed.rowText(row)), "") << row;
+  EXPECT_EQ(handed.cursorRow(), 25);
+  EXPECT_EQ(handed.cursorCol(), 1);
+  auto lines = row25Texts();
+  const auto expected = progressLines("Opening ");
+  lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
+  EXPECT_EQ(lines, expected);
+  for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
+  EXPECT_EQ(rt::screen().dump(), before.dump());
+}
+
+TEST_F(OpenFilesTest, AMissingProgramStillReopensTheFiles) {
+  keys("");
+  G_RUNPROC("NOSUCH.EXE");
+  auto lines = row25Texts();
+  lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
+  EXPECT_EQ(lines, progressLines("Opening "));
+  EXPECT_TRUE(data::LOG_FILE.isOpen());
+}
+
+}  // namespace
+}  // namespace shelltest
