@@ -22,6 +22,15 @@
 // select(n) makes n current; selectAll() starts a select-all pass: from the current field
 // each field completes in turn, with key code 0, without waiting for keys, until the last
 // field has completed or select(n) is called. F1 shows the help of the current screen.
+//
+// Typing: in an Entry field the first character replaces the whole text unless the operator
+// moved or edited first; Left, Right, Home, End move; Backspace and Del delete; Ins toggles
+// insert (it starts in overwrite); a character the picture refuses, or one that would push a
+// character out of the field, beeps. A TextBox inserts (Ins toggles overwrite), wraps at
+// blanks, scrolls to the cursor, and beeps at a character beyond its variable's size.
+// Showing: the Entry or Pause field the operator is in shows in its highlight colour, a
+// menu's chosen item always does, and a List's bar is painted only while it is accepted. The
+// cursor shows on Entry and TextBox fields and is hidden on all others.
 #pragma once
 #include <cstdint>
 #include <memory>
