@@ -170,27 +170,29 @@ uint8_t cellAt(const Window& w, int row, int col) {
 void Window::box(int row, int col, int height, int width, Frame frame, uint8_t attr) {
   if (height < 1 || width < 1) return;
   const int s = style(frame);
-  const BoxTables& t = boxTables();
+  // Each piece joins the lines already there, so a frame drawn on a separator or on another
+  // frame meets it with tees instead of cutting it.
+  auto piece = [&](int r, int c, uint8_t a) { putCell(*this, r, c, joinLine(cellAt(*this, r, c), a), attr); };
   if (height == 1) {
-    for (int c = col; c < col + width; ++c) putCell(*this, row, c, t.glyphOf[arms(0, 0, s, s)], attr);
+    for (int c = col; c < col + width; ++c) piece(row, c, arms(0, 0, s, s));
     return;
   }
   if (width == 1) {
-    for (int r = row; r < row + height; ++r) putCell(*this, r, col, t.glyphOf[arms(s, s, 0, 0)], attr);
+    for (int r = row; r < row + height; ++r) piece(r, col, arms(s, s, 0, 0));
     return;
   }
   const int bottom = row + height - 1, right = col + width - 1;
-  putCell(*this, row, col, t.glyphOf[arms(0, s, 0, s)], attr);
-  putCell(*this, row, right, t.glyphOf[arms(0, s, s, 0)], attr);
-  putCell(*this, bottom, col, t.glyphOf[arms(s, 0, 0, s)], attr);
-  putCell(*this, bottom, right, t.glyphOf[arms(s, 0, s, 0)], attr);
+  piece(row, col, arms(0, s, 0, s));
+  piece(row, right, arms(0, s, s, 0));
+  piece(bottom, col, arms(s, 0, 0, s));
+  piece(bottom, right, arms(s, 0, s, 0));
   for (int c = col + 1; c < right; ++c) {
-    putCell(*this, row, c, t.glyphOf[arms(0, 0, s, s)], attr);
-    putCell(*this, bottom, c, t.glyphOf[arms(0, 0, s, s)], attr);
+    piece(row, c, arms(0, 0, s, s));
+    piece(bottom, c, arms(0, 0, s, s));
   }
   for (int r = row + 1; r < bottom; ++r) {
-    putCell(*this, r, col, t.glyphOf[arms(s, s, 0, 0)], attr);
-    putCell(*this, r, right, t.glyphOf[arms(s, s, 0, 0)], attr);
+    piece(r, col, arms(s, s, 0, 0));
+    piece(r, right, arms(s, s, 0, 0));
   }
 }
 

@@ -33,7 +33,8 @@ class Window {
   // Text at a window position, in the current colour or the given one; cut at the window edge.
   void show(int row, int col, std::string_view text);
   void show(int row, int col, std::string_view text, uint8_t attr);
-  // A frame of lines around the area (height x width) from row, col.
+  // A frame of lines around the area (height x width) from row, col. Where it meets lines
+  // already drawn it joins them (a frame drawn on a separator gets tees there).
   void box(int row, int col, int height, int width, Frame frame, uint8_t attr);
   // A horizontal line; with `tees`, its ends join the frame they meet (of either style, or
   // of the line's own style where no frame is drawn yet). Vertical lines it crosses become

@@ -140,6 +140,14 @@ TEST_F(WindowTest, BoxesAndLinesJoinWithCornersTeesAndCrosses) {
   }
 }
 
+TEST_F(WindowTest, AFrameDrawnOnASeparatorJoinsIt) {
+  Window w(5, 8, 1, 1, 0x1F);
+  w.box(1, 1, 5, 8, Frame::Single, 0x70);
+  w.hline(2, 1, 8, Frame::Single, 0x70);
+  w.box(2, 2, 4, 6, Frame::Double, 0x70);  // an inner frame from the separator down
+  EXPECT_EQ(frameRows(w), "┌──────┐\n├╦════╦┤\n│║    ║│\n│║    ║│\n└╩════╩┘\n");
+}
+
 TEST_F(WindowTest, LineTeesJoinAFrameOfTheirOwnStyleWhenNoneIsDrawn) {
   Window w(1, 5, 1, 1, 0x07);
   w.hline(1, 1, 5, Frame::Double, 0x07);
