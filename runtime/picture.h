@@ -15,7 +15,8 @@ namespace rt {
 //         the width (and at the variable's size).
 // Date    mm/dd/yy over a day number (clock.h). 0 is "no date" and shows as "  /  /  ".
 //         Two-digit years: 00-49 are 2000-2049, 50-99 are 1950-1999 (a four-digit year is
-//         taken as it is). Typed forms: "01/15/92", "1/15/92", "1-15-92", "011592" (digit
+//         taken as it is; a date outside that century shows its last two digits and so
+//         reads back inside it). Typed forms: "01/15/92", "1/15/92", "1-15-92", "011592" (digit
 //         pairs), "01151992". A date typed only partly (as a locator converts it after every
 //         keystroke) is read as far as it goes: a missing day is the 1st, a missing year is
 //         the current year, and a lone "0" still being typed as month or day counts as 1 (it

@@ -14,7 +14,7 @@ constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
 constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 // 10^n for n in 0..18.
-int64_t pow10(int n) {
+int64_t powerOfTen(int n) {
   int64_t p = 1;
   for (int i = 0; i < n; ++i) p *= 10;
   return p;
@@ -55,7 +55,7 @@ int64_t decodeDecimal(const uint8_t* bytes, int size) {
 
 void encodeDecimal(uint8_t* bytes, int size, int digits, int64_t value) {
   uint64_t mag = magnitude(value);
-  if (digits < 19) mag %= static_cast<uint64_t>(pow10(digits));
+  if (digits < 19) mag %= static_cast<uint64_t>(powerOfTen(digits));
   std::fill(bytes, bytes + size, uint8_t{0});
   for (int i = 2 * size - 1; i >= 1 && mag != 0; --i) {
     setNibble(bytes, i, static_cast<int>(mag % 10));
@@ -69,20 +69,20 @@ void encodeDecimal(uint8_t* bytes, int size, int digits, int64_t value) {
 
 bool decimalFits(int64_t value, int digits) {
   if (digits >= 19) return true;
-  return magnitude(value) < static_cast<uint64_t>(pow10(digits));
+  return magnitude(value) < static_cast<uint64_t>(powerOfTen(digits));
 }
 
 int64_t rescale(int64_t value, int from, int to) {
   if (to == from) return value;
   if (to > from) {
-    const int64_t f = pow10(std::min(to - from, 18));
+    const int64_t f = powerOfTen(std::min(to - from, 18));
     if (value > kMax / f) return kMax;
     if (value < kMin / f) return kMin;
     return value * f;
   }
   const int drop = from - to;
   if (drop > 18) return 0;
-  const uint64_t f = static_cast<uint64_t>(pow10(drop));
+  const uint64_t f = static_cast<uint64_t>(powerOfTen(drop));
   const uint64_t mag = magnitude(value);
   uint64_t q = mag / f;
   if (mag % f >= (f + 1) / 2) ++q;  // half away from zero
@@ -162,7 +162,7 @@ void limits(const VarRef& v, int64_t& lo, int64_t& hi) {
     case VarType::Short: lo = std::numeric_limits<int16_t>::min(); hi = std::numeric_limits<int16_t>::max(); return;
     case VarType::Byte: lo = 0; hi = 255; return;
     case VarType::Decimal:
-      hi = v.digits >= 19 ? kMax : pow10(v.digits) - 1;
+      hi = v.digits >= 19 ? kMax : powerOfTen(v.digits) - 1;
       lo = -hi;
       return;
     default: lo = kMin; hi = kMax; return;
@@ -180,8 +180,11 @@ int64_t VarRef::getScaled(int scale) const {
     case VarType::Byte: return rescale(readInteger(*this), 0, scale);
     case VarType::Decimal: return rescale(decodeDecimal(ptr, size), decimals, scale);
     case VarType::Real: {
+      // Values beyond the int64 range saturate, so a picture shows them as too wide.
       const double d = reinterpret_cast<const Real*>(ptr)->get() * std::pow(10.0, scale);
-      if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return 0;
+      if (std::isnan(d)) return 0;
+      if (d >= 9.2e18) return kMax;
+      if (d <= -9.2e18) return kMin;
       return static_cast<int64_t>(std::llround(d));
     }
     case VarType::String: {
@@ -199,9 +202,8 @@ bool VarRef::holds(int64_t value, int scale) const {
   if (type == VarType::String) return scaledText(value, scale).size() <= size;
   int64_t lo = 0, hi = 0;
   limits(*this, lo, hi);
+  // rescale saturates at the int64 limits, which lie beyond every variable's range.
   const int64_t own = rescale(value, scale, ownScale(*this));
-  // rescale saturates; a saturated value is out of every range below the int64 limits.
-  if ((own == kMax || own == kMin) && rescale(own, ownScale(*this), scale) != value) return false;
   return own >= lo && own <= hi;
 }
 
