@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "runtime/values.h"
 
@@ -83,15 +84,30 @@ class DataFile {
 
   const FileLayout& layout() const;
 
+  // The directory that holds the file; the current directory when empty (the default).
+  void setDirectory(std::string directory);
+
   // --- Opening ---
+  // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another program (or
+  // not writable); 46 its keys must be rebuilt (buildKeys); 47 not a data file of this layout
+  // (a foreign or damaged database, another file's layout), never changed by the attempt.
+  // Opening reads only the file's schema and header: its time does not grow with the records.
+  // After an open the order is physical, before the first record, and pointer() is 0.
   void open();       // exclusive: a second program opening the file is refused (5)
-  void share();      // shared with other stations (busy time-out)
-  void close();      // harmless when not open
-  void create();     // makes an empty file and leaves it open exclusively
+  void share();      // shared with other stations (busy time-out of 5 s)
+  void close();      // harmless when not open; commits buffered writes, releases a hold
+  // Makes an empty file and leaves it open exclusively; an existing file is never replaced
+  // (5). The file appears whole or not at all.
+  void create();
   void buildKeys();  // rebuilds every key; leaves the file open exclusively
   bool isOpen() const;
 
   // --- Positioning ---
+  // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
+  // setKeyAtBuffer: next reads the first record of the buffer's value (or the first beyond),
+  // previous the last one of it (or the last before). setKeyAt is inclusive both ways: next
+  // and previous both read the record at that value and number when it exists. After next
+  // or previous fails at an end (33), reading the other way starts from that end.
   void setKey(int key);                          // key order, before its first record
   void setKeyEnd(int key);                       // key order, after its last record
   void setKeyAtBuffer(int key);                  // at the key value in the record buffer
@@ -104,18 +120,31 @@ class DataFile {
   void skip(int32_t n);                          // moves n records (back when negative), stops at an end
 
   // --- Reading ---
+  // A get is a read: it fills the buffers, sets pointer() and puts the position of the
+  // current order on the record read. get(0) leaves no record current (pointer() 0) and
+  // reads nothing.
   void get(Key key);                 // the first record whose key equals the buffer's (35)
   void get(int32_t recordNumber);    // by record number (35 when there is none)
   int32_t pointer() const;           // number of the last record read or added (0: none)
   int32_t records();                 // number of records
 
   // --- Writing ---
+  // Each add, put and remove is committed when it returns, unless buffered (stream). Record
+  // numbers never change; a file that reuses deleted space gives the lowest deleted number
+  // to the next add, CLIENTS.DAT-like files (no reuse) never give a number twice. A put
+  // leaves the read position where it was, so a scan that rewrites key fields does not skip.
+  // duplicate() is false for keys that allow duplicates and for records an optional key
+  // leaves out; the last record read (pointer()) is not compared with itself.
   void add();      // adds the buffer as a new record; pointer() is its number (40 duplicate)
   void put();      // rewrites the last record read (40 duplicate, 35 gone); ends a hold
   void remove();   // deletes the last record read; ends a hold
   bool duplicate(int key);  // whether the buffer's value would repeat a unique key's value
 
   // --- Stations ---
+  // A hold is a write transaction (BEGIN IMMEDIATE) from hold() to put, remove or release:
+  // other stations can read but not write the file meanwhile. 43 when another station's
+  // write did not end within the time-out. lock() is the same for a whole run (32 on
+  // time-out); writes under a lock are still committed when they return.
   void hold(int seconds = -1);   // the next get/next/previous holds its record until put,
                                  // remove or release; waits at most `seconds` (-1: default)
   void release();
@@ -123,8 +152,18 @@ class DataFile {
   void unlock();
 
   // --- Buffering ---
+  // While buffered, writes are grouped into atomic commits of setStreamGroup() writes (1000 by
+  // default); a process killed at any instant leaves each commit wholly done or not at all.
   void stream();   // buffered writing: writes are grouped into a few atomic commits
   void flush();    // ends buffered writing; everything written is committed
+  // Buffered writing over this file and `other` together: `other` borrows this file's
+  // connection (the file is attached to it), so each group commit, and the final flush,
+  // commits both files atomically (the files use rollback journals, which make a commit over
+  // attached files atomic; a write-ahead log would not). A run that moves records from one
+  // file to the other thus never loses or doubles one. Both must be open in the same mode and
+  // neither held, locked or buffered; flush() or close() on either ends it.
+  void streamJoint(DataFile& other);
+  void setStreamGroup(int writes);
   void bufferKey(int key, double factor);  // buffered key updating (a hint)
   void unbufferKey(int key);
 
@@ -132,6 +171,12 @@ class DataFile {
   void clear(Fill fill = Fill::Blank);  // blanks and zeros, lowest or highest values
   void* record() const;
   char* memo() const;
+
+  // --- Owned and encrypted files ---
+  // The owner password for reading and writing the records of an owned file (48 without it
+  // or when it is wrong). Kept only in locked memory, wiped on close; the record key is
+  // derived from it at the first record read or written, never at open.
+  void setOwnerPassword(std::string_view password);
 
   struct Impl;
 

@@ -1,0 +1,84 @@
+#include "runtime/sqlite_db.h"
+
+#include "runtime/errors.h"
+
+namespace rt::sql {
+
+int Statement::prepare(sqlite3* db, std::string_view sql) {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                            &stmt_, nullptr);
+}
+
+void Statement::bind(int index, const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null: bindNull(index); break;
+    case Value::Kind::Integer: bindInt(index, v.i); break;
+    case Value::Kind::Real: sqlite3_bind_double(stmt_, index, v.d); break;
+    case Value::Kind::Text: bindText(index, v.s); break;
+    case Value::Kind::Blob: bindBlob(index, v.s); break;
+  }
+}
+
+std::string_view Statement::columnText(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
+  return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
+}
+
+std::string_view Statement::columnBlob(int col) const {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
+  return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
+}
+
+Value Statement::column(int col) const {
+  switch (columnType(col)) {
+    case SQLITE_INTEGER: return Value::integer(columnInt(col));
+    case SQLITE_FLOAT: return Value::real(columnReal(col));
+    case SQLITE_TEXT: return Value::text(std::string(columnText(col)));
+    case SQLITE_BLOB: return Value::blob(std::string(columnBlob(col)));
+    default: return {};
+  }
+}
+
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+bool failFrom(sqlite3* db, int rc, std::string_view file) {
+  const std::string name(file);
+  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+      if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return fail(err::DuplicateKey, "Creates Duplicate Key");
+      return fail(err::DiskError, "File System Error: " + name + ": " + msg);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return fail(err::FileLocked, "File Is Locked: " + name + " is busy");
+    case SQLITE_CORRUPT:
+      return fail(err::InvalidFile, "Invalid Data File: " + name + " is damaged");
+    case SQLITE_NOTADB:
+      return fail(err::InvalidFile, "Invalid Data File: " + name + " is not a database");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return fail(err::AccessDenied, "Access Denied: " + name + " cannot be written");
+    case SQLITE_FULL:
+      return fail(err::DiskError, "File System Error: disk full writing " + name);
+    default:
+      return fail(err::DiskError, "File System Error: " + name + ": " + msg);
+  }
+}
+
+std::string quoted(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace rt::sql

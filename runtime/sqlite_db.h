@@ -1,0 +1,89 @@
+// Thin RAII over SQLite for the data-file layer: a prepared statement that resets itself after
+// use, a copied column value, and the mapping of SQLite result codes to the runtime's error
+// codes (built through rt::fail). Statements belong to one connection and die before it.
+#pragma once
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rt::sql {
+
+// A value as SQLite keeps it, copied out of a row so that it outlives the statement.
+struct Value {
+  enum class Kind : uint8_t { Null, Integer, Real, Text, Blob } kind = Kind::Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string s;  // Text and Blob
+
+  static Value integer(int64_t v) { return {Kind::Integer, v, 0, {}}; }
+  static Value real(double v) { return {Kind::Real, 0, v, {}}; }
+  static Value text(std::string v) { return {Kind::Text, 0, 0, std::move(v)}; }
+  static Value blob(std::string v) { return {Kind::Blob, 0, 0, std::move(v)}; }
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // SQLITE_OK or the error of preparing `sql` on `db`.
+  int prepare(sqlite3* db, std::string_view sql);
+  sqlite3_stmt* get() const { return stmt_; }
+
+  void bind(int index, const Value& v);
+  void bindInt(int index, int64_t v) { sqlite3_bind_int64(stmt_, index, v); }
+  void bindText(int index, std::string_view v) {
+    sqlite3_bind_text(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void bindBlob(int index, std::string_view v) {
+    sqlite3_bind_blob(stmt_, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+  }
+  void bindNull(int index) { sqlite3_bind_null(stmt_, index); }
+
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return sqlite3_step(stmt_); }
+  // Ends the use: resets the statement (ending its read) and clears its bindings.
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+  int64_t columnInt(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double columnReal(int col) const { return sqlite3_column_double(stmt_, col); }
+  std::string_view columnText(int col) const;
+  std::string_view columnBlob(int col) const;
+  int columnType(int col) const { return sqlite3_column_type(stmt_, col); }
+  Value column(int col) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets a statement when the scope ends, so no read stays open between operations.
+class ResetOnExit {
+ public:
+  explicit ResetOnExit(Statement& s) : s_(s) {}
+  ~ResetOnExit() { s_.reset(); }
+  ResetOnExit(const ResetOnExit&) = delete;
+  ResetOnExit& operator=(const ResetOnExit&) = delete;
+
+ private:
+  Statement& s_;
+};
+
+// Runs SQL without results; the SQLite result code.
+int exec(sqlite3* db, const char* sql);
+
+// Records the runtime error for SQLite result `rc` on `db` while working on `file`:
+// constraint -> 40, busy -> 32, corrupt or not a database -> 47, read-only or permission -> 5,
+// anything else -> 90 with SQLite's text. Returns false.
+bool failFrom(sqlite3* db, int rc, std::string_view file);
+
+// Quotes an identifier for SQL: "name", with inner quotes doubled.
+std::string quoted(std::string_view name);
+
+}  // namespace rt::sql
