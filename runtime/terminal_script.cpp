@@ -196,7 +196,7 @@ void ScriptTerminal::failLoudly(const std::string& why) const {
 
 std::string dumpScreen(const Screen& screen) {
   std::string out;
-  char number[8];
+  char number[16];
   for (int row = 1; row <= Screen::Rows; ++row) {
     std::snprintf(number, sizeof number, "%2d|", row);
     out += number;
