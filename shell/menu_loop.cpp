@@ -20,6 +20,9 @@ void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow
   for (const MenuEntry& e : items) menuItems.push_back({e.text, e.row, e.col});
   const int menu = fields.addMenu(std::move(menuItems));
   rt::screen().hideCursor();
+  // Field 1 completes at once with the current key code: the Esc that dismissed a message
+  // shown before the menu (an error report while the files were opened) must not leave it.
+  CLRKCD();
 
   for (;;) {
     rt::clearAlerts();
@@ -33,7 +36,7 @@ void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow
     const int key = rt::keyCode();
     if (key == rt::key::CtrlEsc) return;
     if (key == rt::key::ShiftTab) {
-      if (fields.currentField() != 1) fields.selectPrevious();
+      if (fields.field() != 1) fields.selectPrevious();
     } else if (key == rt::key::CtrlEnter) {
       // The next accept completes the menu field in a select-all pass, running its item.
       fields.update();

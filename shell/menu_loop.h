@@ -21,7 +21,8 @@ struct MenuEntry {
 // hiddenCol. Enter, Tab, Ctrl-Enter and Shift-Tab run the highlighted item (Shift-Tab also
 // backs the next accept up one field); Esc backs up through the hidden fields and leaves;
 // Ctrl-Esc leaves at once. After an item returns the menu is accepted again with the
-// highlight where it was.
+// highlight where it was. The key code is cleared on entry, so a key pressed before the menu
+// opened does not act on it.
 void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow, int hiddenCol);
 
 }  // namespace shell

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/clock.h"
+#include "runtime/fields.h"
 #include "runtime/keyboard.h"
 #include "runtime/keys.h"
 #include "runtime/screen.h"
@@ -76,6 +77,42 @@ TEST_F(ExtraKeysTest, AliasedKeysReachWaitingProceduresAsTheirTargets) {
   EXPECT_EQ(rt::waitKey(), CtrlEsc);
   EXPECT_EQ(rt::waitKey(), Esc);
   EXPECT_EQ(rt::waitKey(), fn(9));
+}
+
+TEST_F(ExtraKeysTest, InAFieldF10AcceptsF2AbandonsAndKey260BacksUp) {
+  struct Row {
+    const char* id;
+    const char* script;
+    int field;    // the field the accept ended on
+    int keyCode;  // as the procedure sees it
+  };
+  const Row rows[] = {
+      {"f10 as ctrl-enter", "F10", 2, CtrlEnter},
+      {"ctrl-enter itself", "Ctrl-Enter", 2, CtrlEnter},
+      {"f2 as ctrl-esc", "F2", 2, CtrlEsc},
+      {"ctrl-esc itself", "Ctrl-Esc", 2, CtrlEsc},
+      {"key 260 backs up like esc", "Key260", 1, Esc},
+      {"esc itself", "Esc", 1, Esc},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    keys(r.script);
+    rt::resetKeyboard();
+    shell::forgetExtraKeys();
+    EXTRAKEYS_(F10, F2, EscAlias);
+    rt::alertKey(CtrlEnter);
+    rt::alertKey(CtrlEsc);
+    rt::Window w(5, 20, 5, 5, 0x1F);
+    rt::Fields f(w);
+    rt::String<4> value{};
+    value.set("");
+    f.addHidden(1, 1);
+    f.addEntry(2, 2, rt::Picture::text(4), rt::VarRef::of(value));
+    f.select(2);
+    f.accept();
+    EXPECT_EQ(f.field(), r.field);
+    EXPECT_EQ(rt::keyCode(), r.keyCode);
+  }
 }
 
 class ClockTest : public ShellTest {};

@@ -11,6 +11,7 @@
 #include "runtime/help.h"
 #include "runtime/keyboard.h"
 #include "runtime/keys.h"
+#include "shell/extra_keys.h"
 #include "shell/globals.h"
 #include "shell/main_menu.h"
 #include "shell/open_files.h"
@@ -41,6 +42,8 @@ TEST_F(MainProcedureTest, StartsUpOpensTheFilesAndLeavesOnTheMenuKeys) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     shell::closeDataFiles();
+    rt::resetKeyboard();
+    shell::forgetExtraKeys();
     keys(r.script);
     g::FormMessage.set("stale");
     SUNDRY();
@@ -54,6 +57,17 @@ TEST_F(MainProcedureTest, StartsUpOpensTheFilesAndLeavesOnTheMenuKeys) {
     for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
     EXPECT_FALSE(fs::exists("ERROR.LOG"));
   }
+}
+
+TEST_F(MainProcedureTest, AFileErrorAtStartIsReportedAndTheMenuIsReachedEvenAfterEsc) {
+  { std::ofstream("CLIENTS.DAT", std::ios::binary) << "not a data file"; }
+  keys("Esc");  // dismisses the warning; the menu must still come up and wait
+  SUNDRY();
+  EXPECT_TRUE(menuShown());
+  EXPECT_EQ(term_->script().extraKeys(), 1) << "the menu waited for a key of its own";
+  EXPECT_EQ(fs::file_size("ERROR.LOG"), 70u);
+  EXPECT_FALSE(data::CLI_FILE.isOpen());
+  EXPECT_TRUE(data::TER_FILE.isOpen()) << "opening went on after the failed file";
 }
 
 TEST_F(MainProcedureTest, NoClockWithBothSwitchesOff) {

@@ -39,14 +39,13 @@ class OpenFilesTest : public ShellTest {
     for (const data::FileEntry& e : data::openingOrder()) on.push_back(fs::exists(e.file->layout().fileName));
     return on;
   }
-  // Whether another program could open `file` now (it cannot while this one holds it exclusively).
-  static bool anotherStationCanOpen(const rt::DataFile& file) {
-    std::vector<uint8_t> buffer(file.layout().recordSize);
-    std::vector<char> memo(file.layout().memoSize + 1);
-    rt::DataFile other(file.layout(), buffer.data(), memo.data());
-    other.share();
-    const bool ok = rt::errorCode() == 0;
-    other.close();
+  // Whether another program could read `file` now (it cannot while this one holds it
+  // exclusively). A plain connection without a busy time-out answers at once.
+  static bool anotherStationCanRead(const rt::DataFile& file) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(file.layout().fileName, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
     return ok;
   }
   static std::vector<uint8_t> errorLog() {
@@ -89,7 +88,7 @@ TEST_F(OpenFilesTest, AnEmptyDirectoryGetsEveryFileInOrderAfterItsProgressLine) 
       SCOPED_TRACE(e.displayName);
       EXPECT_TRUE(e.file->isOpen());
       EXPECT_TRUE(fs::exists(e.file->layout().fileName));
-      EXPECT_EQ(anotherStationCanOpen(*e.file), r.shared);
+      EXPECT_EQ(anotherStationCanRead(*e.file), r.shared);
     }
     EXPECT_EQ(rt::screen().dump(), before.dump()) << "the screen comes back";
     EXPECT_FALSE(fs::exists(shell::ErrorLogName));
