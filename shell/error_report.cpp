@@ -17,7 +17,7 @@ namespace {
 
 void putField(ErrorLogEntry& entry, size_t offset, size_t size, std::string_view text) {
   std::memset(entry.data() + offset, ' ', size);
-  std::memcpy(entry.data() + offset, text.data(), std::min(size, text.size()));
+  if (!text.empty()) std::memcpy(entry.data() + offset, text.data(), std::min(size, text.size()));
 }
 
 }  // namespace
