@@ -555,21 +555,21 @@ struct DataFile::Impl {
     own = db = c;
     schema = "main";
     mode = m;
-    bool ok = true;
-    if (m == Mode::Exclusive) {
-      // The lock is taken on first access: take it now, so a second program is refused at once.
-      sqlite3_busy_timeout(c, 0);
-      sql::exec(c, "PRAGMA locking_mode = EXCLUSIVE");
+    // Check before taking the exclusive lock: a write transaction on an empty file would
+    // write a database header into it.
+    sqlite3_busy_timeout(c, m == Mode::Exclusive ? 0 : kSharedBusyMs);
+    if (m == Mode::Exclusive) sql::exec(c, "PRAGMA locking_mode = EXCLUSIVE");
+    bool ok = schema::check(c, layout, checkKeys);
+    if (ok && m == Mode::Exclusive) {
+      // The lock is taken on first write access: take it now, so a second program is
+      // refused at once rather than at its first write.
       rc = sql::exec(c, "BEGIN EXCLUSIVE");
       if (rc == SQLITE_OK) rc = sql::exec(c, "COMMIT");
       if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
         ok = fail(err::AccessDenied, "Access Denied: " + name + " is in use by another program");
       else if (rc != SQLITE_OK)
         ok = sql::failFrom(c, rc, name);
-    } else {
-      sqlite3_busy_timeout(c, kSharedBusyMs);
     }
-    ok = ok && schema::check(c, layout, checkKeys);
     if (ok) ok = useRollbackJournal();
     if (!ok) {
       const int code = errorCode();
