@@ -89,17 +89,23 @@ int waitKey() {
 
 int peekKey() {
   KeyboardState& s = state();
-  if (!s.typeAhead.empty()) return s.typeAhead.front();
-  auto now = Clock::now();
-  if (now - s.lastPeekPresent >= PeekPresentInterval) {
-    s.lastPeekPresent = now;
-    present();
+  for (;;) {
+    if (!s.typeAhead.empty()) {
+      if (s.typeAhead.front() != key::F1) return s.typeAhead.front();
+      // F1 asks for help wherever it is pressed; it is never a key for the caller to see.
+      s.typeAhead.pop_front();
+      showHelp(Window::currentHelp());
+      continue;
+    }
+    auto now = Clock::now();
+    if (now - s.lastPeekPresent >= PeekPresentInterval) {
+      s.lastPeekPresent = now;
+      present();
+    }
+    int code = terminal().readKey(0);
+    if (code == 0) return 0;
+    s.typeAhead.push_back(aliased(code));
   }
-  int code = terminal().readKey(0);
-  if (code == 0) return 0;
-  code = aliased(code);
-  s.typeAhead.push_back(code);
-  return code;
 }
 
 void pushKey(int code) { state().typeAhead.push_front(code); }

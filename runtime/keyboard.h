@@ -12,7 +12,7 @@ int waitKey();
 // The next key in the type-ahead without taking it, or 0 when none is waiting (never waits).
 // A key that has just come in at the terminal is taken into the type-ahead first. The screen
 // is shown now and then (every few tens of milliseconds), so a run's progress line stays
-// current while it polls for a key.
+// current while it polls for a key. F1 shows the help window here too and is not reported.
 int peekKey();
 // Waits for the next key like waitKey, aliased, but leaves F1 and the current key code alone:
 // for windows that close on any key (the help window itself).

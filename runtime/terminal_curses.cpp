@@ -277,6 +277,7 @@ void CursesTerminal::resume() {
   writeAll(STDOUT_FILENO, ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
   g_deviceOurs = true;
   decoder_ = KeyDecoder{};
+  followDeviceSize();  // the child may have seen the terminal resized
   redraw();
 }
 
@@ -303,11 +304,16 @@ void CursesTerminal::handleEvents() {
   if (suspended_) return;
   if (continued) takeBackDevice();
   if (resized || continued) {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      resizeterm(size.ws_row, size.ws_col);
-    }
+    followDeviceSize();
     redraw();
+  }
+}
+
+void CursesTerminal::followDeviceSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
   }
 }
 

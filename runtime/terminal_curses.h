@@ -38,6 +38,7 @@ class CursesTerminal final : public Terminal {
  private:
   void handleEvents();    // resize and continue-after-stop, signalled through a pipe
   void takeBackDevice();  // after a stop signal gave it away
+  void followDeviceSize();  // tells curses the device's size when it has changed
   void redraw();          // the whole last screen again
   void draw(const Screen& screen);
   void showSizeNotice();

@@ -182,6 +182,14 @@ TEST_F(HelpTest, F1WhileWaitingShowsTheTopWindowsHelpAndNeverReachesTheCaller) {
   expectScreenAsBefore();
 }
 
+TEST_F(HelpTest, F1SeenWhilePollingShowsTheHelpAndIsNotReported) {
+  rt::Window menu(5, 20, 3, 3, 0x1F);
+  menu.setHelp("OPT_MENU");
+  const rt::Screen shown = whileShown("F1 Pause Enter \"x\"", [] { EXPECT_EQ(rt::peekKey(), 'x'); });
+  EXPECT_TRUE(contains(shown, "and press Enter.")) << rt::dumpScreen(shown);
+  EXPECT_EQ(rt::waitKey(), 'x');
+}
+
 TEST_F(HelpTest, HelpSwitchedOffDoesNothing) {
   rt::setHelpFile("");
   term_.append("Enter");

@@ -352,6 +352,37 @@ TEST(CursesTerminal, ASmallTerminalShowsANoticeUntilItIsMadeBigEnough) {
   EXPECT_EQ(child.reported(), std::vector<int>{'k'});
 }
 
+TEST(CursesTerminal, SuspendHandsTheDeviceToAChildAndResumeTakesItBack) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    t.suspend();
+    termios modes{};
+    tcgetattr(STDIN_FILENO, &modes);
+    reportCode(report, (modes.c_lflag & ICANON) ? 1 : 0);  // a child gets normal modes
+    ssize_t ignored = write(STDOUT_FILENO, "CHILD RAN\r\n", 11);
+    (void)ignored;
+    t.resume();
+    tcgetattr(STDIN_FILENO, &modes);
+    reportCode(report, (modes.c_lflag & ICANON) ? 1 : 0);
+    reportCode(report, t.readKey(-1));
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("CHILD RAN")) << child.output();
+  const size_t childAt = child.output().find("CHILD RAN");
+  const size_t firstOff = child.output().find(ExtendedOff);
+  ASSERT_NE(firstOff, std::string::npos);
+  EXPECT_LT(firstOff, childAt);  // switched off before the child wrote anything
+  ASSERT_TRUE(child.waitOutput(ExtendedOn, childAt)) << child.output().substr(childAt);
+  ASSERT_TRUE(child.waitOutput("READY", childAt)) << child.output().substr(childAt);  // redrawn
+  child.send("\x1b[13;5u");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), (std::vector<int>{1, 0, key::CtrlEnter}));
+}
+
 TEST(CursesTerminal, StartRefusesWhatIsNotATerminal) {
   // The test process's own standard input is not a terminal under the test runner; use a pipe
   // to be sure.
