@@ -1,0 +1,265 @@
+// The data tool's dump and load, run as the real program: a dump loaded into a fresh
+// directory gives back every record byte for byte, and a CSV with one bad row loads nothing
+// and names the line and the field.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/layouts.h"
+#include "runtime/clock.h"
+#include "runtime/errors.h"
+#include "tests/tools/tool_runner.h"
+
+namespace {
+
+using tooltest::readRecords;
+using tooltest::runTool;
+using tooltest::TempDir;
+
+// Makes `layout`'s file in `dir` with the records that `fill` writes into the buffers.
+template <class Record>
+void makeFile(const std::string& dir, const rt::FileLayout& layout,
+              const std::vector<std::pair<Record, std::string>>& rows) {
+  tooltest::InDirectory in(dir);
+  Record buffer{};
+  std::string memo(layout.memoSize, ' ');
+  rt::DataFile file(layout, &buffer, layout.memoSize > 0 ? memo.data() : nullptr);
+  file.create();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  for (const auto& [record, memoText] : rows) {
+    buffer = record;
+    if (layout.memoSize > 0) {
+      memo.assign(layout.memoSize, ' ');
+      memo.replace(0, memoText.size(), memoText);
+    }
+    file.add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  }
+  file.close();
+}
+
+void expectSameRecords(const std::vector<tooltest::StoredRecord>& a,
+                       const std::vector<tooltest::StoredRecord>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(a[i].number));
+    EXPECT_EQ(a[i].bytes, b[i].bytes);
+    EXPECT_EQ(a[i].memo, b[i].memo);
+  }
+}
+
+// dump -> load into an empty directory -> the same records, byte for byte.
+void expectRoundTrip(const std::string& from, const rt::FileLayout& layout) {
+  TempDir to;
+  auto dumped = runTool(from, {"dump", layout.fileName, "--out", to.file("dump.csv")});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  auto loaded = runTool(to.path(), {"load", layout.fileName, "dump.csv"});
+  ASSERT_EQ(loaded.status, 0) << loaded.err;
+  expectSameRecords(readRecords(from, layout), readRecords(to.path(), layout));
+  // A second dump of the copy is the same text (record numbers included).
+  auto again = runTool(to.path(), {"dump", layout.fileName});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, tooltest::readFileBytes(to.file("dump.csv")));
+}
+
+data::TransactRecord transaction(double number, int32_t date, const std::string& client,
+                                 int64_t cents, const std::string& status,
+                                 const std::string& description) {
+  data::TransactRecord r{};
+  r.TRANS_NUMBER.set(number);
+  r.DATE.set(date);
+  r.CLIENT.set(client);
+  r.AMOUNT.set(cents);
+  r.STATUS.set(status);
+  r.DESCRIPTION.set(description);
+  return r;
+}
+
+TEST(HwdataDumpLoad, TransactionsWithRealsDatesDecimalsAndOddTextComeBackByteForByte) {
+  TempDir dir;
+  // Text in code page 437 bytes: accents, shades, control-range glyphs, 0xFF, separators.
+  const std::string odd = "Cr\x82" "dit \xAB day \xB0\xB1\xB2 \x03\x0A\x0D\x1B \xFF end";
+  makeFile<data::TransactRecord>(
+      dir.path(), data::TRA_LAYOUT,
+      {{transaction(1.0, rt::dayNumber(2024, 1, 15), "ALDER", 123456, "Y",
+                    "Invoice 1041, \"rush\" job"), ""},
+       {transaction(2.5, 0, "BAYVW", -9999, "N", odd), ""},
+       {transaction(0.1, rt::dayNumber(2099, 12, 31), "  X", 0, "", "comma,quote\",done"), ""},
+       {transaction(1e10 + 0.125, rt::dayNumber(1801, 1, 1), "MAX", 999999999, "Y", ""), ""},
+       {transaction(-3.75, rt::dayNumber(2000, 2, 29), "MIN", -999999999, "n", "x"), ""}});
+  expectRoundTrip(dir.path(), data::TRA_LAYOUT);
+
+  auto dumped = runTool(dir.path(), {"dump", "transact.dat"});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.substr(0, dumped.out.find("\r\n")),
+            "RECNO,TRANS_NUMBER,DATE,CLIENT,AMOUNT,STATUS,DESCRIPTION");
+  EXPECT_NE(dumped.out.find("1,1,01/15/2024,ALDER,1234.56,Y,\"Invoice 1041, \"\"rush\"\" job\"\r\n"),
+            std::string::npos)
+      << dumped.out;
+  EXPECT_NE(dumped.out.find("2,2.5,,BAYVW,-99.99,N,Cr\xC3\xA9" "dit \xC2\xBD day"), std::string::npos)
+      << dumped.out;
+  EXPECT_NE(dumped.out.find("3,0.1,12/31/2099,  X,0.00,,"), std::string::npos) << dumped.out;
+}
+
+data::ClientRecord client(const std::string& code, const std::string& name, int32_t callback,
+                          int64_t balanceCents) {
+  data::ClientRecord r{};
+  r.CODE.set(code);
+  r.NAME.set(name);
+  r.AC.set(802);
+  r.PHONE_NUMB.set(5550123);
+  r.STREET.set("212 Elm St");
+  r.ADDRESS2.set("");
+  r.CITY.set("Burlington");
+  r.STATE.set("VT");
+  r.ZIP.set(5401);
+  r.ZIP4.set(0);
+  r.STATUS.set("PROSPE");
+  r.LASTDTE.set(rt::dayNumber(2025, 6, 30));
+  r.CALLBACK.set(callback);
+  r.ATTENTION.set("Rosa Delgado");
+  r.RATE.set(6250);
+  r.TERMS.set("30");
+  r.BALANCE.set(balanceCents);
+  r.TAX_ID.set(123456789);
+  return r;
+}
+
+TEST(HwdataDumpLoad, ClientsWithTheirMemosComeBackByteForByte) {
+  TempDir dir;
+  std::string fullMemo;
+  while (fullMemo.size() < 300) fullMemo += "Call \"before\" 8, then\x0A\x0D ask \x84 \xC9\xCD\xBB; ";
+  fullMemo.resize(300);
+  makeFile<data::ClientRecord>(
+      dir.path(), data::CLI_LAYOUT,
+      {{client("ELMST", "Elm Street Bakery", rt::dayNumber(2026, 1, 5), 12550), fullMemo},
+       {client("bayvw", "Bayview, \"Property\"", 0, -4000), ""},
+       // Blank codes are left out of the optional code key, so two of them are no duplicate.
+       {client("", "No code yet", 0, 0), "short memo"},
+       {client("", "No code either", 0, 0), " leading blank"}});
+  expectRoundTrip(dir.path(), data::CLI_LAYOUT);
+
+  auto dumped = runTool(dir.path(), {"dump", "CLIENTS"});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.substr(0, dumped.out.find("\r\n")),
+            "RECNO,CODE,NAME,AC,PHONE_NUMB,STREET,ADDRESS2,CITY,STATE,ZIP,ZIP4,STATUS,LASTDTE,"
+            "CALLBACK,ATTENTION,RATE,TERMS,BALANCE,TAX_ID,MEMO");
+  EXPECT_NE(dumped.out.find(",06/30/2025,01/05/2026,Rosa Delgado,62.50,30,125.50,123456789,"),
+            std::string::npos)
+      << dumped.out;
+}
+
+TEST(HwdataDumpLoad, DemoLogRoundTripsThroughCsv) {
+  TempDir dir;
+  auto demo = runTool(dir.path(), {"demo", "."});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  expectRoundTrip(dir.path(), data::LOG_LAYOUT);
+}
+
+constexpr const char* LogHeader = "PROJECT,CLIENT,DATE,HOURS,JOB,STATUS,RATE,TOTAL,POSTED\n";
+constexpr const char* GoodRow = "ALD101,ALDER,03/04/2025,1.25,Site survey,Y,65.00,81.25,N\n";
+
+TEST(HwdataDumpLoad, OneBadRowLoadsNothingAndNamesItsLineAndField) {
+  struct Case {
+    const char* id;
+    std::string row;
+    const char* field;    // expected in the message
+    const char* because;  // expected in the message
+  };
+  const std::string longJob(51, 'j');
+  const std::vector<Case> cases = {
+      {"bad-date", "ALD101,ALDER,02/30/2025,1.00,x,Y,65.00,65.00,N", "DATE", "not a date"},
+      {"date-shape", "ALD101,ALDER,2025-03-04,1.00,x,Y,65.00,65.00,N", "DATE", "not a date"},
+      {"number-too-big", "ALD101,ALDER,03/04/2025,1000.00,x,Y,65.00,65.00,N", "HOURS", "too big"},
+      {"too-many-decimals", "ALD101,ALDER,03/04/2025,1.255,x,Y,65.00,65.00,N", "HOURS",
+       "decimal places"},
+      {"not-a-number", "ALD101,ALDER,03/04/2025,1.00,x,Y,6S.00,65.00,N", "RATE", "not a number"},
+      {"string-too-long", "ALD101,ALDER,03/04/2025,1.00," + longJob + ",Y,65.00,65.00,N", "JOB",
+       "51 characters"},
+      {"not-code-page-437", "ALD101,ALDER,03/04/2025,1.00,\xE2\x82\xAC 5,Y,65.00,65.00,N", "JOB",
+       "code page 437"},
+      {"too-few-columns", "ALD101,ALDER,03/04/2025,1.00,x,Y,65.00,65.00", "", "8 fields"},
+      {"too-many-columns", "ALD101,ALDER,03/04/2025,1.00,x,Y,65.00,65.00,N,extra", "",
+       "10 fields"},
+      {"open-quote", "ALD101,ALDER,03/04/2025,1.00,\"x,Y,65.00,65.00,N", "", "never closed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    tooltest::writeFileBytes(dir.file("good.csv"), std::string(LogHeader) + GoodRow + GoodRow);
+    ASSERT_EQ(runTool(dir.path(), {"load", "LOG.DAT", "good.csv"}).status, 0);
+    // The bad row is line 4, after the header and two good rows.
+    tooltest::writeFileBytes(dir.file("bad.csv"),
+                             std::string(LogHeader) + GoodRow + GoodRow + c.row + "\n" + GoodRow);
+    auto result = runTool(dir.path(), {"load", "LOG.DAT", "bad.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("bad.csv:4:"), std::string::npos) << result.err;
+    if (*c.field != '\0') {
+      EXPECT_NE(result.err.find(std::string("field ") + c.field + ":"), std::string::npos) << result.err;
+    }
+    EXPECT_NE(result.err.find(c.because), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was loaded"), std::string::npos) << result.err;
+    EXPECT_EQ(readRecords(dir.path(), data::LOG_LAYOUT).size(), 2u);
+  }
+}
+
+TEST(HwdataDumpLoad, RepeatedUniqueKeysLoadNothing) {
+  struct Case {
+    const char* id;
+    std::string csv;
+    const char* message;
+  };
+  const std::string header = "CODE,DESCRIPTION,CLIENT,RATE,TOTAL,STATUS,REFER\n";
+  const std::vector<Case> cases = {
+      {"within-the-csv-ignoring-case",
+       header + "NEW101,One,ALDER,60,0,OPEN,\nnew101,Two,ALDER,60,0,OPEN,\n",
+       "in.csv:3: key PRJ:PRJ_KEY: the same value as line 2"},
+      {"already-in-the-file", header + "OLD101  ,Again,ALDER,60,0,OPEN,\n",
+       "in.csv:2: key PRJ:PRJ_KEY: the value is already in PROJECTS.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    tooltest::writeFileBytes(dir.file("old.csv"), header + "OLD101,Existing,ALDER,60,0,OPEN,\n");
+    ASSERT_EQ(runTool(dir.path(), {"load", "PROJECTS.DAT", "old.csv"}).status, 0);
+    tooltest::writeFileBytes(dir.file("in.csv"), c.csv);
+    auto result = runTool(dir.path(), {"load", "PROJECTS.DAT", "in.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_EQ(readRecords(dir.path(), data::PRJ_LAYOUT).size(), 1u);
+  }
+}
+
+TEST(HwdataDumpLoad, HeaderMustNameEveryFieldOnceInAnyOrder) {
+  TempDir dir;
+  // Columns in another order, with prefixes and lower case, and no RECNO: accepted.
+  tooltest::writeFileBytes(dir.file("ok.csv"),
+                           "sta:status\nACTIVE\nHold\n");
+  auto ok = runTool(dir.path(), {"load", "STATUS.DAT", "ok.csv"});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.out.find("STATUS.DAT: 2 records loaded"), std::string::npos) << ok.out;
+
+  tooltest::writeFileBytes(dir.file("bad.csv"), "RECNO,CODE,TERMS\n1,X,Y\n");
+  auto bad = runTool(dir.path(), {"load", "TERMS.DAT", "bad.csv"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("\"CODE\" is no field of TERMS.DAT"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("lacks the column(s) TERM, DESCRIPTION"), std::string::npos) << bad.err;
+}
+
+TEST(HwdataDumpLoad, RefusesWhatIsNoDataFileAndNeverWritesOverOne) {
+  TempDir dir;
+  ASSERT_EQ(runTool(dir.path(), {"demo", "."}).status, 0);
+  const std::string before = tooltest::readFileBytes(dir.file("LOG.DAT"));
+  auto over = runTool(dir.path(), {"dump", "STATUS.DAT", "--out", "LOG.DAT"});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(tooltest::readFileBytes(dir.file("LOG.DAT")), before);
+  auto unknown = runTool(dir.path(), {"dump", "PAYROLL.DAT"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("not a data file"), std::string::npos) << unknown.err;
+  EXPECT_EQ(runTool(dir.path(), {"dump"}).status, 2);
+  EXPECT_EQ(runTool(dir.path(), {"frobnicate"}).status, 2);
+}
+
+}  // namespace

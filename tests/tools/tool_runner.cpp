@@ -1,0 +1,138 @@
+#include "tests/tools/tool_runner.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "runtime/errors.h"
+
+extern char** environ;
+
+namespace tooltest {
+
+std::string toolPath() { return std::string(SUNDRY_BINARY_DIR) + "/hwdata"; }
+
+std::string readFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
+                  const std::string& input, const std::optional<std::string>& password) {
+  RunResult result;
+  const std::string outPath = dir + "/.hwdata.out", errPath = dir + "/.hwdata.err",
+                    inPath = dir + "/.hwdata.in";
+  writeFileBytes(inPath, input);
+  int pw[2] = {-1, -1};
+  if (password && pipe(pw) != 0) return result;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, 0, inPath.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (password) {
+    posix_spawn_file_actions_adddup2(&actions, pw[0], 3);
+    posix_spawn_file_actions_addclose(&actions, pw[1]);
+  }
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  // A session of its own: no controlling terminal, as in CI.
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+
+  std::vector<char*> argv;
+  std::string tool = toolPath();
+  argv.push_back(tool.data());
+  std::vector<std::string> copies(args);
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  int rc = posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (password) {
+    ::close(pw[0]);
+    if (rc == 0) {
+      std::string line = *password + "\n";
+      ssize_t written = ::write(pw[1], line.data(), line.size());
+      (void)written;
+    }
+    ::close(pw[1]);
+  }
+  if (rc != 0) {
+    result.err = "could not start " + tool;
+    return result;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = readFileBytes(outPath);
+  result.err = readFileBytes(errPath);
+  std::remove(outPath.c_str());
+  std::remove(errPath.c_str());
+  std::remove(inPath.c_str());
+  return result;
+}
+
+TempDir::TempDir() {
+  char pattern[] = "/tmp/hwdata-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  path_ = made != nullptr ? made : "";
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+}
+
+InDirectory::InDirectory(const std::string& dir) {
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) != nullptr) previous_ = cwd;
+  if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot go to " << dir;
+}
+
+InDirectory::~InDirectory() {
+  if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
+}
+
+std::vector<StoredRecord> readRecords(const std::string& dir, const rt::FileLayout& layout) {
+  std::vector<StoredRecord> records;
+  InDirectory in(dir);
+  std::string record(layout.recordSize, '\0');
+  std::string memo(layout.memoSize, '\0');
+  rt::DataFile file(layout, record.data(), layout.memoSize > 0 ? memo.data() : nullptr);
+  file.share();
+  if (rt::errorCode() != rt::err::None) {
+    ADD_FAILURE() << layout.fileName << ": " << rt::errorText();
+    return records;
+  }
+  file.setPhysical();
+  for (;;) {
+    file.next();
+    if (rt::errorCode() != rt::err::None) break;
+    records.push_back({file.pointer(), record, memo});
+  }
+  EXPECT_EQ(rt::errorCode(), rt::err::RecordNotAvailable) << rt::errorText();
+  file.close();
+  return records;
+}
+
+}  // namespace tooltest

@@ -1,0 +1,67 @@
+// Runs the built data tool as its own process for tests: in a given directory, without a
+// controlling terminal, with optional standard input and an optional password on fd 3.
+// Also a fresh temporary directory per test and a reader of a data file's records.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/datafile.h"
+
+namespace tooltest {
+
+std::string toolPath();
+
+struct RunResult {
+  int status = -1;  // exit code, or -1 when the tool did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs hwdata with `args` in `dir`. With `password`, it is written to a pipe that the tool
+// sees as file descriptor 3 (pass "--password-fd", "3" in `args`).
+RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
+                  const std::string& input = "",
+                  const std::optional<std::string>& password = std::nullopt);
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Works in `dir` for its lifetime (data files are named relative to the current directory).
+class InDirectory {
+ public:
+  explicit InDirectory(const std::string& dir);
+  ~InDirectory();
+  InDirectory(const InDirectory&) = delete;
+  InDirectory& operator=(const InDirectory&) = delete;
+
+ private:
+  std::string previous_;
+};
+
+// One record as the file gives it back: its number, its bytes and its memo bytes.
+struct StoredRecord {
+  int32_t number = 0;
+  std::string bytes;
+  std::string memo;
+};
+
+// Every record of the file of `layout` in `dir`, in record-number order, read through the
+// data-file layer. Fails the current test when the file cannot be read.
+std::vector<StoredRecord> readRecords(const std::string& dir, const rt::FileLayout& layout);
+
+std::string readFileBytes(const std::string& path);
+void writeFileBytes(const std::string& path, const std::string& bytes);
+
+}  // namespace tooltest

@@ -1,0 +1,66 @@
+#include "tools/catalogue.h"
+
+#include <cstring>
+#include <string>
+
+namespace hwdata {
+
+namespace {
+
+// The LONG fields that hold dates. The field table gives only the type, and a date is a
+// LONG like any other, so the tool names them here to show them as mm/dd/yyyy.
+constexpr const char* DateFieldNames[] = {
+    "LOG:DATE", "ARC:DATE", "ROL:DATE", "TRA:DATE", "CLI:LASTDTE", "CLI:CALLBACK",
+};
+
+bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view withoutExtension(std::string_view fileName) {
+  size_t dot = fileName.rfind('.');
+  return dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+}
+
+}  // namespace
+
+const data::FileEntry* findFile(std::string_view name) {
+  for (const data::FileEntry& entry : data::allFiles()) {
+    std::string_view fileName = entry.file->layout().fileName;
+    if (sameText(name, fileName) || sameText(name, withoutExtension(fileName)) ||
+        sameText(name, entry.displayName))
+      return &entry;
+  }
+  return nullptr;
+}
+
+std::vector<bool> dateFields(const rt::FileLayout& layout) {
+  std::vector<bool> flags;
+  flags.reserve(layout.fields.size());
+  for (const rt::FieldDesc& f : layout.fields) {
+    bool isDate = false;
+    if (f.type == rt::VarType::Long)
+      for (const char* name : DateFieldNames)
+        if (std::strcmp(name, f.name) == 0) isDate = true;
+    flags.push_back(isDate);
+  }
+  return flags;
+}
+
+std::string fileNameList() {
+  std::string list;
+  for (const data::FileEntry& entry : data::allFiles()) {
+    if (!list.empty()) list += ", ";
+    list += entry.file->layout().fileName;
+  }
+  return list;
+}
+
+}  // namespace hwdata

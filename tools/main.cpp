@@ -1,0 +1,121 @@
+// hwdata: the data tool for a directory of the system's data files. This file only reads
+// the command line and hands over to the command.
+#include <sodium.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/commands.h"
+
+namespace {
+
+constexpr const char* Usage = R"(Usage:
+  hwdata dump FILE [--out CSV] [--password-fd N]
+  hwdata load FILE CSV [--password-fd N]
+  hwdata demo DIR [--force] [--password-fd N]
+  hwdata --help
+
+FILE is one of the twelve data files (LOG.DAT, PROJECTS.DAT, PRINTER.DAT, OWNER.DAT,
+ARCHIVE.DAT, STATUS.DAT, CLIENTS.DAT, TERMS.DAT, TRANSACT.DAT, MESSAGES.DAT, ROLL_UP.DAT,
+TagFile_.DAT), in any letter case, with or without .DAT, and with a directory in front
+when the files are not in the current directory.
+
+dump   Writes every record of FILE as CSV (RFC 4180, UTF-8) to standard output, or to CSV
+       with --out. The first row names the columns: RECNO (the record number), then the
+       fields without their prefix, then MEMO for CLIENTS.DAT. Dates are mm/dd/yyyy (empty
+       for no date), decimals exact with all their decimal places, text without trailing
+       blanks.
+load   Adds the records of CSV (a file, or - for standard input) to FILE, creating FILE
+       when it is missing. The first row names the columns as dump writes them, in any
+       order; RECNO may be left out and is ignored, as the file numbers the records it
+       adds. Every row is checked first: a wrong number of fields, a bad date, a number
+       too big for its field, text too long or with characters that code page 437 lacks,
+       or a repeated value of a unique key is reported with its line and field, and then
+       nothing is loaded. An empty number is 0; empty lines are skipped.
+demo   Creates a demo data set in DIR (made when missing): clients, projects, status
+       codes, terms, report messages, printer codes, log entries over the two years
+       before today and some archived entries, with every other file created empty.
+       Refuses when DIR already holds data files, unless --force replaces them. The data
+       are the same on every run for the same day.
+
+OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
+password on the terminal without echo; --password-fd N reads it from file descriptor N
+instead (one line), for scripts. demo writes an empty OWNER.DAT, or one owner record
+when --password-fd gives the password. The password is never taken from the command line
+or the environment.
+
+Exit status: 0 done, 1 failed (reasons on standard error), 2 wrong command line.
+)";
+
+int usageError(const std::string& message) {
+  std::fprintf(stderr, "hwdata: %s\n(hwdata --help shows how to use it)\n", message.c_str());
+  return 2;
+}
+
+bool parseFd(std::string_view text, int& fd) {
+  if (text.empty() || text.size() > 6) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  fd = value;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (args.empty()) return usageError("no command given");
+  const std::string_view command = args.front();
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (sodium_init() < 0) {
+    std::fputs("hwdata: the cryptography library could not start\n", stderr);
+    return 1;
+  }
+
+  hwdata::Options options;
+  std::vector<std::string> positional;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--out" && command == "dump") {
+      if (i + 1 >= args.size()) return usageError("--out needs a file name");
+      options.out = args[++i];
+    } else if (a == "--force" && command == "demo") {
+      options.force = true;
+    } else if (a == "--password-fd") {
+      if (i + 1 >= args.size() || !parseFd(args[i + 1], options.passwordFd))
+        return usageError("--password-fd needs a file descriptor number");
+      ++i;
+    } else if (a.size() > 1 && a.front() == '-' && a != "-") {
+      return usageError("unknown option " + std::string(a) + " for " + std::string(command));
+    } else {
+      positional.emplace_back(a);
+    }
+  }
+
+  if (command == "dump") {
+    if (positional.size() != 1) return usageError("dump takes one data file");
+    options.file = positional[0];
+    return hwdata::runDump(options);
+  }
+  if (command == "load") {
+    if (positional.size() != 2) return usageError("load takes a data file and a CSV file");
+    options.file = positional[0];
+    options.csv = positional[1];
+    return hwdata::runLoad(options);
+  }
+  if (command == "demo") {
+    if (positional.size() != 1) return usageError("demo takes one directory");
+    options.dir = positional[0];
+    return hwdata::runDemo(options);
+  }
+  return usageError("unknown command " + std::string(command));
+}

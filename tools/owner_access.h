@@ -1,0 +1,16 @@
+// Access to the records of the owned and encrypted file for the tool: the owner password,
+// asked on the terminal without echo or read from a descriptor, handed to the data layer and
+// wiped at once. Files that are not owned pass through untouched.
+#pragma once
+#include <string>
+
+#include "runtime/datafile.h"
+
+namespace hwdata {
+
+// For an owned file, obtains the password (from `passwordFd` when >= 0, else asked on the
+// terminal, twice when `forWriting`) and gives it to `file`. True at once for other files.
+// On failure (no password, a wrong one) returns false with the reason in `error`.
+bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error);
+
+}  // namespace hwdata
