@@ -161,9 +161,13 @@ TEST_F(HelpTest, MissingSectionOrFileShowsANoticeAndNothingBreaks) {
   rt::Screen shown = whileShown("Pause Tab", [] { rt::showHelp("ARC_MENU"); });
   EXPECT_TRUE(contains(shown, "No help for ARC_MENU")) << rt::dumpScreen(shown);
   expectScreenAsBefore();
-  rt::setHelpFile("LOG.HLP");  // relative: not in the directory the tests run in
-  ASSERT_FALSE(fs::exists("LOG.HLP"));
+  // As the program names it: relative to the current directory, here one without it.
+  const fs::path previous = fs::current_path();
+  fs::create_directory(dir_ / "elsewhere");
+  fs::current_path(dir_ / "elsewhere");
+  rt::setHelpFile("LOG.HLP");
   shown = whileShown("Pause Tab", [] { rt::showHelp("ARC_MENU"); });
+  fs::current_path(previous);
   EXPECT_TRUE(contains(shown, "Help file LOG.HLP not found")) << rt::dumpScreen(shown);
   expectScreenAsBefore();
 }
