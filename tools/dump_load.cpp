@@ -195,8 +195,9 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     file.next();
     if (rt::errorCode() == rt::err::RecordNotAvailable) break;
     if (rt::errorCode() != rt::err::None) {
-      errors.push_back(std::string(layout.fileName) + ": reading record after number " +
-                       std::to_string(file.pointer()) + ": " + rt::errorText());
+      const std::string which = recordsWritten == 0 ? "the first record"
+                                : "the record after number " + std::to_string(file.pointer());
+      errors.push_back(std::string(layout.fileName) + ": reading " + which + ": " + rt::errorText());
       return false;
     }
     std::vector<std::string> row{std::to_string(file.pointer())};
@@ -267,6 +268,8 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::stri
     }
     prepared.push_back(std::move(p));
   }
+  // No record current, so that the duplicate test compares each row with every record.
+  file.get(int32_t{0});
   if (errors.empty()) checkUniqueKeys(file, prepared, source, errors);
   if (!errors.empty()) {
     if (errors.size() > MaxErrorsShown) {
@@ -301,6 +304,7 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::stri
   // Something outside the rows' own values stopped the run (another station, the disk):
   // take back what was added so that the file is as it was.
   errors.push_back(failure);
+  if (added.empty()) return false;
   file.stream();
   for (int32_t number : added) {
     file.get(number);

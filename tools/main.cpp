@@ -29,7 +29,8 @@ dump   Writes every record of FILE as CSV (RFC 4180, UTF-8) to standard output, 
        for no date), decimals exact with all their decimal places, text without trailing
        blanks.
 load   Adds the records of CSV (a file, or - for standard input) to FILE, creating FILE
-       when it is missing. The first row names the columns as dump writes them, in any
+       when it is missing. FILE is opened exclusively: load refuses while another
+       program has it open. The first row names the columns as dump writes them, in any
        order; RECNO may be left out and is ignored, as the file numbers the records it
        adds. Every row is checked first: a wrong number of fields, a bad date, a number
        too big for its field, text too long or with characters that code page 437 lacks,

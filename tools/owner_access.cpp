@@ -21,6 +21,15 @@ bool nineDigits(std::string_view text) {
 bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error) {
   const rt::FileLayout& layout = file.layout();
   if ((layout.attributes & rt::fileattr::Owned) == 0) return true;
+  // Reading an empty file needs no password, so none is asked for.
+  if (!forWriting) {
+    const int32_t stored = file.records();
+    if (rt::errorCode() != rt::err::None) {
+      error = rt::errorText();
+      return false;
+    }
+    if (stored == 0) return true;
+  }
   Password password;
   bool got = passwordFd >= 0
                  ? password.readFromFd(passwordFd, error)

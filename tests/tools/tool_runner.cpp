@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,7 +36,8 @@ void writeFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
-                  const std::string& input, const std::optional<std::string>& password) {
+                  const std::string& input, const std::optional<std::string>& password,
+                  long fileSizeLimit) {
   RunResult result;
   const std::string outPath = dir + "/.hwdata.out", errPath = dir + "/.hwdata.err",
                     inPath = dir + "/.hwdata.in";
@@ -63,8 +66,25 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
   std::vector<std::string> copies(args);
   for (std::string& a : copies) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The limit and the ignored signal (so a write past it fails instead of killing) are
+  // inherited by the tool; this process gets its own back at once.
+  rlimit savedLimit{};
+  struct sigaction savedXfsz {};
+  if (fileSizeLimit > 0) {
+    getrlimit(RLIMIT_FSIZE, &savedLimit);
+    rlimit limit = savedLimit;
+    limit.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &savedXfsz);
+  }
   pid_t pid;
   int rc = posix_spawn(&pid, tool.c_str(), &actions, &attr, argv.data(), environ);
+  if (fileSizeLimit > 0) {
+    setrlimit(RLIMIT_FSIZE, &savedLimit);
+    sigaction(SIGXFSZ, &savedXfsz, nullptr);
+  }
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (password) {
