@@ -3,6 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "tools/text_match.h"
+
 namespace hwdata {
 
 namespace {
@@ -12,17 +14,6 @@ namespace {
 constexpr const char* DateFieldNames[] = {
     "LOG:DATE", "ARC:DATE", "ROL:DATE", "TRA:DATE", "CLI:LASTDTE", "CLI:CALLBACK",
 };
-
-bool sameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 std::string_view withoutExtension(std::string_view fileName) {
   size_t dot = fileName.rfind('.');
@@ -34,8 +25,8 @@ std::string_view withoutExtension(std::string_view fileName) {
 const data::FileEntry* findFile(std::string_view name) {
   for (const data::FileEntry& entry : data::allFiles()) {
     std::string_view fileName = entry.file->layout().fileName;
-    if (sameText(name, fileName) || sameText(name, withoutExtension(fileName)) ||
-        sameText(name, entry.displayName))
+    if (sameIgnoringCase(name, fileName) || sameIgnoringCase(name, withoutExtension(fileName)) ||
+        sameIgnoringCase(name, entry.displayName))
       return &entry;
   }
   return nullptr;

@@ -9,6 +9,7 @@
 #include "runtime/values.h"
 #include "tools/csv.h"
 #include "tools/field_text.h"
+#include "tools/text_match.h"
 
 namespace hwdata {
 
@@ -23,24 +24,6 @@ std::string_view bareName(const char* name) {
   std::string_view n = name;
   size_t colon = n.find(':');
   return colon == std::string_view::npos ? n : n.substr(colon + 1);
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
-std::string trimmedName(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 // What a CSV column feeds.
@@ -60,12 +43,12 @@ bool mapHeader(const rt::FileLayout& layout, const CsvRow& header, std::string_v
            std::to_string(col + 1);
   };
   for (size_t c = 0; c < header.fields.size(); ++c) {
-    const std::string name = trimmedName(header.fields[c]);
+    const std::string name = trimBlanks(header.fields[c]);
     Column column;
-    if (sameName(name, RecnoColumn)) {
+    if (sameIgnoringCase(name, RecnoColumn)) {
       if (recnoSeen) errors.push_back(where(c) + ": RECNO appears twice");
       recnoSeen = true;
-    } else if (layout.memoSize > 0 && sameName(name, MemoColumn)) {
+    } else if (layout.memoSize > 0 && sameIgnoringCase(name, MemoColumn)) {
       if (memoSeenAt) errors.push_back(where(c) + ": MEMO appears twice");
       memoSeenAt = static_cast<int>(c + 1);
       column.kind = Column::Memo;
@@ -73,7 +56,7 @@ bool mapHeader(const rt::FileLayout& layout, const CsvRow& header, std::string_v
       bool found = false;
       for (size_t f = 0; f < layout.fields.size(); ++f) {
         const char* full = layout.fields[f].name;
-        if (sameName(name, bareName(full)) || sameName(name, full)) {
+        if (sameIgnoringCase(name, bareName(full)) || sameIgnoringCase(name, full)) {
           if (seenAt[f]) errors.push_back(where(c) + ": " + std::string(bareName(full)) + " appears twice");
           seenAt[f] = static_cast<int>(c + 1);
           column = {Column::Field, f};

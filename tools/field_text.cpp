@@ -9,6 +9,7 @@
 #include "runtime/clock.h"
 #include "runtime/screen.h"
 #include "runtime/values.h"
+#include "tools/text_match.h"
 
 namespace hwdata {
 
@@ -63,13 +64,6 @@ bool decodeUtf8(std::string_view s, size_t& i, char32_t& c) {
   if (c < Min[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
   i += static_cast<size_t>(extra) + 1;
   return true;
-}
-
-std::string trimmed(std::string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return std::string(s.substr(b, e - b));
 }
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -269,7 +263,7 @@ bool parseField(const rt::FieldDesc& f, bool isDate, std::string_view text, uint
   }
   // Numbers may carry blanks around them; an empty number is zero, as a blank field on a
   // form would be.
-  const std::string t = trimmed(text);
+  const std::string t = trimBlanks(text);
   switch (f.type) {
     case rt::VarType::Byte:
     case rt::VarType::Short:
