@@ -154,7 +154,10 @@ int runLoad(const Options& options) {
   const std::string source = options.csv == "-" ? "standard input" : options.csv;
   if (!loadFile(file, dateFields(layout), csv, source, added, errors)) {
     reportAll(errors);
-    std::fprintf(stderr, "hwdata: nothing was loaded into %s\n", layout.fileName);
+    if (added > 0)
+      std::fprintf(stderr, "hwdata: %s may still hold %ld of the records\n", layout.fileName, added);
+    else
+      std::fprintf(stderr, "hwdata: nothing was loaded into %s\n", layout.fileName);
     return 1;
   }
   std::printf("%s: %ld records loaded from %s\n", layout.fileName, added, source.c_str());

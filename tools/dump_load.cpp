@@ -108,6 +108,13 @@ std::optional<std::string> keyValue(const rt::FileLayout& layout, const rt::KeyD
         int64_t v = rt::decodeDecimal(p, f.size);
         part = std::to_string(v);
         if (v != 0) allEmpty = false;
+      } else if (f.type == rt::VarType::Real) {
+        // Compared as numbers: -0 and 0 are one value.
+        rt::Real r;
+        std::memcpy(r.b, p, sizeof r.b);
+        const double v = r.get() == 0.0 ? 0.0 : r.get();
+        part.assign(reinterpret_cast<const char*>(&v), sizeof v);
+        if (v != 0.0) allEmpty = false;
       } else {
         for (char ch : part)
           if (ch != 0) allEmpty = false;
@@ -288,18 +295,31 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::stri
   // take back what was added so that the file is as it was.
   errors.push_back(failure);
   if (added.empty()) return false;
+  size_t left = 0;
+  std::string why;
   file.stream();
   for (int32_t number : added) {
     file.get(number);
+    // Gone already: its commit was the one that failed and was rolled back.
+    if (rt::errorCode() == rt::err::RecordNotFound) continue;
     if (rt::errorCode() == rt::err::None) file.remove();
+    if (rt::errorCode() != rt::err::None) {
+      ++left;
+      why = rt::errorText();
+    }
   }
   file.flush();
   if (rt::errorCode() != rt::err::None) {
-    errors.push_back(std::string(layout.fileName) + ": taking back the " + std::to_string(added.size()) +
-                     " records added before the failure failed too: " + rt::errorText());
-  } else {
-    errors.push_back("the records added before the failure were taken out again");
+    left = added.size();
+    why = rt::errorText();
   }
+  if (left > 0) {
+    errors.push_back(std::string(layout.fileName) + ": " + std::to_string(left) +
+                     " of the records added before the failure could not be taken out again: " + why);
+    recordsAdded = static_cast<long>(left);
+    return false;
+  }
+  errors.push_back("the records added before the failure were taken out again");
   return false;
 }
 
