@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
     if (positional.size() != 2) return usageError("load takes a data file and a CSV file");
     options.file = positional[0];
     options.csv = positional[1];
+    if (options.csv == "-" && options.passwordFd == 0)
+      return usageError("standard input cannot carry both the CSV and the password");
     return hwdata::runLoad(options);
   }
   if (command == "demo") {
