@@ -76,18 +76,24 @@ bool plainNumber(std::string_view text, std::string& out) {
 
 // Parses the date forms of the date picture; see picture.h for the rules.
 bool readDate(std::string_view text, int32_t& day) {
-  std::string t;
-  for (char c : text)
-    if (c != ' ') t += c;
-
+  const std::string_view t = trimBlanks(text);
   std::vector<std::string> parts;
-  const bool separated = t.find_first_of("/-") != std::string::npos;
-  if (separated) {
+  // Parts are split at "/" or "-"; without those, runs of blanks may split them ("1 15 92");
+  // with neither, the digits are read in pairs.
+  const bool slashed = t.find_first_of("/-") != std::string_view::npos;
+  const bool spaced = !slashed && t.find(' ') != std::string_view::npos;
+  if (slashed || spaced) {
     parts.emplace_back();
-    for (char c : t) {
-      if (c == '/' || c == '-') {
+    bool blankAfterDigit = false;  // a blank inside a part ("1 5/92") makes it no date
+    for (size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      const bool separator = slashed ? c == '/' || c == '-' : c == ' ' && t[i - 1] != ' ';
+      if (separator) {
         parts.emplace_back();
-      } else if (isDigit(c)) {
+        blankAfterDigit = false;
+      } else if (c == ' ') {
+        blankAfterDigit = !parts.back().empty();
+      } else if (isDigit(c) && !blankAfterDigit) {
         parts.back() += c;
       } else {
         return false;
@@ -97,20 +103,17 @@ bool readDate(std::string_view text, int32_t& day) {
   } else {
     for (char c : t)
       if (!isDigit(c)) return false;
-    if (t.empty()) {
-      day = 0;
-      return true;
-    }
     if (t.size() == 8) {
-      parts = {t.substr(0, 2), t.substr(2, 2), t.substr(4, 4)};
+      parts = {std::string(t.substr(0, 2)), std::string(t.substr(2, 2)), std::string(t.substr(4, 4))};
     } else if (t.size() <= 6) {
-      for (size_t i = 0; i < t.size(); i += 2) parts.push_back(t.substr(i, 2));
+      for (size_t i = 0; i < t.size(); i += 2) parts.emplace_back(t.substr(i, 2));
     } else {
       return false;
     }
   }
 
-  const bool allEmpty = std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
+  const bool allEmpty =
+      std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
   if (allEmpty) {
     day = 0;
     return true;

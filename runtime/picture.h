@@ -16,14 +16,15 @@ namespace rt {
 // Date    mm/dd/yy over a day number (clock.h). 0 is "no date" and shows as "  /  /  ".
 //         Two-digit years: 00-49 are 2000-2049, 50-99 are 1950-1999 (a four-digit year is
 //         taken as it is; a date outside that century shows its last two digits and so
-//         reads back inside it). Typed forms: "01/15/92", "1/15/92", "1-15-92", "011592" (digit
-//         pairs), "01151992". A date typed only partly (as a locator converts it after every
-//         keystroke) is read as far as it goes: a missing day is the 1st, a missing year is
-//         the current year, and a lone "0" still being typed as month or day counts as 1 (it
-//         is the start of 01..09); so "0" and "01/1" are January 1st of this year and
-//         "01/15/9" is January 15, 2009. Blank text (or "  /  /  ") stores 0. Refused: month
-//         or day 0 or out of range once typed (13/01/92, 02/30/92), letters, more than three
-//         parts, a part of more than two digits (four for the year).
+//         reads back inside it). Typed forms: "01/15/92", "1/15/92", "1-15-92", "1 15 92",
+//         "011592" (digit pairs), "01151992". A date typed only partly (as a locator
+//         converts it after every keystroke) is read as far as it goes: a missing day is the
+//         1st, a missing year is the current year, and a lone "0" still being typed as month
+//         or day counts as 1 (it is the start of 01..09); so "0" and "01/1" are January 1st
+//         of this year and "01/15/9" is January 15, 2009. Blank text (or "  /  /  ") stores
+//         0. Refused: month or day 0 or out of range once typed (13/01/92, 02/30/92),
+//         letters, a blank inside a part, more than three parts, a part of more than two
+//         digits (four for the year).
 // Number  right-aligned in the width, with `decimals` places, "-" before a negative value,
 //         "$" just before the digits when asked, commas between digit groups when asked; a
 //         value too wide for the width shows as '#' across it. Typing is read as a person

@@ -129,6 +129,8 @@ TEST_F(PictureTest, DatesTypedInEveryForm) {
       {"t5-four-digit-year", "01151992", true, 1992, 1, 15},
       {"t6-slashed-four-digit-year", "1/5/1992", true, 1992, 1, 5},
       {"t7-blanks-around", " 1/15/92", true, 1992, 1, 15},
+      {"t8-blanks-inside-parts", " 1 /15/ 92", true, 1992, 1, 15},
+      {"t9-blank-separated", "1 15 92", true, 1992, 1, 15},
       {"y1-49-is-2049", "01/01/49", true, 2049, 1, 1},
       {"y2-50-is-1950", "01/01/50", true, 1950, 1, 1},
       {"y3-99-is-1999", "12/31/99", true, 1999, 12, 31},
@@ -160,6 +162,7 @@ TEST_F(PictureTest, DatesTypedInEveryForm) {
       {"r11-no-month", "/15/92", false, 0, 0, 0},
       {"r12-seven-digits", "0115199", false, 0, 0, 0},
       {"r13-inner-letter", "01/1x/92", false, 0, 0, 0},
+      {"r14-blank-within-a-part", "1 5/92", false, 0, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
