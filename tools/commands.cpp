@@ -124,8 +124,8 @@ int runDump(const Options& options) {
     return 1;
   }
   if (out != stdout)
-    std::fprintf(stderr, "%s: %ld records written to %s\n", layout.fileName, written,
-                 options.out.c_str());
+    std::fprintf(stderr, "%s: %ld %s written to %s\n", layout.fileName, written,
+                 written == 1 ? "record" : "records", options.out.c_str());
   return 0;
 }
 
@@ -160,7 +160,8 @@ int runLoad(const Options& options) {
       std::fprintf(stderr, "hwdata: nothing was loaded into %s\n", layout.fileName);
     return 1;
   }
-  std::printf("%s: %ld records loaded from %s\n", layout.fileName, added, source.c_str());
+  std::printf("%s: %ld %s loaded from %s\n", layout.fileName, added, added == 1 ? "record" : "records",
+              source.c_str());
   return 0;
 }
 

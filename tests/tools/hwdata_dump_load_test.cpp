@@ -261,6 +261,40 @@ TEST(HwdataDumpLoad, HeaderMustNameEveryFieldOnceInAnyOrder) {
   EXPECT_NE(bad.err.find("lacks the column(s) TERM, DESCRIPTION"), std::string::npos) << bad.err;
 }
 
+TEST(HwdataDumpLoad, LoadTakesTheCommonCsvForms) {
+  struct Case {
+    const char* id;
+    std::string csv;
+    std::string dumped;  // what a dump then shows after the header row
+  };
+  const std::vector<Case> cases = {
+      {"crlf-and-recno", "RECNO,TERM,DESCRIPTION\r\n7,30,Net 30 days\r\n", "1,30,Net 30 days\r\n"},
+      {"lf-no-final-newline", "TERM,DESCRIPTION\n30,Net 30\n60,Net 60", "1,30,Net 30\r\n2,60,Net 60\r\n"},
+      {"byte-order-mark", "\xEF\xBB\xBF" "TERM,DESCRIPTION\n30,x\n", "1,30,x\r\n"},
+      {"empty-lines-skipped", "TERM,DESCRIPTION\n\n30,x\n\r\n\n", "1,30,x\r\n"},
+      {"quotes-and-commas", "TERM,DESCRIPTION\n\"2,T\",\"say \"\"hi\"\"\"\n",
+       "1,\"2,T\",\"say \"\"hi\"\"\"\r\n"},
+      {"trailing-blanks-dropped", "TERM,DESCRIPTION\n30   ,Net 30   \n", "1,30,Net 30\r\n"},
+      {"unicode-to-code-page-437", "TERM,DESCRIPTION\nCR,Cr\xC3\xA9" "dit \xE2\x96\x91\n",
+       "1,CR,Cr\xC3\xA9" "dit \xE2\x96\x91\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    tooltest::writeFileBytes(dir.file("in.csv"), c.csv);
+    auto loaded = runTool(dir.path(), {"load", "TERMS.DAT", "in.csv"});
+    ASSERT_EQ(loaded.status, 0) << loaded.err;
+    auto dumped = runTool(dir.path(), {"dump", "TERMS.DAT"});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    EXPECT_EQ(dumped.out, "RECNO,TERM,DESCRIPTION\r\n" + c.dumped);
+  }
+  // Standard input serves as the CSV too.
+  TempDir dir;
+  auto piped = runTool(dir.path(), {"load", "STATUS.DAT", "-"}, "STATUS\nACTIVE\n");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_NE(piped.out.find("STATUS.DAT: 1 record loaded from standard input"), std::string::npos) << piped.out;
+}
+
 TEST(HwdataDumpLoad, RefusesWhatIsNoDataFileAndNeverWritesOverOne) {
   TempDir dir;
   ASSERT_EQ(runTool(dir.path(), {"demo", "."}).status, 0);
