@@ -32,6 +32,12 @@ const data::FileEntry* findFile(std::string_view name) {
   return nullptr;
 }
 
+bool isDataFileNamed(std::string_view name) {
+  for (const data::FileEntry& entry : data::allFiles())
+    if (sameIgnoringCase(name, entry.file->layout().fileName)) return true;
+  return false;
+}
+
 std::vector<bool> dateFields(const rt::FileLayout& layout) {
   std::vector<bool> flags;
   flags.reserve(layout.fields.size());

@@ -14,6 +14,9 @@ namespace hwdata {
 // without a directory), or nullptr when it is none of the twelve.
 const data::FileEntry* findFile(std::string_view name);
 
+// Whether `name` is the file name of one of the twelve, in any letter case ("log.dat").
+bool isDataFileNamed(std::string_view name);
+
 // One flag per field of the layout: true for the LONG fields that hold day numbers.
 std::vector<bool> dateFields(const rt::FileLayout& layout);
 

@@ -77,7 +77,7 @@ std::string fileError(const rt::FileLayout& layout, const std::string& doing) {
 
 bool isDataFileName(const std::string& path) {
   size_t slash = path.rfind('/');
-  return findFile(slash == std::string::npos ? path : path.substr(slash + 1)) != nullptr;
+  return isDataFileNamed(slash == std::string::npos ? path : path.substr(slash + 1));
 }
 
 }  // namespace
