@@ -149,6 +149,9 @@ void FormRun::enter() {
     file_.next();
   }
   rt::screen().hideCursor();
+  // The key that called the form (Enter, Ctrl-Enter, Ins, Del on a table) has been dealt
+  // with: the hidden first field completes at once and must not act on it again.
+  CLRKCD();
   changed_ = false;
   store_.takeBuffers();
   store_.add();
@@ -191,7 +194,10 @@ void FormRun::turn() {
 
   const int key = rt::keyCode();
   const int current = fields_.field();
-  switch (key) {
+  // The hidden fields complete on arrival with whatever key code stands (the Enter that
+  // left the save prompt, say): only a field that takes keys can have ended on one.
+  const bool takesKeys = current != 1 && current != last_;
+  switch (takesKeys ? key : rt::key::None) {
     case rt::key::CtrlEsc:
       leaveCheck();
       return;

@@ -42,6 +42,12 @@ class EdViewTest : public FormTest {
     for (const rt::Screen& s : term_->screens()) n += asksLoseChanges(s) ? 1 : 0;
     return n;
   }
+  // Each row of a table starts on fresh files, so one row's save cannot change the next.
+  void fresh(bool firstRow) {
+    if (firstRow) return;
+    TearDown();
+    SetUp();
+  }
   // Runs the form on entry `n` with `action`, as the browse table calls it.
   void runOn(int32_t n, int16_t action, std::string_view script) {
     readEntry(n);
@@ -122,6 +128,7 @@ TEST_F(EdViewTest, LeavingWithNothingTypedReturnsAtOnce) {
   const auto before = entries();
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
+    fresh(&r == rows);
     runOn(first_, r.action, r.script);
     EXPECT_EQ(g::ActionCode, r.action);
     EXPECT_EQ(loseChangesScreens(), 0);
@@ -150,11 +157,12 @@ TEST_F(EdViewTest, LeavingAfterTypingAsksLoseChanges) {
       {"Ctrl-Enter saves and leaves", "\"ZZ\" Ctrl-Esc Ctrl-Enter", 0, "ZZ", 1},
       {"F10 saves and leaves", "\"ZZ\" F2 F10", 0, "ZZ", 1},
       {"another key goes on editing",
-       "\"ZZ\" Ctrl-Esc x Enter Enter Enter Enter Enter Enter Enter Enter Enter", 0, "ZZ", 1},
-      {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc x Ctrl-Esc Ctrl-Esc", 2, "PRJ1", 2},
+       "\"ZZ\" Ctrl-Esc \"x\" Enter Enter Enter Enter Enter Enter Enter Enter Enter", 0, "ZZ", 1},
+      {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc \"x\" Ctrl-Esc Ctrl-Esc", 2, "PRJ1", 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
+    fresh(&r == rows);
     runOn(first_, g::action::Change, r.script);
     EXPECT_EQ(g::ActionCode, r.action);
     EXPECT_EQ(loseChangesScreens(), r.asked);
@@ -186,7 +194,7 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
       {"F10 on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter F10", "PRJ1",
        100, 0},
       {"a letter on the save prompt beeps",
-       "Enter Enter Enter Enter Enter Enter Enter Enter x Enter", "PRJ1", 100, 1},
+       "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" Enter", "PRJ1", 100, 1},
       {"Tab moves to the next field", "Tab Tab Tab \"12.50\" F10", "PRJ1", 1250, 0},
       {"Up on the first data field", "Up \"XY\" F10", "XY", 100, 0},
       {"Shift-Tab on the first data field", "Shift-Tab \"XY\" F10", "XY", 100, 0},
@@ -196,6 +204,7 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
+    fresh(&r == rows);
     runOn(first_, g::action::Change, r.script);
     EXPECT_EQ(g::ActionCode, 0);
     EXPECT_EQ(term_->beeps(), r.beeps);
@@ -222,7 +231,7 @@ TEST_F(EdViewTest, UpFromTheSavePromptLandsOnTheTotal) {
 
 TEST_F(EdViewTest, ALetterOnTheSavePromptKeepsTheCursorThere) {
   runOn(first_, g::action::Change,
-        "Enter Enter Enter Enter Enter Enter Enter Enter x y Ctrl-Esc");
+        "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" \"y\" Ctrl-Esc");
   EXPECT_EQ(term_->beeps(), 2);
   EXPECT_EQ(g::ActionCode, g::action::Change);
   const rt::Screen& s = term_->screenAtKey(11);
@@ -243,15 +252,15 @@ TEST_F(EdViewTest, ShowAndDeleteGoStraightToTheDeletePrompt) {
       {"show: Enter confirms", 4, "Enter", 0, false, 0},
       {"show: Ctrl-Enter confirms", 4, "Ctrl-Enter", 0, false, 0},
       {"show: Ctrl-Esc keeps the action", 4, "Ctrl-Esc", 4, false, 0},
-      {"show: a letter beeps and stays", 4, "x Enter", 0, false, 1},
+      {"show: a letter beeps and stays", 4, "\"x\" Enter", 0, false, 1},
       {"show: Esc beeps and stays", 4, "Esc Ctrl-Esc", 4, false, 1},
       {"show: typing reaches no field", 4, "\"AB\" Ctrl-Esc", 4, false, 2},
       {"show: Up does not confirm", 4, "Up Ctrl-Esc", 4, false, 1},
       {"delete: Enter deletes", 3, "Enter", 0, true, 0},
       {"delete: Ctrl-Enter deletes", 3, "Ctrl-Enter", 0, true, 0},
       {"delete: F10 deletes", 3, "F10", 0, true, 0},
-      {"delete: a letter only beeps", 3, "x Ctrl-Esc", 3, false, 1},
-      {"delete: a letter, then Enter", 3, "x Enter", 0, true, 1},
+      {"delete: a letter only beeps", 3, "\"x\" Ctrl-Esc", 3, false, 1},
+      {"delete: a letter, then Enter", 3, "\"x\" Enter", 0, true, 1},
       {"delete: Esc does not delete", 3, "Esc Ctrl-Esc", 3, false, 1},
       {"delete: Ctrl-Esc does not delete", 3, "Ctrl-Esc", 3, false, 0},
       {"delete: Shift-Tab does not delete", 3, "Shift-Tab Ctrl-Esc", 3, false, 1},
@@ -259,10 +268,7 @@ TEST_F(EdViewTest, ShowAndDeleteGoStraightToTheDeletePrompt) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
-    if (&r != rows) {  // fresh entries: a deleting row must not change the next one's file
-      TearDown();
-      SetUp();
-    }
+    fresh(&r == rows);
     runOn(first_, r.action, r.script);
     EXPECT_EQ(g::ActionCode, r.after);
     EXPECT_EQ(term_->beeps(), r.beeps);
@@ -313,7 +319,7 @@ TEST_F(EdViewTest, AFailedWriteKeepsTheFormOpenAndTheActionCode) {
   // The file goes away under the form: the save cannot hold it. The failure is reported,
   // nothing is taken as written, and the operator can still leave (losing the changes).
   keysWithStation("Enter Enter Enter \"12.50\"", [] { data::LOG_FILE.close(); },
-                  "F10 x Ctrl-Esc Ctrl-Esc");
+                  "F10 \"x\" Ctrl-Esc Ctrl-Esc");
   readEntry(first_);
   g::ActionCode = g::action::Change;
   ED_VIEW();
