@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -420,20 +421,20 @@ int CursesTerminal::readKey(int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   if (!started_) return key::CtrlEsc;
   const auto deadline = Clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const auto quietSince = [this] { return lastByte_ + milliseconds(escDelayMs_); };
   for (;;) {
     if (int code = decoder_.take()) return code;
     handleEvents();
-    const auto now = Clock::now();
-    if (decoder_.pending() && now - lastByte_ >= milliseconds(escDelayMs_)) {
+    auto now = Clock::now();
+    if (decoder_.pending() && now >= quietSince()) {
       decoder_.tick();  // the input went quiet: a lone Esc is a key of its own
       continue;
     }
-    if (timeoutMs >= 0 && now >= deadline) return 0;
+    // Always one look at the input, even with no time to wait (a poll for type-ahead).
     long wait = -1;
-    if (timeoutMs >= 0) wait = std::chrono::duration_cast<milliseconds>(deadline - now).count() + 1;
+    if (timeoutMs >= 0) wait = std::max(0L, static_cast<long>(std::chrono::ceil<milliseconds>(deadline - now).count()));
     if (decoder_.pending()) {
-      const long quiet =
-          std::chrono::duration_cast<milliseconds>(lastByte_ + milliseconds(escDelayMs_) - now).count() + 1;
+      const long quiet = static_cast<long>(std::chrono::ceil<milliseconds>(quietSince() - now).count());
       wait = wait < 0 ? quiet : std::min(wait, quiet);
     }
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_eventPipe[0], POLLIN, 0}};
@@ -441,9 +442,12 @@ int CursesTerminal::readKey(int timeoutMs) {
     if (ready < 0) continue;  // a signal: its event, if any, is in the pipe
     if (fds[0].revents & POLLIN) {
       if (!readInput()) break;
-    } else if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      break;
+      continue;
     }
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
+    now = Clock::now();
+    const bool escapeDue = decoder_.pending() && now >= quietSince();
+    if (ready == 0 && timeoutMs >= 0 && now >= deadline && !escapeDue) return 0;
   }
   // The terminal is gone (hang-up): nobody is left to answer, so the run ends.
   exitProgram(1);

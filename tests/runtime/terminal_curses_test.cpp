@@ -241,6 +241,30 @@ TEST(CursesTerminal, ReadKeyTimesOutWithZero) {
   EXPECT_EQ(child.reported(), (std::vector<int>{0, 0}));
 }
 
+TEST(CursesTerminal, PollingWithoutWaitingSeesTypedKeysAndALoneEsc) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    for (int wanted = 0; wanted < 2; ++wanted) {
+      int code = 0;
+      for (int tries = 0; tries < 500 && code == 0; ++tries) {
+        code = t.readKey(0);
+        if (code == 0) usleep(10000);
+      }
+      reportCode(report, code);
+    }
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  child.send("z");
+  child.send("\x1b");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), (std::vector<int>{'z', key::Esc}));
+}
+
 TEST(CursesTerminal, GlyphsAndColoursReachTheDevice) {
   struct Row {
     const char* id;
