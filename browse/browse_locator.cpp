@@ -55,7 +55,10 @@ int Run::locator(int key) {
     applyLocatorKey(key);
     showLocator();
     convertLocator();
-    if (keyWaiting()) continue;  // more typing: no repositioning yet
+    // Only typing waits for more typing: a navigation key is acted on at once, even when
+    // a character follows it in the type-ahead (that character is the next pass's key).
+    const bool typed = rt::key::isCharacter(key) || key == rt::key::Backspace;
+    if (typed && keyWaiting()) continue;  // more typing: no repositioning yet
     if (locLen_ > 0 || key == rt::key::Backspace) {
       convertLocator();
       ++counters_.repositions;

@@ -10,16 +10,17 @@
 namespace browsetest {
 namespace {
 
-const int32_t Jan1 = rt::dayNumber(1992, 1, 1);
+// A function, not a constant: the clock's tables are not ready during static initialisation.
+int32_t Jan1() { return rt::dayNumber(1992, 1, 1); }
 
 TEST_F(BrowseTest, DeleteRedrawsThePageFromItsFirstRowWithTheBarOnTheSameRow) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   planForm({{FormStep::Delete, nullptr}});
   keys("PgDn Down Down Down Down Del");
   runViewAll();
   ASSERT_EQ(formCalls().size(), 1u);
   EXPECT_EQ(formCalls()[0].action, g::action::Delete);
-  EXPECT_EQ(formCalls()[0].record.DATE.get(), Jan1 + 23) << "the selected entry, record 24";
+  EXPECT_EQ(formCalls()[0].record.DATE.get(), Jan1() + 23) << "the selected entry, record 24";
   const Pass& p = lastPass();
   std::vector<int32_t> expected = {20, 21, 22, 23};
   for (int32_t r = 25; r <= 39; ++r) expected.push_back(r);
@@ -39,11 +40,11 @@ TEST_F(BrowseTest, ChangeAndAddReFindTheWrittenRecordOnRow3) {
     std::vector<int32_t> top3;
   } cases[] = {
       // Record 10 moves to 01/25/92: after record 24, before record 25 (same date, higher number).
-      {"change-date", "Down Down Down Down Down Down Down Down Down Enter", g::action::Change, Jan1 + 24, 10,
+      {"change-date", "Down Down Down Down Down Down Down Down Down Enter", g::action::Change, Jan1() + 24, 10,
        {23, 24, 10}},
-      {"change-with-ctrl-enter", "Down Ctrl-Enter", g::action::Change, Jan1 + 30, 2, {29, 30, 2}},
-      {"add", "Ins", g::action::Add, Jan1 + 19, 0, {19, 20, 41}},
-      {"change-first-stays-on-row-1", "Enter", g::action::Change, Jan1, 1, {1, 2, 3}},
+      {"change-with-ctrl-enter", "Down Ctrl-Enter", g::action::Change, Jan1() + 10, 2, {9, 10, 2}},
+      {"add", "Ins", g::action::Add, Jan1() + 19, 0, {19, 20, 41}},
+      {"change-first-stays-on-row-1", "Enter", g::action::Change, Jan1(), 1, {1, 2, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -52,7 +53,7 @@ TEST_F(BrowseTest, ChangeAndAddReFindTheWrittenRecordOnRow3) {
     data::LOG_FILE.create();
     data::LOG_FILE.close();
     data::LOG_FILE.share();
-    addDays(40, Jan1);
+    addDays(40, Jan1());
     const int32_t date = c.newDate;
     planForm({{FormStep::Save, [date](data::LogRecord& r) {
                  r.DATE.set(date);
@@ -68,7 +69,9 @@ TEST_F(BrowseTest, ChangeAndAddReFindTheWrittenRecordOnRow3) {
     ASSERT_GE(p.rows.size(), 3u);
     EXPECT_EQ(std::vector<int32_t>(p.rows.begin(), p.rows.begin() + 3), c.top3);
     EXPECT_EQ(text(p.screen, 5 + p.selected, 22, 5), " 7.25");
-    if (c.action == g::action::Add) EXPECT_EQ(formCalls()[0].record.DATE.get(), 0) << "a cleared record";
+    if (c.action == g::action::Add) {
+      EXPECT_EQ(formCalls()[0].record.DATE.get(), 0) << "a cleared record";
+    }
   }
 }
 
@@ -84,7 +87,7 @@ TEST_F(BrowseTest, RecordDeletedByAnotherStation) {
     data::LOG_FILE.create();
     data::LOG_FILE.close();
     data::LOG_FILE.share();
-    addDays(40, Jan1);
+    addDays(40, Jan1());
     planForm({});
     keysWithStation("PgDn Down Down", [] {
       Station<data::LogRecord> other(data::LOG_FILE);
@@ -119,7 +122,7 @@ TEST_F(BrowseTest, EmptyFileOpensTheAddFormAndLeavingItReturns) {
 }
 
 TEST_F(BrowseTest, EmptyFileAddedToShowsTheNewEntry) {
-  planForm({{FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1 + 5); }}});
+  planForm({{FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1() + 5); }}});
   keys("");
   runViewAll();
   ASSERT_EQ(formCalls().size(), 1u);
@@ -129,7 +132,7 @@ TEST_F(BrowseTest, EmptyFileAddedToShowsTheNewEntry) {
 }
 
 TEST_F(BrowseTest, LastEntryDeletedWaitsForAKeyThenOffersTheAddForm) {
-  addEntry(Jan1);
+  addEntry(Jan1());
   planForm({{FormStep::Delete, nullptr}, {FormStep::Leave, nullptr}});
   keys("Del Enter");
   runViewAll();
@@ -140,7 +143,7 @@ TEST_F(BrowseTest, LastEntryDeletedWaitsForAKeyThenOffersTheAddForm) {
 }
 
 TEST_F(BrowseTest, LookupModeOpensOnTheRecordAndEnterPicksIt) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   struct Case {
     const char* id;
     bool readFirst;  // the caller read the record (else only its key value is in the buffer)
@@ -148,8 +151,8 @@ TEST_F(BrowseTest, LookupModeOpensOnTheRecordAndEnterPicksIt) {
     int16_t action;  // on return
     int32_t pickedDate;
   } cases[] = {
-      {"pick-next-row", true, "Down Enter", g::action::None, Jan1 + 20},
-      {"pick-by-key-value", false, "Enter", g::action::None, Jan1 + 9},
+      {"pick-next-row", true, "Down Enter", g::action::None, Jan1() + 20},
+      {"pick-by-key-value", false, "Enter", g::action::None, Jan1() + 9},
       {"leave-without-pick", true, "Esc Esc", g::action::Show, 0},
   };
   for (const Case& c : cases) {
@@ -161,7 +164,7 @@ TEST_F(BrowseTest, LookupModeOpensOnTheRecordAndEnterPicksIt) {
       ASSERT_EQ(rt::errorCode(), 0);
     } else {
       data::LOG_FILE.clear();
-      data::LOG.DATE.set(Jan1 + 9);
+      data::LOG.DATE.set(Jan1() + 9);
     }
     g::ActionCode = g::action::Show;
     keys(c.keys);
@@ -169,19 +172,21 @@ TEST_F(BrowseTest, LookupModeOpensOnTheRecordAndEnterPicksIt) {
     EXPECT_EQ(passes_[0].selected, 3);
     EXPECT_EQ(recordOnRow(passes_[0]), c.readFirst ? 20 : 10);
     EXPECT_EQ(g::ActionCode, c.action);
-    if (c.pickedDate != 0) EXPECT_EQ(data::LOG.DATE.get(), c.pickedDate);
+    if (c.pickedDate != 0) {
+      EXPECT_EQ(data::LOG.DATE.get(), c.pickedDate);
+    }
     EXPECT_TRUE(formCalls().empty());
   }
 }
 
 TEST_F(BrowseTest, CopyKeyStartsTheAddFormFromTheSelectedRecord) {
-  addDays(5, Jan1);
+  addDays(5, Jan1());
   planForm({{FormStep::Save, [](data::LogRecord& r) { r.JOB.set("copied"); }}});
   keys("Down Ctrl-C");
   runViewAll();
   ASSERT_EQ(formCalls().size(), 1u);
   EXPECT_EQ(formCalls()[0].action, g::action::Add);
-  EXPECT_EQ(formCalls()[0].record.DATE.get(), Jan1 + 1);
+  EXPECT_EQ(formCalls()[0].record.DATE.get(), Jan1() + 1);
   EXPECT_EQ(formCalls()[0].record.PROJECT.str(), "P2");
   EXPECT_EQ(formCalls()[0].pointer, 0) << "no record is current for an add";
   EXPECT_EQ(lastPass().rows, (std::vector<int32_t>{1, 2, 6, 3, 4, 5}));
@@ -189,9 +194,9 @@ TEST_F(BrowseTest, CopyKeyStartsTheAddFormFromTheSelectedRecord) {
 }
 
 TEST_F(BrowseTest, RepeatKeyAddsUntilAFormIsLeftWithoutSaving) {
-  addDays(3, Jan1);
-  planForm({{FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1 + 10); }},
-            {FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1 + 11); }},
+  addDays(3, Jan1());
+  planForm({{FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1() + 10); }},
+            {FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1() + 11); }},
             {FormStep::Leave, nullptr}});
   keys("Ctrl-M");
   runViewAll();
@@ -205,7 +210,7 @@ TEST_F(BrowseTest, RepeatKeyAddsUntilAFormIsLeftWithoutSaving) {
 }
 
 TEST_F(BrowseTest, LeavingRestoresTheActionCode) {
-  addDays(3, Jan1);
+  addDays(3, Jan1());
   struct Case {
     const char* id;
     const char* keys;
@@ -223,6 +228,26 @@ TEST_F(BrowseTest, LeavingRestoresTheActionCode) {
     EXPECT_EQ(g::ActionCode, g::action::Change);
     EXPECT_EQ(term_->script().extraKeys(), 0) << "left on the script's own keys";
   }
+}
+
+}  // namespace
+}  // namespace browsetest
+
+namespace browsetest {
+namespace {
+
+TEST_F(BrowseTest, ChangeNearTheEndFillsFromTheEndWithTheBarOnTheRecord) {
+  addDays(40, Jan1());
+  // Record 2 moves to 01/31/92: only ten entries follow it, so the page is the last one.
+  planForm({{FormStep::Save, [](data::LogRecord& r) { r.DATE.set(Jan1() + 30); }}});
+  keys("Down Enter");
+  runViewAll();
+  const Pass& p = lastPass();
+  ASSERT_EQ(p.rows.size(), 19u);
+  EXPECT_EQ(p.rows.front(), 23);
+  EXPECT_EQ(p.rows.back(), 40);
+  EXPECT_EQ(recordOnRow(p), 2);
+  EXPECT_EQ(p.selected, 9);
 }
 
 }  // namespace

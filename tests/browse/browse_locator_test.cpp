@@ -8,7 +8,8 @@
 namespace browsetest {
 namespace {
 
-const int32_t Jan1 = rt::dayNumber(1992, 1, 1);
+// A function, not a constant: the clock's tables are not ready during static initialisation.
+int32_t Jan1() { return rt::dayNumber(1992, 1, 1); }
 
 // Enough "no key waiting" answers for a whole reposition and page fill to run undisturbed.
 std::string settle() {
@@ -24,7 +25,7 @@ std::string typedOneByOne(std::string_view text) {
 }
 
 TEST_F(BrowseTest, LocatorLandingRows) {
-  addDays(40, Jan1);  // 01/01/92 .. 02/09/92, record n on day n
+  addDays(40, Jan1());  // 01/01/92 .. 02/09/92, record n on day n
   struct Case {
     const char* id;
     std::string keys;
@@ -57,7 +58,7 @@ TEST_F(BrowseTest, LocatorLandingRows) {
 }
 
 TEST_F(BrowseTest, LocatorTextAndCursor) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   keys("\"01/15/92\"");
   runViewAll();
   const Pass& p = lastPass();
@@ -67,7 +68,7 @@ TEST_F(BrowseTest, LocatorTextAndCursor) {
 }
 
 TEST_F(BrowseTest, TypeAheadIsRepositionedOnceAndNothingIsLost) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   keys("\"01/15/92\"");
   runViewAll();
   ASSERT_EQ(passes_.size(), 2u) << "eight keystrokes typed ahead make one locator run";
@@ -80,7 +81,7 @@ TEST_F(BrowseTest, TypeAheadIsRepositionedOnceAndNothingIsLost) {
 }
 
 TEST_F(BrowseTest, KeysTypedOneByOneAreEachAppliedOnce) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   keys(typedOneByOne("01/15/92"));
   runViewAll();
   ASSERT_EQ(passes_.size(), 9u);
@@ -95,7 +96,7 @@ TEST_F(BrowseTest, KeysTypedOneByOneAreEachAppliedOnce) {
 }
 
 TEST_F(BrowseTest, PageFillGivesWayToTheNextKeystroke) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   // "0" repositions; the fill sees no key for two rows, then the rest of the date arrives.
   keys("\"0\" Pause Pause Pause Pause Pause \"1/15/92\"");
   runViewAll();
@@ -110,7 +111,7 @@ TEST_F(BrowseTest, PageFillGivesWayToTheNextKeystroke) {
 }
 
 TEST_F(BrowseTest, NinthCharacterIsIgnored) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   struct Case {
     const char* id;
     std::string keys;
@@ -129,7 +130,7 @@ TEST_F(BrowseTest, NinthCharacterIsIgnored) {
 }
 
 TEST_F(BrowseTest, NavigationKeyBlanksTheLocator) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   struct Case {
     const char* id;
     const char* key;
@@ -141,6 +142,22 @@ TEST_F(BrowseTest, NavigationKeyBlanksTheLocator) {
     EXPECT_EQ(lastPass().locator, "");
     EXPECT_EQ(text(lastPass().screen, 2, 67, 8), "        ");
   }
+}
+
+}  // namespace
+}  // namespace browsetest
+
+namespace browsetest {
+namespace {
+
+TEST_F(BrowseTest, NavigationKeyFollowedByTypingActsOnBoth) {
+  addDays(40, Jan1());
+  keys("PgDn \"0\"");  // the "0" is already waiting when PgDn is acted on
+  runViewAll();
+  ASSERT_EQ(passes_.size(), 3u);
+  EXPECT_EQ(passes_[1].rows.front(), 20) << "PgDn moved the page";
+  EXPECT_EQ(passes_[1].locator, "");
+  EXPECT_EQ(passes_[2].locator, "0") << "the typed key went to the locator afterwards";
 }
 
 }  // namespace

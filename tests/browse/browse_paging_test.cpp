@@ -9,7 +9,8 @@
 namespace browsetest {
 namespace {
 
-const int32_t Jan1 = rt::dayNumber(1992, 1, 1);
+// A function, not a constant: the clock's tables are not ready during static initialisation.
+int32_t Jan1() { return rt::dayNumber(1992, 1, 1); }
 
 std::vector<int32_t> range(int32_t from, int32_t to) {
   std::vector<int32_t> v;
@@ -21,7 +22,7 @@ bool upMark(const Pass& p) { return p.screen.at(6, 3).ch == rt::glyph::UpArrow; 
 bool downMark(const Pass& p) { return p.screen.at(24, 3).ch == rt::glyph::DownArrow; }
 
 TEST_F(BrowseTest, ShortFileShowsAllRowsWithoutMarks) {
-  addDays(5, Jan1);
+  addDays(5, Jan1());
   keys("PgDn PgUp");
   runViewAll();
   ASSERT_EQ(passes_.size(), 3u);
@@ -50,7 +51,7 @@ struct PagingCase {
 };
 
 TEST_F(BrowseTest, PagingAtBothEnds) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   const PagingCase cases[] = {
       {"open", "", 1, 1, false, true},
       {"pgdn", "PgDn", 20, 1, true, true},
@@ -81,7 +82,7 @@ TEST_F(BrowseTest, PagingAtBothEnds) {
 }
 
 TEST_F(BrowseTest, UpAndDownAtTheFileEndsChangeNothing) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   struct Case {
     const char* id;
     const char* setup;
@@ -105,7 +106,7 @@ TEST_F(BrowseTest, UpAndDownAtTheFileEndsChangeNothing) {
 }
 
 TEST_F(BrowseTest, OneRowMovesReadOneRecordAndScroll) {
-  addDays(40, Jan1);
+  addDays(40, Jan1());
   std::string down18, up18;
   for (int i = 0; i < 18; ++i) down18 += "Down ", up18 += "Up ";
   keys(down18 + "Down " + up18 + "Up");
@@ -125,7 +126,7 @@ TEST_F(BrowseTest, OneRowMovesReadOneRecordAndScroll) {
 }
 
 TEST_F(BrowseTest, RecordsReadPerCommand) {
-  addDays(100, Jan1);
+  addDays(100, Jan1());
   struct Case {
     const char* id;
     const char* setup;
@@ -154,7 +155,7 @@ TEST_F(BrowseTest, RecordsReadPerCommand) {
 }
 
 TEST_F(BrowseTest, ScreenOfTheProjectLog) {
-  addDays(3, Jan1);
+  addDays(3, Jan1());
   keys("Ctrl-PgDn Ctrl-PgUp");
   runViewAll();
   const Pass& p = passes_[0];
