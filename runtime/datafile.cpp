@@ -357,8 +357,23 @@ struct DataFile::Impl {
     nextAfter = prevBefore = rec;
   }
 
+  // While buffered, a group commit falls just before a read, never between two writes: the
+  // writes a run makes for one record it read (add it to one file, delete it from another)
+  // are committed together.
+  bool groupCommitIfDue() {
+    Impl& t = tx();
+    if (!t.streaming || t.pending < t.group) return true;
+    t.pending = 0;
+    if (t.commit() && t.begin(kSharedBusyMs)) return true;
+    // Buffering ends with the failure: what was committed stays, the rest is reported.
+    t.streaming = t.held = t.locked = false;
+    if (t.guest) t.guest->held = t.guest->locked = false;
+    return false;
+  }
+
   bool move(bool forward) {
     if (!isOpen()) return notOpen();
+    if (!groupCommitIfDue()) return false;
     sql::Statement* s = nullptr;
     const Seek r = seek(forward, s);
     if (r == Seek::Error) return false;
@@ -391,6 +406,7 @@ struct DataFile::Impl {
   // Reads the row a get statement found into the buffers and repositions on it.
   bool takeGot(sql::Statement& s) {
     sql::ResetOnExit done(s);
+    if (!groupCommitIfDue()) return false;
     const int rc = s.step();
     if (rc == SQLITE_DONE) return fail(err::RecordNotFound, "Record Not Found");
     if (rc != SQLITE_ROW) return sqlFail(rc);
@@ -458,11 +474,7 @@ struct DataFile::Impl {
   bool settle(bool ok) {
     Impl& t = tx();
     if (t.streaming) {
-      if (ok && ++t.pending >= t.group) {
-        t.pending = 0;
-        if (!t.commit()) return false;
-        return t.begin(kSharedBusyMs);
-      }
+      if (ok) ++t.pending;
       return ok;
     }
     if (!t.txn) return ok;

@@ -152,8 +152,10 @@ class DataFile {
   void unlock();
 
   // --- Buffering ---
-  // While buffered, writes are grouped into atomic commits of setStreamGroup() writes (1000 by
-  // default); a process killed at any instant leaves each commit wholly done or not at all.
+  // While buffered, writes are grouped into atomic commits of about setStreamGroup() writes
+  // (1000 by default). A group commit falls just before a read (next, previous, get), never
+  // between two writes, so the writes made for one record read are committed together; a
+  // process killed at any instant leaves each commit wholly done or not at all.
   void stream();   // buffered writing: writes are grouped into a few atomic commits
   void flush();    // ends buffered writing; everything written is committed
   // Buffered writing over this file and `other` together: `other` borrows this file's
