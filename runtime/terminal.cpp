@@ -5,12 +5,13 @@
 namespace rt {
 namespace {
 
-// Stands in until a terminal is set: shows nothing and answers every read with Ctrl-Esc, so
-// a screen started by mistake without a terminal leaves at once instead of waiting forever.
+// Stands in until a terminal is set: shows nothing and answers every read that would wait
+// with Ctrl-Esc, so a screen started without a terminal leaves at once instead of waiting
+// forever; a poll finds no key.
 class DetachedTerminal final : public Terminal {
  public:
   void present(const Screen&) override {}
-  int readKey(int) override { return key::CtrlEsc; }
+  int readKey(int timeoutMs) override { return timeoutMs == 0 ? 0 : key::CtrlEsc; }
   void beep() override {}
   void suspend() override {}
   void resume() override {}

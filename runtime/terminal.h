@@ -22,7 +22,8 @@ class Terminal {
 
 // The terminal of the run. Set once at start (tests set a script terminal); not owned.
 // Until one is set (or after setTerminal(nullptr)) a detached terminal stands in: it shows
-// nothing and answers every read with Ctrl-Esc, so any screen leaves at once.
+// nothing, answers every read that may wait with Ctrl-Esc (so any screen leaves at once)
+// and a poll (time-out 0) with 0.
 void setTerminal(Terminal* terminal);
 Terminal& terminal();
 // Shows the screen on the terminal now.

@@ -172,6 +172,7 @@ void ScriptTerminal::present(const Screen& screen) {
 int ScriptTerminal::readKey(int timeoutMs) {
   for (;;) {
     if (keys_.empty()) {
+      if (timeoutMs == 0) return 0;  // a poll: nobody is typing any more
       if (++extraKeys_ > ExtraKeyLimit) {
         failLoudly("the script ran out and " + std::to_string(ExtraKeyLimit) +
                    " further Ctrl-Esc keys did not end the screen");

@@ -20,8 +20,9 @@ namespace rt {
 //   "text"      typed character by character (UTF-8, mapped to code page 437; \" and \\)
 //   Pause       no key is waiting right now: readKey(0) or a read with a time-out answers 0
 //               once (a time-out tick for the idle procedure); a read without limit skips it
-// When the script is used up every read answers Ctrl-Esc, so any screen can be left; after
-// 200 such answers the test is aborted, so a screen that never leaves cannot hang it.
+// When the script is used up every read that would wait answers Ctrl-Esc, so any screen can
+// be left; after 200 such answers the test is aborted, so a screen that never leaves cannot
+// hang it. A poll (time-out 0) then answers 0: no key is waiting.
 class ScriptTerminal final : public Terminal {
  public:
   static constexpr int PauseToken = -1;  // a Pause in the parsed script
@@ -37,7 +38,7 @@ class ScriptTerminal final : public Terminal {
   void append(std::string_view script);
   // Keys (and pauses) not yet read.
   size_t pending() const { return keys_.size(); }
-  // Ctrl-Esc answers given after the script ran out.
+  // Ctrl-Esc answers given after the script ran out (polls not counted).
   int extraKeys() const { return extraKeys_; }
 
   void present(const Screen& screen) override;

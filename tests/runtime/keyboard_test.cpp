@@ -113,6 +113,15 @@ TEST_F(KeyboardTest, IdleDrawingIsPresented) {
   rt::screen().fill(1, 70, 1, 7, ' ', 0x07);
 }
 
+TEST_F(KeyboardTest, AnExhaustedScriptLetsPollsPassAndWaitsLeave) {
+  use("\"a\"");
+  EXPECT_EQ(rt::waitKey(), 'a');
+  for (int i = 0; i < 500; ++i) ASSERT_EQ(rt::peekKey(), 0);  // a batch run polling goes on
+  EXPECT_EQ(term_.extraKeys(), 0);
+  EXPECT_EQ(rt::waitKey(), key::CtrlEsc);
+  EXPECT_EQ(term_.extraKeys(), 1);
+}
+
 TEST_F(KeyboardTest, WithoutIdleProcedurePausesAreSkipped) {
   use("Pause Pause Enter");
   EXPECT_EQ(rt::waitKey(), key::Enter);
@@ -145,8 +154,8 @@ TEST_F(KeyboardTest, ResetForgetsEverything) {
 TEST(KeyboardDetached, WithoutATerminalEveryWaitLeaves) {
   rt::setTerminal(nullptr);
   rt::resetKeyboard();
+  EXPECT_EQ(rt::peekKey(), 0);  // a run polling for a key is not stopped
   EXPECT_EQ(rt::waitKey(), key::CtrlEsc);
-  EXPECT_EQ(rt::peekKey(), key::CtrlEsc);
   rt::resetKeyboard();
 }
 

@@ -79,8 +79,10 @@ TEST(ScriptTerminal, PauseAnswersZeroOnceToTimedReadsAndIsSkippedByBlockingOnes)
 TEST(ScriptTerminal, KeysAppendedLaterFollowAndExhaustionAnswersCtrlEsc) {
   ScriptTerminal term("Enter");
   EXPECT_EQ(term.readKey(-1), key::Enter);
+  EXPECT_EQ(term.readKey(0), 0);  // a poll: no key waiting
   EXPECT_EQ(term.readKey(-1), key::CtrlEsc);
-  EXPECT_EQ(term.extraKeys(), 1);
+  EXPECT_EQ(term.readKey(500), key::CtrlEsc);
+  EXPECT_EQ(term.extraKeys(), 2);
   term.append("\"x\" F10");
   EXPECT_EQ(term.readKey(-1), 'x');
   EXPECT_EQ(term.readKey(-1), key::F10);
