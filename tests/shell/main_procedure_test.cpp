@@ -119,5 +119,28 @@ TEST_F(MainProcedureTest, AccountsReceivableRunsAndTheMenuComesBackOnIt) {
   EXPECT_EQ(last.at(6, 33).attr, 0x70) << "the highlight is on Accounts Receivable";
 }
 
+TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunSomethingForNow) {
+  for (const char* program : {"RCVBL.EXE", "TALLYUP.EXE"}) {
+    std::ofstream p(program);
+    p << "#!/bin/sh\necho " << program << " >> ran.txt\n";
+    p.close();
+    fs::permissions(program, fs::perms::owner_all);
+  }
+  struct Row { int item; const char* ran; };
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {12, ""}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.item);
+    fs::remove("ran.txt");
+    std::string script;
+    for (int i = 1; i < r.item; ++i) script += "Down ";
+    keys(script + "Enter Esc");
+    rt::resetKeyboard();
+    OPTIONS();
+    std::ifstream in("ran.txt");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), r.ran);
+    EXPECT_EQ(term_->script().extraKeys(), 0) << "the menu came back and Esc left it";
+  }
+}
+
 }  // namespace
 }  // namespace shelltest
