@@ -16,7 +16,7 @@ namespace shelltest {
 
 void ShellTest::SetUp() {
   oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-shell-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / ("sundry-shell-" + std::string(6, 'X'))).string();  // mkdtemp template
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   std::filesystem::current_path(dir_);
