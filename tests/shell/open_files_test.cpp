@@ -112,41 +112,52 @@ TEST_F(OpenFilesTest, OpeningClearsTheRecordBuffers) {
 }
 
 TEST_F(OpenFilesTest, ADroppedIndexIsRebuiltWithItsNotice) {
-  G_OPENFILES();
-  shell::closeDataFiles();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open("PROJECTS.DAT", &db), SQLITE_OK);
-  sqlite3_stmt* st = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1, &st, nullptr),
-            SQLITE_OK);
-  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "PROJECTS.DAT has a key";
-  const std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-  sqlite3_finalize(st);
-  ASSERT_EQ(sqlite3_exec(db, ("DROP INDEX \"" + index + "\"").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(db);
+  struct Row { const char* id; const char* mode; const char* verb; bool shared; };
+  const Row rows[] = {{"single-user", "S", "Opening ", false}, {"multi-user", "M", "Sharing ", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    g::SingleMulti_ = r.mode;
+    keys("");
+    G_OPENFILES();
+    shell::closeDataFiles();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open("PROJECTS.DAT", &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "PROJECTS.DAT has a key";
+    const std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    ASSERT_EQ(sqlite3_exec(db, ("DROP INDEX \"" + index + "\"").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 
-  std::vector<std::pair<std::string, uint8_t>> seen;
-  term_->onPresent = [&](const rt::Screen& s) { seen.emplace_back(rt::clip(text(s, 25)), s.at(25, 1).attr); };
-  G_OPENFILES();
-  const std::string notice = rt::clip(rt::centre("Rebuilding Key Files for PROJECTS", 80));
-  auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == notice; });
-  ASSERT_NE(it, seen.end()) << "no rebuild notice";
-  EXPECT_EQ(it->second, 0x70) << "on the message window";
-  auto lines = row25Texts();
-  auto at = std::find(lines.begin(), lines.end(), notice);
-  ASSERT_NE(at, lines.end());
-  ASSERT_NE(at, lines.begin());
-  EXPECT_EQ(*(at - 1), rt::clip(rt::centre("Opening File: PROJECTS", 80)));
-  ASSERT_NE(at + 1, lines.end());
-  EXPECT_EQ(*(at + 1), rt::clip(rt::centre("Opening File: PRINTER", 80)));
-  EXPECT_TRUE(data::PRJ_FILE.isOpen());
-  EXPECT_FALSE(fs::exists(shell::ErrorLogName)) << errorLog().size();
-  // Opened again, the keys are whole: no second rebuild.
-  shell::closeDataFiles();
-  keys("");
-  G_OPENFILES();
-  lines = row25Texts();
-  EXPECT_EQ(std::find(lines.begin(), lines.end(), notice), lines.end());
+    keys("");
+    std::vector<std::pair<std::string, uint8_t>> seen;
+    term_->onPresent = [&](const rt::Screen& s) { seen.emplace_back(rt::clip(text(s, 25)), s.at(25, 1).attr); };
+    G_OPENFILES();
+    const std::string notice = rt::clip(rt::centre("Rebuilding Key Files for PROJECTS", 80));
+    auto it = std::find_if(seen.begin(), seen.end(), [&](const auto& p) { return p.first == notice; });
+    ASSERT_NE(it, seen.end()) << "no rebuild notice";
+    EXPECT_EQ(it->second, 0x70) << "on the message window";
+    auto lines = row25Texts();
+    auto at = std::find(lines.begin(), lines.end(), notice);
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at, lines.begin());
+    EXPECT_EQ(*(at - 1), rt::clip(rt::centre(std::string(r.verb) + "File: PROJECTS", 80)));
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(*(at + 1), rt::clip(rt::centre(std::string(r.verb) + "File: PRINTER", 80)));
+    EXPECT_TRUE(data::PRJ_FILE.isOpen());
+    EXPECT_EQ(anotherStationCanRead(data::PRJ_FILE), r.shared) << "a rebuilt file is shared only in multi-user mode";
+    EXPECT_FALSE(fs::exists(shell::ErrorLogName)) << errorLog().size();
+    // Opened again, the keys are whole: no second rebuild.
+    shell::closeDataFiles();
+    keys("");
+    G_OPENFILES();
+    lines = row25Texts();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), notice), lines.end());
+    shell::closeDataFiles();
+  }
 }
 
 TEST_F(OpenFilesTest, AFileThatIsNoDataFileIsReportedLeftAloneAndTheRestOpen) {
