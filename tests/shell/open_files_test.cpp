@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,21 @@ TEST_F(OpenFilesTest, RunningAProgramHandsTheTerminalOverAndReopensTheFiles) {
   EXPECT_EQ(lines, expected);
   for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
   EXPECT_EQ(rt::screen().dump(), before.dump());
+}
+
+TEST_F(OpenFilesTest, TheSiblingProgramCanOpenTheFilesWhileItRuns) {
+  if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool to stand in";
+  G_OPENFILES();  // single-user: exclusive
+  ASSERT_FALSE(anotherStationCanRead(data::LOG_FILE));
+  {
+    std::ofstream p("TESTPROG.EXE");
+    p << "#!/bin/sh\nsqlite3 LOG.DAT 'SELECT count(*) FROM sqlite_schema' >/dev/null 2>&1\necho $? > rc.txt\n";
+  }
+  fs::permissions("TESTPROG.EXE", fs::perms::owner_all);
+  G_RUNPROC("TESTPROG.EXE");
+  std::ifstream in("rc.txt");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "0\n");
+  EXPECT_FALSE(anotherStationCanRead(data::LOG_FILE)) << "held exclusively again afterwards";
 }
 
 TEST_F(OpenFilesTest, AMissingProgramStillReopensTheFiles) {
