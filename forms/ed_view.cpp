@@ -5,21 +5,12 @@
 
 namespace {
 
-forms::FormDataField entry(int row, int col, rt::Picture picture, rt::VarRef var) {
-  forms::FormDataField d;
-  d.row = row;
-  d.col = col;
-  d.picture = picture;
-  d.var = var;
-  return d;
-}
-
-forms::FormSpec logEntryForm() {
+forms::FormSettings logEntryForm() {
   using rt::Picture;
   using rt::VarRef;
   data::LogRecord& log = data::LOG;
 
-  forms::FormSpec f;
+  forms::FormSettings f;
   f.window.rows = 16;
   f.window.cols = 66;
   f.window.row = 6;
@@ -47,14 +38,14 @@ forms::FormSpec logEntryForm() {
   f.messageLine = {2, 18};
   f.firstField = {2, 48};
   f.dataFields = {
-      entry(5, 12, Picture::text(6), VarRef::of(log.PROJECT)),
-      entry(6, 12, Picture::text(6), VarRef::of(log.CLIENT)),
-      entry(7, 12, Picture::date(), VarRef::of(log.DATE)),
-      entry(8, 12, Picture::number(5, 2), VarRef::of(log.HOURS)),
-      entry(9, 12, Picture::text(50), VarRef::of(log.JOB)),
-      entry(10, 12, Picture::text(1), VarRef::of(log.STATUS)),
-      entry(11, 12, Picture::number(8, 2, true), VarRef::of(log.RATE)),
-      entry(12, 12, Picture::number(8, 2, true), VarRef::of(log.TOTAL)),
+      forms::entryField(5, 12, Picture::text(6), VarRef::of(log.PROJECT)),
+      forms::entryField(6, 12, Picture::text(6), VarRef::of(log.CLIENT)),
+      forms::entryField(7, 12, Picture::date(), VarRef::of(log.DATE)),
+      forms::entryField(8, 12, Picture::number(5, 2), VarRef::of(log.HOURS)),
+      forms::entryField(9, 12, Picture::text(50), VarRef::of(log.JOB)),
+      forms::entryField(10, 12, Picture::text(1), VarRef::of(log.STATUS)),
+      forms::entryField(11, 12, Picture::number(8, 2, true), VarRef::of(log.RATE)),
+      forms::entryField(12, 12, Picture::number(8, 2, true), VarRef::of(log.TOTAL)),
   };
   f.savePrompt = forms::FormPrompt{14, 27, "Enter To Save"};
   f.lastField = {14, 40};
@@ -65,6 +56,6 @@ forms::FormSpec logEntryForm() {
 }  // namespace
 
 void ED_VIEW() {
-  const forms::FormSpec spec = logEntryForm();
-  forms::runForm(spec);
+  const forms::FormSettings settings = logEntryForm();
+  forms::runForm(settings);
 }

@@ -43,9 +43,9 @@
 #include "runtime/screen.h"
 #include "runtime/terminal.h"
 #include "runtime/values.h"
-#include "shell/key_code_service.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
+#include "shell/key_code_service.h"
 #include "shell/prompts.h"
 
 namespace forms {
@@ -55,9 +55,9 @@ namespace {
 constexpr size_t MessageWidth = 30;
 constexpr const char* ChangedByAnother = "Changed By Another Station!";
 
-rt::DataFile& fileOf(const FormSpec& spec) {
-  assert(spec.file != nullptr);
-  return *spec.file;
+rt::DataFile& fileOf(const FormSettings& settings) {
+  assert(settings.file != nullptr);
+  return *settings.file;
 }
 
 bool isDeleteOrShow(int16_t action) {
@@ -66,46 +66,48 @@ bool isDeleteOrShow(int16_t action) {
 
 }  // namespace
 
-void runForm(const FormSpec& spec) {
-  FormRun form(spec);
+void runForm(const FormSettings& settings) {
+  FormRun form(settings);
   form.run();
 }
 
-FormRun::FormRun(const FormSpec& spec)
-    : spec_(spec),
-      file_(fileOf(spec)),
-      window_(spec.window.rows, spec.window.cols, spec.window.row, spec.window.col,
-              spec.window.colour),
+FormRun::FormRun(const FormSettings& settings)
+    : settings_(settings),
+      file_(fileOf(settings)),
+      window_(settings.window.rows, settings.window.cols, settings.window.row, settings.window.col,
+              settings.window.colour),
       fields_(window_),
       store_(file_) {
-  drawFormWindow(window_, spec.window);
-  window_.setHelp(spec.help);
-  if (spec.messageLine.present()) {
-    messageColour_ = spec.messageColour != 0
-                         ? spec.messageColour
-                         : colourAt(window_, spec.messageLine.row, spec.messageLine.col);
+  drawFormWindow(window_, settings.window);
+  window_.setHelp(settings.help);
+  if (settings.messageLine.present()) {
+    messageColour_ = settings.messageColour != 0
+                         ? settings.messageColour
+                         : colourAt(window_, settings.messageLine.row, settings.messageLine.col);
   }
 
-  [[maybe_unused]] const int first = fields_.addHidden(spec.firstField.row, spec.firstField.col);
+  [[maybe_unused]] const int first =
+      fields_.addHidden(settings.firstField.row, settings.firstField.col);
   assert(first == 1);
-  for (const FormDataField& d : spec.dataFields) {
+  for (const FormDataField& d : settings.dataFields) {
     if (d.boxRows > 0) {
       fields_.addTextBox(d.row, d.col, d.boxRows, d.boxCols, d.var);
     } else {
       fields_.addEntry(d.row, d.col, d.picture, d.var);
     }
   }
-  if (spec.savePrompt) {
+  if (settings.savePrompt) {
     rt::FieldSpec prompt;
     prompt.kind = rt::FieldKind::Pause;
-    prompt.row = spec.savePrompt->row;
-    prompt.col = spec.savePrompt->col;
-    prompt.text = spec.savePrompt->text;
-    prompt.colour = spec.savePrompt->colour;
+    prompt.row = settings.savePrompt->row;
+    prompt.col = settings.savePrompt->col;
+    prompt.text = settings.savePrompt->text;
+    prompt.colour = settings.savePrompt->colour;
     savePrompt_ = fields_.add(prompt);
   }
-  last_ = fields_.addHidden(spec.lastField.row, spec.lastField.col);
-  const FormPlace del = spec.deletePrompt.present() ? spec.deletePrompt : spec.lastField;
+  last_ = fields_.addHidden(settings.lastField.row, settings.lastField.col);
+  const FormPlace del =
+      settings.deletePrompt.present() ? settings.deletePrompt : settings.lastField;
   deletePrompt_ = fields_.addPause(del.row, del.col, "");
   assert(deletePrompt_ == fields_.count());
 }
@@ -115,10 +117,18 @@ FormRun::~FormRun() = default;
 void FormRun::moveTo(State next) {
   [[maybe_unused]] bool allowed = false;
   switch (state_) {
-    case State::Editing: allowed = next != State::Editing; break;
-    case State::Confirming: allowed = next == State::Saving || next == State::Left; break;
-    case State::Saving: allowed = next != State::Saving; break;
-    case State::Left: allowed = false; break;
+    case State::Editing:
+      allowed = next != State::Editing;
+      break;
+    case State::Confirming:
+      allowed = next == State::Saving || next == State::Left;
+      break;
+    case State::Saving:
+      allowed = next != State::Saving;
+      break;
+    case State::Left:
+      allowed = false;
+      break;
   }
   assert(allowed);
   state_ = next;
@@ -144,7 +154,7 @@ void FormRun::run() {
 
 void FormRun::enter() {
   // A single-record form reads its record itself; an empty file leaves the buffer as it was.
-  if (spec_.readFirstOnEntry) {
+  if (settings_.readFirstOnEntry) {
     file_.setPhysical();
     file_.next();
   }
@@ -159,32 +169,33 @@ void FormRun::enter() {
   writeMode_ = g::ActionCode;
   fields_.display();
   recordNumber_ = writeMode_ == g::action::Add ? 0 : file_.pointer();
-  if (spec_.onEntry) spec_.onEntry(*this);
+  if (settings_.onEntry) settings_.onEntry(*this);
 }
 
 void FormRun::showMessageLine() {
   g::FormMessage.set(rt::centre(g::FormMessage.view(), MessageWidth));
-  if (!spec_.messageLine.present()) return;
+  if (!settings_.messageLine.present()) return;
   // While a select-all pass runs forward the line keeps its text, so it does not flicker
   // through the action message on the way to the save.
   const int done = fields_.field();
   if (done > 1 && rt::keyCode() == rt::key::None && fields_.selectTarget() > done) return;
-  window_.show(spec_.messageLine.row, spec_.messageLine.col, g::FormMessage.raw(),
+  window_.show(settings_.messageLine.row, settings_.messageLine.col, g::FormMessage.raw(),
                messageColour_);
 }
 
 void FormRun::alertKeys() {
   rt::clearAlerts();
-  for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab,
-                  rt::key::ShiftTab}) {
+  for (int key :
+       {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab, rt::key::ShiftTab}) {
     rt::alertKey(key);
   }
-  for (int key : spec_.extraAlerts) rt::alertKey(key);
+  for (int key : settings_.extraAlerts) rt::alertKey(key);
 }
 
 void FormRun::turn() {
   assert(state_ == State::Editing || state_ == State::Confirming);
   assert(!held_ && store_.count() == 1);
+  assert(state_ != State::Confirming || fields_.currentField() == deletePrompt_);
   selected_ = false;
 
   showMessageLine();
@@ -274,8 +285,8 @@ void FormRun::handleCompleted(int key) {
     return;
   }
   assert(state_ == State::Editing);
-  assert(done >= FirstData && done < FirstData + static_cast<int>(spec_.dataFields.size()));
-  const FormDataField& data = spec_.dataFields[static_cast<size_t>(done - FirstData)];
+  assert(done >= FirstData && done < FirstData + static_cast<int>(settings_.dataFields.size()));
+  const FormDataField& data = settings_.dataFields[static_cast<size_t>(done - FirstData)];
   if (data.check) data.check(*this);
 }
 
@@ -326,16 +337,21 @@ void FormRun::release() {
 
 void FormRun::save() {
   moveTo(State::Saving);
-  if (spec_.beforeSave && !spec_.beforeSave(*this)) {
+  if (settings_.beforeSave && !settings_.beforeSave(*this)) {
     backToTurns();
     return;
   }
   const int16_t action = g::ActionCode;
   if (action == g::action::Change || action == g::action::Delete) {
     switch (checkOtherStations()) {
-      case Check::Write: break;
-      case Check::NewTurn: backToTurns(); return;
-      case Check::Done: leaveDone(); return;
+      case Check::Write:
+        break;
+      case Check::NewTurn:
+        backToTurns();
+        return;
+      case Check::Done:
+        leaveDone();
+        return;
     }
   }
 
@@ -392,7 +408,7 @@ FormRun::Check FormRun::checkOtherStations() {
     restoreOperatorVersion();
     return Check::NewTurn;
   }
-  if (store_.buffersDiffer(spec_.compareMemo)) {
+  if (store_.buffersDiffer(settings_.compareMemo)) {
     refuse(FirstData, ChangedByAnother);
     store_.takeBuffers();
     release();
@@ -459,14 +475,14 @@ void FormRun::leaveDone() {
 }
 
 void FormRun::finishSave() {
-  if (spec_.saveEnd == SaveEnd::Leave || g::ActionCode == g::action::Delete) {
+  if (settings_.saveEnd == SaveEnd::Leave || g::ActionCode == g::action::Delete) {
     leaveDone();
     return;
   }
   changed_ = false;
   if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
-  if (spec_.afterSave) spec_.afterSave(*this);
-  if (spec_.alwaysRewrite) {
+  if (settings_.afterSave) settings_.afterSave(*this);
+  if (settings_.alwaysRewrite) {
     file_.put();
     CHKERR();
   }

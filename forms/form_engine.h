@@ -1,5 +1,5 @@
 // The form engine: one run of a form over the record buffer of one data file, configured by
-// a FormSpec. A FormRun owns the window, the fields and the snapshot store for the run and
+// a FormSettings. A FormRun owns the window, the fields and the snapshot store for the run and
 // closes them on every way out. Orders come in through g::ActionCode and the record buffer,
 // the result goes back in g::ActionCode (0: written, deleted or confirmed). File errors are
 // reported through CHKERR; nothing is thrown.
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "forms/form_spec.h"
+#include "forms/form_settings.h"
 #include "forms/snapshot_store.h"
 #include "runtime/fields.h"
 #include "runtime/window.h"
@@ -16,12 +16,12 @@ namespace forms {
 
 // Runs the form until it leaves. After an add or a change the file's pointer() is the number
 // of the record written.
-void runForm(const FormSpec& spec);
+void runForm(const FormSettings& settings);
 
-// The running form, as the hooks of a FormSpec see it.
+// The running form, as the hooks of a FormSettings see it.
 class FormRun {
  public:
-  explicit FormRun(const FormSpec& spec);
+  explicit FormRun(const FormSettings& settings);
   ~FormRun();
   FormRun(const FormRun&) = delete;
   FormRun& operator=(const FormRun&) = delete;
@@ -30,7 +30,7 @@ class FormRun {
   void run();
 
   // --- For hooks ---
-  const FormSpec& spec() const { return spec_; }
+  const FormSettings& settings() const { return settings_; }
   rt::DataFile& file() { return file_; }
   rt::Fields& fields() { return fields_; }
   rt::Window& window() { return window_; }
@@ -79,7 +79,7 @@ class FormRun {
   void finishSave();
   void leave();
 
-  const FormSpec& spec_;
+  const FormSettings& settings_;
   rt::DataFile& file_;
   rt::Window window_;
   rt::Fields fields_;
@@ -91,10 +91,10 @@ class FormRun {
   int16_t writeMode_ = 0;
   int32_t recordNumber_ = 0;
   bool changed_ = false;
-  bool held_ = false;            // between hold() and the write or release()
-  bool selected_ = false;        // a field was selected while handling this turn
-  int selectedField_ = 0;        // the field selected last
-  bool keepMessage_ = false;     // a ReturnChanged save keeps the form message
+  bool held_ = false;         // between hold() and the write or release()
+  bool selected_ = false;     // a field was selected while handling this turn
+  int selectedField_ = 0;     // the field selected last
+  bool keepMessage_ = false;  // a ReturnChanged save keeps the form message
 };
 
 }  // namespace forms

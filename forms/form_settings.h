@@ -1,5 +1,5 @@
 // The settings of one form: its window drawing, its fields bound to record fields, its file,
-// its prompts and the named hooks where a form departs from the common engine. A FormSpec is
+// its prompts and the named hooks where a form departs from the common engine. A FormSettings is
 // plain data built by the form's procedure and read (never changed) by runForm(); it holds
 // no resources and reports no errors.
 #pragma once
@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "runtime/datafile.h"
@@ -81,6 +82,18 @@ struct FormDataField {
   FormHook check;
 };
 
+// An entry field bound to a record field, with its check (if any).
+inline FormDataField entryField(int row, int col, rt::Picture picture, rt::VarRef var,
+                                FormHook check = {}) {
+  FormDataField d;
+  d.row = row;
+  d.col = col;
+  d.picture = picture;
+  d.var = var;
+  d.check = std::move(check);
+  return d;
+}
+
 // The save prompt: a pause field that shows `text` and completes on any key.
 struct FormPrompt {
   int row = 1, col = 1;
@@ -98,18 +111,18 @@ enum class SaveEnd : uint8_t {
   ReturnChanged,
 };
 
-struct FormSpec {
+struct FormSettings {
   FormWindow window;
   std::string help;              // help window name
   rt::DataFile* file = nullptr;  // the file whose record buffer (and memo) the form edits
 
-  FormPlace messageLine;         // absent: the form message is kept but never shown
-  uint8_t messageColour = 0;     // 0: the colour painted at the message line
-  FormPlace firstField;          // the hidden first field
+  FormPlace messageLine;      // absent: the form message is kept but never shown
+  uint8_t messageColour = 0;  // 0: the colour painted at the message line
+  FormPlace firstField;       // the hidden first field
   std::vector<FormDataField> dataFields;
   std::optional<FormPrompt> savePrompt;
-  FormPlace lastField;           // the hidden last field
-  FormPlace deletePrompt;        // usually the place of the hidden last field
+  FormPlace lastField;     // the hidden last field
+  FormPlace deletePrompt;  // usually the place of the hidden last field
 
   // Keys alerted on every turn besides Ctrl-Enter, Ctrl-Esc, Up, Tab and Shift-Tab; they end
   // the accept in the current field, whose check then runs (F3 lookups).

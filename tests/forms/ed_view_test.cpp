@@ -158,7 +158,8 @@ TEST_F(EdViewTest, LeavingAfterTypingAsksLoseChanges) {
       {"F10 saves and leaves", "\"ZZ\" F2 F10", 0, "ZZ", 1},
       {"another key goes on editing",
        "\"ZZ\" Ctrl-Esc \"x\" Enter Enter Enter Enter Enter Enter Enter Enter Enter", 0, "ZZ", 1},
-      {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc \"x\" Ctrl-Esc Ctrl-Esc", 2, "PRJ1", 2},
+      {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc \"x\" Ctrl-Esc Ctrl-Esc", 2, "PRJ1",
+       2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -191,8 +192,8 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
        "Enter Enter Enter \"12.50\" Enter Enter Enter Enter Enter Enter", "PRJ1", 1250, 0},
       {"Ctrl-Enter on the save prompt",
        "Enter Enter Enter Enter Enter Enter Enter Enter Ctrl-Enter", "PRJ1", 100, 0},
-      {"F10 on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter F10", "PRJ1",
-       100, 0},
+      {"F10 on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter F10", "PRJ1", 100,
+       0},
       {"a letter on the save prompt beeps",
        "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" Enter", "PRJ1", 100, 1},
       {"Tab moves to the next field", "Tab Tab Tab \"12.50\" F10", "PRJ1", 1250, 0},
@@ -290,8 +291,9 @@ TEST_F(EdViewTest, ShowAndDeleteGoStraightToTheDeletePrompt) {
 TEST_F(EdViewTest, AddWritesANewEntryAndPointsAtIt) {
   data::LOG_FILE.clear();
   g::ActionCode = g::action::Add;
-  keys("\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
-       "Enter \"45.00\" Enter \"326.25\" Enter Enter");
+  keys(
+      "\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
+      "Enter \"45.00\" Enter \"326.25\" Enter Enter");
   ED_VIEW();
   EXPECT_EQ(g::ActionCode, 0);
   EXPECT_EQ(term_->script().pending(), 0u);
@@ -318,8 +320,8 @@ TEST_F(EdViewTest, AddWritesANewEntryAndPointsAtIt) {
 TEST_F(EdViewTest, AFailedWriteKeepsTheFormOpenAndTheActionCode) {
   // The file goes away under the form: the save cannot hold it. The failure is reported,
   // nothing is taken as written, and the operator can still leave (losing the changes).
-  keysWithStation("Enter Enter Enter \"12.50\"", [] { data::LOG_FILE.close(); },
-                  "F10 \"x\" Ctrl-Esc Ctrl-Esc");
+  keysWithStation(
+      "Enter Enter Enter \"12.50\"", [] { data::LOG_FILE.close(); }, "F10 \"x\" Ctrl-Esc Ctrl-Esc");
   readEntry(first_);
   g::ActionCode = g::action::Change;
   ED_VIEW();

@@ -17,17 +17,6 @@
 namespace formtest {
 namespace {
 
-forms::FormDataField entry(int row, int col, rt::Picture picture, rt::VarRef var,
-                           forms::FormHook check = {}) {
-  forms::FormDataField d;
-  d.row = row;
-  d.col = col;
-  d.picture = picture;
-  d.var = var;
-  d.check = std::move(check);
-  return d;
-}
-
 void createShared(rt::DataFile& file) {
   file.create();
   ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
@@ -40,8 +29,8 @@ void createShared(rt::DataFile& file) {
 
 // Window at screen row 11, column 13: message line at row 12, column 16; the code at row 15,
 // column 31.
-forms::FormSpec statusForm(forms::FormHook check) {
-  forms::FormSpec f;
+forms::FormSettings statusForm(forms::FormHook check) {
+  forms::FormSettings f;
   f.window.rows = 8;
   f.window.cols = 38;
   f.window.row = 11;
@@ -56,8 +45,8 @@ forms::FormSpec statusForm(forms::FormHook check) {
   f.file = &data::STA_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 34};
-  f.dataFields = {entry(5, 19, rt::Picture::text(8), rt::VarRef::of(data::STA.STATUS),
-                        std::move(check))};
+  f.dataFields = {forms::entryField(5, 19, rt::Picture::text(8), rt::VarRef::of(data::STA.STATUS),
+                                    std::move(check))};
   f.lastField = {5, 27};
   f.deletePrompt = {5, 27};
   return f;
@@ -108,18 +97,21 @@ class StatusFormTest : public FormTest {
 };
 
 TEST_F(StatusFormTest, ADuplicateKeyOnAChangeShowsTheErrorAndReleasesTheHold) {
-  const forms::FormSpec spec = statusForm({});
+  const forms::FormSettings settings = statusForm({});
   data::STA_FILE.get(beta_);
   const char* typed = "\"ALPHA\" Enter";
   const size_t next = keyCount(typed) + 1;
   bool released = false;
   int16_t actionMeanwhile = -1;
-  keysWithStation(typed, [&] {
-    released = otherCanWrite(beta_);
-    actionMeanwhile = g::ActionCode;
-  }, "\"GAMMA\" Enter");
+  keysWithStation(
+      typed,
+      [&] {
+        released = otherCanWrite(beta_);
+        actionMeanwhile = g::ActionCode;
+      },
+      "\"GAMMA\" Enter");
   g::ActionCode = g::action::Change;
-  forms::runForm(spec);
+  forms::runForm(settings);
 
   const rt::Screen& s = term_->screenAtKey(next);
   EXPECT_EQ(message(s), "Creates Duplicate Key");
@@ -133,11 +125,11 @@ TEST_F(StatusFormTest, ADuplicateKeyOnAChangeShowsTheErrorAndReleasesTheHold) {
 }
 
 TEST_F(StatusFormTest, ADuplicateKeyOnAnAddKeepsTheChangesMadeFlag) {
-  const forms::FormSpec spec = statusForm({});
+  const forms::FormSettings settings = statusForm({});
   data::STA_FILE.clear();
   keys("\"ALPHA\" Enter Ctrl-Esc Ctrl-Esc");
   g::ActionCode = g::action::Add;
-  forms::runForm(spec);
+  forms::runForm(settings);
   EXPECT_EQ(message(term_->screenAtKey(7)), "Creates Duplicate Key");
   EXPECT_EQ(text(term_->screenAtKey(8), 14, 31, 16), " Lose Changes ? ");
   EXPECT_EQ(g::ActionCode, g::action::Add);
@@ -146,7 +138,7 @@ TEST_F(StatusFormTest, ADuplicateKeyOnAnAddKeepsTheChangesMadeFlag) {
 }
 
 TEST_F(StatusFormTest, AFieldCheckRefusesTheCodeOnEnterAndInASelectAllPass) {
-  const forms::FormSpec spec = statusForm([](forms::FormRun& form) {
+  const forms::FormSettings settings = statusForm([](forms::FormRun& form) {
     if (data::STA_FILE.duplicate(data::STA_K1)) {
       form.refuse(form.field(), "Creates Duplicate Entry!");
     }
@@ -164,7 +156,7 @@ TEST_F(StatusFormTest, AFieldCheckRefusesTheCodeOnEnterAndInASelectAllPass) {
     data::STA_FILE.get(beta_);
     keys(r.script);
     g::ActionCode = g::action::Change;
-    forms::runForm(spec);
+    forms::runForm(settings);
     const rt::Screen& s = term_->screenAtKey(7);
     EXPECT_EQ(message(s), "Creates Duplicate Entry!");
     EXPECT_EQ(s.cursorRow(), 15);
@@ -177,8 +169,8 @@ TEST_F(StatusFormTest, AFieldCheckRefusesTheCodeOnEnterAndInASelectAllPass) {
 
 // --- A single-record form on MESSAGES.DAT: read on entry, rewritten after the save ---------
 
-forms::FormSpec messagesForm(int& afterSaves) {
-  forms::FormSpec f;
+forms::FormSettings messagesForm(int& afterSaves) {
+  forms::FormSettings f;
   f.window.rows = 12;
   f.window.cols = 50;
   f.window.row = 8;
@@ -191,8 +183,9 @@ forms::FormSpec messagesForm(int& afterSaves) {
   f.help = "MESSAGES";
   f.file = &data::MES_FILE;
   f.firstField = {8, 46};
-  f.dataFields = {entry(3, 16, rt::Picture::text(20), rt::VarRef::of(data::MES.REMIT)),
-                  entry(4, 16, rt::Picture::text(30), rt::VarRef::of(data::MES.THANKS))};
+  f.dataFields = {
+      forms::entryField(3, 16, rt::Picture::text(20), rt::VarRef::of(data::MES.REMIT)),
+      forms::entryField(4, 16, rt::Picture::text(30), rt::VarRef::of(data::MES.THANKS))};
   f.savePrompt = forms::FormPrompt{10, 19, "Enter to Save"};
   f.lastField = {10, 32};
   f.deletePrompt = {10, 32};
@@ -235,10 +228,10 @@ TEST_F(FormTest, ASingleRecordFormReadsItsRecordAndReturnsChanged) {
     data::MES_FILE.clear();  // the form reads the record itself
 
     int afterSaves = 0;
-    const forms::FormSpec spec = messagesForm(afterSaves);
+    const forms::FormSettings settings = messagesForm(afterSaves);
     keys(r.script);
     g::ActionCode = r.action;
-    forms::runForm(spec);
+    forms::runForm(settings);
 
     EXPECT_EQ(g::ActionCode, r.after);
     EXPECT_EQ(afterSaves, r.afterSaves);
@@ -259,8 +252,8 @@ TEST_F(FormTest, ASingleRecordFormReadsItsRecordAndReturnsChanged) {
 
 // --- A form whose memo counts in the change check (CLIENTS.DAT) -----------------------------
 
-forms::FormSpec clientNameForm(bool compareMemo) {
-  forms::FormSpec f;
+forms::FormSettings clientNameForm(bool compareMemo) {
+  forms::FormSettings f;
   f.window.rows = 8;
   f.window.cols = 50;
   f.window.row = 3;
@@ -271,7 +264,7 @@ forms::FormSpec clientNameForm(bool compareMemo) {
   f.file = &data::CLI_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 40};
-  f.dataFields = {entry(4, 4, rt::Picture::text(30), rt::VarRef::of(data::CLI.NAME))};
+  f.dataFields = {forms::entryField(4, 4, rt::Picture::text(30), rt::VarRef::of(data::CLI.NAME))};
   f.lastField = {4, 40};
   f.compareMemo = compareMemo;
   return f;
@@ -296,16 +289,19 @@ TEST_F(FormTest, AMemoChangedByAnotherStationIsAConflictWhenTheMemoCounts) {
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
     const int32_t n = data::CLI_FILE.pointer();
 
-    const forms::FormSpec spec = clientNameForm(r.compareMemo);
-    keysWithStation("\"NEW NAME\"", [n] {
-      Station<data::ClientRecord> other(data::CLI_FILE);
-      other.file().get(n);
-      std::memcpy(other.memo.data(), "new notes", 9);
-      other.file().put();
-      ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-    }, "Enter Ctrl-Esc Ctrl-Esc");
+    const forms::FormSettings settings = clientNameForm(r.compareMemo);
+    keysWithStation(
+        "\"NEW NAME\"",
+        [n] {
+          Station<data::ClientRecord> other(data::CLI_FILE);
+          other.file().get(n);
+          std::memcpy(other.memo.data(), "new notes", 9);
+          other.file().put();
+          ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        },
+        "Enter Ctrl-Esc Ctrl-Esc");
     g::ActionCode = g::action::Change;
-    forms::runForm(spec);
+    forms::runForm(settings);
 
     Station<data::ClientRecord> reader(data::CLI_FILE);
     reader.file().get(n);

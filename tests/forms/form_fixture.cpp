@@ -88,8 +88,8 @@ void FormTest::keysWithStation(std::string_view before, std::function<void()> ac
   term_->beforeKey(keyCount(before) + 1, std::move(action));
 }
 
-int32_t FormTest::addEntry(std::string_view project, std::string_view client,
-                           std::string_view job, int64_t hours, int32_t date) {
+int32_t FormTest::addEntry(std::string_view project, std::string_view client, std::string_view job,
+                           int64_t hours, int32_t date) {
   data::LOG_FILE.clear();
   data::LOG.PROJECT.set(project);
   data::LOG.CLIENT.set(client);

@@ -61,7 +61,9 @@ class FormTest : public ::testing::Test {
   void keysWithStation(std::string_view before, std::function<void()> action,
                        std::string_view after);
   // Another action just before key n of the script given last.
-  void alsoBeforeKey(size_t n, std::function<void()> action) { term_->beforeKey(n, std::move(action)); }
+  void alsoBeforeKey(size_t n, std::function<void()> action) {
+    term_->beforeKey(n, std::move(action));
+  }
   static size_t keyCount(std::string_view script);
 
   // Adds a log entry through the form's own file and returns its record number.

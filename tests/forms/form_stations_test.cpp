@@ -12,8 +12,8 @@
 namespace formtest {
 namespace {
 
-constexpr int MessageRow = 7, MessageCol = 26;   // window row 2, column 18
-constexpr int ProjectRow = 10, FieldCol = 20;     // window row 5, column 12
+constexpr int MessageRow = 7, MessageCol = 26;  // window row 2, column 18
+constexpr int ProjectRow = 10, FieldCol = 20;   // window row 5, column 12
 constexpr int HoursRow = 13, JobRow = 14;
 
 // Keys that change the hours to 12.50, leaving the cursor in the hours field.
