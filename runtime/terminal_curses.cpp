@@ -232,12 +232,13 @@ bool CursesTerminal::start(std::string& error) {
   g_deviceOurs = true;
   started_ = true;
   fullRedraw_ = true;
+  // The hook first: what it lives in must outlast the exit handler registered after it.
+  setExitHook([this] { stop(); });
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
     std::atexit(restoreAtExit);
     atExitRegistered = true;
   }
-  setExitHook([this] { stop(); });
   return true;
 }
 
