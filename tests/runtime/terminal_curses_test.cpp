@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "runtime/keys.h"
+#include "runtime/program.h"
 
 namespace {
 
@@ -339,6 +340,36 @@ bool waitState(pid_t pid, char state) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+TEST(CursesTerminal, EndingTheProgramAnywhereRestoresTheDevice) {
+  struct Row {
+    const char* id;
+    void (*end)();
+    int code;
+  };
+  const Row rows[] = {
+      {"exitProgram", [] { rt::exitProgram(4); }, 4},
+      {"exit", [] { std::exit(5); }, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [&row](rt::CursesTerminal& t, int) {
+      rt::Screen s;
+      s.put(1, 1, "READY", 0x07);
+      t.present(s);
+      row.end();
+      return 0;
+    });
+    ASSERT_TRUE(child.ok());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), row.code);
+    const size_t on = child.output().find(ExtendedOn);
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_NE(child.output().find(ExtendedOff, on), std::string::npos);
+    EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  }
 }
 
 TEST(CursesTerminal, AStopFromOutsideRestoresAndContinuingTakesTheDeviceBack) {
