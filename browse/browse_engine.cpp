@@ -202,8 +202,10 @@ bool Run::pass() {
   bool leave = false;
   if (hotKey(key, true, leave)) return !leave;
   if (key == rt::key::CtrlEsc) return false;
+  // The field before the one that ended the accept (after a completion the current field
+  // is already the next one, so the field is named rather than taken as "previous").
   if (key == rt::key::ShiftTab && (field_ == HiddenSecond || field_ == TableField)) {
-    fields_->selectPrevious();
+    fields_->select(field_ - 1);
   }
   if (key == rt::key::CtrlEnter && field_ != TableField) {
     fields_->selectAll();
@@ -215,7 +217,7 @@ bool Run::pass() {
       return key != rt::key::Esc && recordsPresent_;
     case HiddenSecond:
       if (key == rt::key::Esc) {
-        fields_->selectPrevious();
+        fields_->select(HiddenFirst);
         locLen_ = 0;
         std::fill(locText_.begin(), locText_.end(), ' ');
         if (t_.locator.kind != LocatorKind::None) showLocator();

@@ -150,7 +150,7 @@ TEST_F(BrowseTest, RecordsReadPerCommand) {
     const browse::Counters got = spent(passes_.size() - 2);
     EXPECT_EQ(got.reads, c.reads);
     EXPECT_EQ(got.endLookups, c.endLookups);
-    EXPECT_EQ(got.countQueries, 1) << "one record count per pass";
+    EXPECT_EQ(got.countQueries, 1 + c.endLookups) << "one record count per pass and per end lookup";
   }
 }
 

@@ -69,7 +69,7 @@ class ProjectTableTest : public BrowseTest {
     return t;
   }
 
-  std::string rowCode(const Pass& p, int row) const { return text(p.screen, 4 + row, 12, 6); }
+  std::string rowCode(const Pass& p, int row) const { return rt::clip(text(p.screen, 4 + row, 12, 6)); }
 };
 
 TEST_F(ProjectTableTest, TextLocatorLandsOnTheFirstCodeAtOrAfterTheText) {
