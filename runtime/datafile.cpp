@@ -53,7 +53,7 @@ namespace {
 // How long a shared file waits for another station's write lock before giving up.
 constexpr int kSharedBusyMs = 5000;
 // Writes grouped into one commit while buffered.
-constexpr int kDefaultGroupWrites = 1000;
+constexpr int kDefaultGroupWrites = 10000;
 
 enum class Mode { Closed, Exclusive, Shared };
 enum class Anchor { Start, End, At };
@@ -210,7 +210,19 @@ struct DataFile::Impl {
     for (size_t i = 0; i < layout.fields.size(); ++i) loadField(layout.fields[i], s, static_cast<int>(i) + 1);
     if (layout.memoSize > 0 && memo)
       storage::fieldOfText(s.columnText(static_cast<int>(layout.fields.size()) + 1), memo, layout.memoSize);
+    keepImage(static_cast<int32_t>(rec));
     return true;
+  }
+
+  // The record as last read or written, so that a put writes only the fields that changed
+  // (and leaves the keys it does not touch alone).
+  std::vector<uint8_t> image;
+  int32_t imageRec = 0;
+
+  void keepImage(int32_t rec) {
+    image.assign(record, record + layout.recordSize);
+    if (memo && layout.memoSize > 0) image.insert(image.end(), memo, memo + layout.memoSize);
+    imageRec = rec;
   }
 
   static void sodiumWipe(std::vector<uint8_t>& v) {
@@ -300,8 +312,41 @@ struct DataFile::Impl {
 
   // Finds the record after (forward) or before the position in the current order. On Found
   // `out` stands on its row and the caller resets it.
-  Seek seek(bool forward, sql::Statement*& out) {
+  // The statements of seek(), one set per order, prepared at first use and kept: a read
+  // builds no SQL text.
+  enum SeekKind { FromEnd, ByNumber, SameValue, Beyond, kSeekKinds };
+  std::vector<sql::Statement*> seekSlots;  // [order][kind][direction]
+  std::unordered_map<uint64_t, sql::Statement*> putSlots;  // by the set of columns written
+
+  std::string seekSql(SeekKind kind, bool forward) const {
     const std::string head = "SELECT " + selectList() + " FROM " + table();
+    const char* cmp = forward ? " > " : " < ";
+    switch (kind) {
+      case FromEnd: return head + (order > 0 ? where(order, "") : "") + orderBy(order, forward);
+      case ByNumber: return head + " WHERE rec" + cmp + "?1" + orderBy(0, forward);
+      case SameValue: {
+        const int n = keyDesc(order).componentCount;
+        return head + where(order, equalTo(order, 1) + " AND rec" + cmp + "?" + std::to_string(n + 1)) +
+               " ORDER BY rec" + (forward ? "" : " DESC") + " LIMIT 1";
+      }
+      default: {
+        const int n = keyDesc(order).componentCount;
+        std::string lhs = "(" + schema::keyColumns(layout, static_cast<size_t>(order - 1)) + ")", rhs = "(";
+        for (int c = 0; c < n; ++c) rhs += (c ? ", ?" : "?") + std::to_string(c + 1);
+        rhs += ")";
+        return head + where(order, lhs + cmp + rhs) + orderBy(order, forward);
+      }
+    }
+  }
+
+  sql::Statement* seekStmt(SeekKind kind, bool forward) {
+    const size_t slot = (static_cast<size_t>(order) * kSeekKinds + kind) * 2 + (forward ? 1 : 0);
+    if (seekSlots.size() <= slot) seekSlots.resize((layout.keys.size() + 1) * kSeekKinds * 2, nullptr);
+    if (!seekSlots[slot]) seekSlots[slot] = stmt(seekSql(kind, forward));
+    return seekSlots[slot];
+  }
+
+  Seek seek(bool forward, sql::Statement*& out) {
     auto run = [&](sql::Statement* s) -> Seek {
       if (!s) return Seek::Error;
       const int rc = s->step();
@@ -315,13 +360,10 @@ struct DataFile::Impl {
       return Seek::Error;
     };
     if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return Seek::None;
-    if (anchor != Anchor::At) {  // from an end of the order: its first or last record
-      return run(stmt(head + (order > 0 ? where(order, "") : "") + orderBy(order, forward)));
-    }
+    if (anchor != Anchor::At) return run(seekStmt(FromEnd, forward));  // the order's first or last
     const int64_t bound = forward ? nextAfter : prevBefore;
-    const char* cmp = forward ? " > " : " < ";
     if (order == 0) {
-      sql::Statement* s = stmt(head + " WHERE rec" + cmp + "?1" + orderBy(0, forward));
+      sql::Statement* s = seekStmt(ByNumber, forward);
       if (!s) return Seek::Error;
       s->bindInt(1, bound);
       return run(s);
@@ -329,9 +371,7 @@ struct DataFile::Impl {
     // Among records of the position's value: the next or previous record number.
     const int n = keyDesc(order).componentCount;
     {
-      sql::Statement* s = stmt(head + where(order, equalTo(order, 1) + " AND rec" + cmp + "?" +
-                                                       std::to_string(n + 1)) +
-                               " ORDER BY rec" + (forward ? "" : " DESC") + " LIMIT 1");
+      sql::Statement* s = seekStmt(SameValue, forward);
       if (!s) return Seek::Error;
       for (int c = 0; c < n; ++c) s->bind(c + 1, at[static_cast<size_t>(c)]);
       s->bindInt(n + 1, bound);
@@ -339,10 +379,7 @@ struct DataFile::Impl {
       if (r != Seek::None) return r;
     }
     // Then the first or last record of the values beyond it.
-    std::string lhs = "(" + schema::keyColumns(layout, static_cast<size_t>(order - 1)) + ")", rhs = "(";
-    for (int c = 0; c < n; ++c) rhs += (c ? ", ?" : "?") + std::to_string(c + 1);
-    rhs += ")";
-    sql::Statement* s = stmt(head + where(order, lhs + cmp + rhs) + orderBy(order, forward));
+    sql::Statement* s = seekStmt(Beyond, forward);
     if (!s) return Seek::Error;
     for (int c = 0; c < n; ++c) s->bind(c + 1, at[static_cast<size_t>(c)]);
     return run(s);
@@ -447,13 +484,20 @@ struct DataFile::Impl {
     return held || locked || (guest && (guest->held || guest->locked));
   }
 
-  // Starts one write (its own transaction when none is open) as an undoable step.
-  bool beginWrite() {
+  bool runCached(const char* text) {
+    sql::Statement* st = stmt(text);
+    if (!st) return false;
+    sql::ResetOnExit done(*st);
+    const int rc = st->step();
+    return rc == SQLITE_DONE || sqlFail(rc);
+  }
+
+  // Starts one write (its own transaction when none is open); `steps` when it takes several
+  // statements, which then form one undoable step.
+  bool beginWrite(bool steps) {
     Impl& t = tx();
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
-    const int rc = sql::exec(db, "SAVEPOINT write");
-    if (rc != SQLITE_OK) {
-      sqlFail(rc);
+    if (steps && !runCached("SAVEPOINT write")) {
       settle(false);
       return false;
     }
@@ -462,11 +506,16 @@ struct DataFile::Impl {
 
   // Ends one write: keeps or undoes its step, then commits unless the file is buffered (and
   // takes the transaction again when the file stays held or locked).
-  bool endWrite(bool ok) {
-    if (ok) ok = sql::exec(db, "RELEASE write") == SQLITE_OK || sqlFail(sqlite3_errcode(db));
-    if (!ok) {
-      sql::exec(db, "ROLLBACK TO write");
-      sql::exec(db, "RELEASE write");
+  bool endWrite(bool ok, bool steps) {
+    if (steps) {
+      if (ok) ok = runCached("RELEASE write");
+      if (!ok) {
+        const int code = errorCode();
+        const std::string text = errorText();
+        runCached("ROLLBACK TO write");
+        runCached("RELEASE write");
+        fail(code, text);
+      }
     }
     return settle(ok);
   }
@@ -546,7 +595,11 @@ struct DataFile::Impl {
   }
 
   // --- Opening -----------------------------------------------------------------------------
-  void dropCache() { cache.clear(); }
+  void dropCache() {
+    seekSlots.clear();
+    putSlots.clear();
+    cache.clear();
+  }
 
   bool openConnection(Mode m, bool checkKeys) {
     const std::string p = path(), name = layout.fileName;
@@ -606,6 +659,9 @@ struct DataFile::Impl {
     const bool wal = s.columnText(0) == "wal";
     s.reset();
     if (wal && (rc = sql::exec(own, "PRAGMA journal_mode = DELETE")) != SQLITE_OK) return sqlFail(rc);
+    // A page cache of up to 16 MiB (taken only as pages are used) keeps a batch run's pages
+    // in memory between its group commits.
+    sql::exec(own, "PRAGMA cache_size = -16384");
     rc = sql::exec(own, "PRAGMA synchronous = FULL");
     return rc == SQLITE_OK || sqlFail(rc);
   }
@@ -984,7 +1040,7 @@ void DataFile::add() {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (d.encrypted() && !d.ensureKey()) return;
-  if (!d.beginWrite()) return;
+  if (!d.beginWrite(true)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   int64_t rec = 0;
   const std::string cols = d.selectList();
@@ -1039,8 +1095,9 @@ void DataFile::add() {
     if (rc == SQLITE_DONE) rec = sqlite3_last_insert_rowid(d.db);
     else ok = d.sqlFail(rc);
   }
-  if (!d.endWrite(ok)) return;
+  if (!d.endWrite(ok, true)) return;
   d.last = static_cast<int32_t>(rec);
+  d.keepImage(d.last);
   clearError();
 }
 
@@ -1060,34 +1117,65 @@ void DataFile::put() {
     if (d.settle(true)) fail(code, text);
     return;
   }
-  if (!d.beginWrite()) return;
+  // Only the fields that differ from the record as read are written, so keys whose fields
+  // did not change are left alone. The check value of an owned file may be written too, so
+  // that put is then more than one statement.
+  const bool steps = d.encrypted();
+  if (!d.beginWrite(steps)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
+  const bool knownImage = !d.encrypted() && d.imageRec == d.last &&
+                          d.image.size() == d.layout.recordSize + (d.memo ? d.layout.memoSize : 0u);
   std::string sets;
+  std::vector<size_t> changed;  // field indexes; fields.size() stands for the memo
   if (d.encrypted()) {
     sets = "sealed = ?1";
   } else {
+    for (size_t f = 0; f < d.layout.fields.size(); ++f) {
+      const FieldDesc& fd = d.layout.fields[f];
+      if (knownImage && std::memcmp(d.image.data() + fd.offset, d.record + fd.offset, fd.size) == 0) continue;
+      changed.push_back(f);
+    }
+    if (d.layout.memoSize > 0 &&
+        (!knownImage || !d.memo ||
+         std::memcmp(d.image.data() + d.layout.recordSize, d.memo, d.layout.memoSize) != 0))
+      changed.push_back(d.layout.fields.size());
     int i = 1;
-    for (const FieldDesc& f : d.layout.fields) {
+    for (size_t f : changed) {
       if (i > 1) sets += ", ";
-      sets += schema::column(f) + " = ?" + std::to_string(i);
+      sets += (f < d.layout.fields.size() ? schema::column(d.layout.fields[f]) : sql::quoted(d.layout.memoName)) +
+              " = ?" + std::to_string(i);
       ++i;
     }
-    if (d.layout.memoSize > 0) sets += ", " + sql::quoted(d.layout.memoName) + " = ?" + std::to_string(i);
+    if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
   }
-  sql::Statement* s = ok ? d.stmt("UPDATE " + d.table() + " SET " + sets + " WHERE rec = ?" +
-                                  std::to_string(d.encrypted() ? 2 : static_cast<int>(d.layout.fields.size()) + 1 +
-                                                                        (d.layout.memoSize > 0 ? 1 : 0)))
-                         : nullptr;
+  const int recParam = d.encrypted() ? 2 : static_cast<int>(changed.size()) + 1;
+  assert(d.layout.fields.size() < 64);
+  uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
+  for (size_t f : changed) mask |= uint64_t{1} << f;
+  sql::Statement*& slot = d.putSlots[mask];
+  if (ok && !slot) slot = d.stmt("UPDATE " + d.table() + " SET " + sets + " WHERE rec = ?" + std::to_string(recParam));
+  sql::Statement* s = ok ? slot : nullptr;
   ok = s != nullptr;
   if (ok) {
     sql::ResetOnExit done(*s);
-    const int next = d.bindRecord(*s, 1, d.last);
-    s->bindInt(next, d.last);
+    if (d.encrypted()) {
+      d.bindRecord(*s, 1, d.last);
+    } else {
+      int i = 1;
+      for (size_t f : changed) {
+        if (f < d.layout.fields.size()) s->bind(i, d.fieldValue(d.layout.fields[f], false));
+        else s->bindText(i, d.memo ? storage::textOfField(d.memo, d.layout.memoSize) : std::string());
+        ++i;
+      }
+    }
+    s->bindInt(recParam, d.last);
     const int rc = s->step();
     if (rc != SQLITE_DONE) ok = d.sqlFail(rc);
     else if (sqlite3_changes(d.db) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
   }
-  if (d.endWrite(ok)) clearError();
+  if (!d.endWrite(ok, steps)) return;
+  if (!d.encrypted()) d.keepImage(d.last);
+  clearError();
 }
 
 void DataFile::remove() {
@@ -1100,7 +1188,7 @@ void DataFile::remove() {
     fail(err::RecordNotFound, "Record Not Found");
     return;
   }
-  if (!d.beginWrite()) return;
+  if (!d.beginWrite(true)) return;
   sql::Statement* del = d.stmt("DELETE FROM " + d.table() + " WHERE rec = ?1");
   bool ok = del != nullptr;
   if (ok) {
@@ -1120,7 +1208,7 @@ void DataFile::remove() {
       if (rc != SQLITE_DONE) ok = d.sqlFail(rc);
     }
   }
-  if (d.endWrite(ok)) clearError();
+  if (d.endWrite(ok, true)) clearError();
 }
 
 bool DataFile::duplicate(int key) {
@@ -1232,7 +1320,7 @@ void DataFile::bufferKey(int key, double factor) {
   if (!d.isOpen()) { d.notOpen(); return; }
   if (!d.validKey(key)) { d.badKey(key); return; }
   // A larger page cache keeps more of the key's pages in memory: `factor` of the file's size,
-  // within 2 and 64 MiB.
+  // within 16 and 64 MiB.
   sql::Statement* s = d.stmt("SELECT page_count * page_size FROM pragma_page_count(" + sql::quoted(d.schema) +
                              "), pragma_page_size(" + sql::quoted(d.schema) + ")");
   int64_t bytes = 0;
@@ -1241,7 +1329,7 @@ void DataFile::bufferKey(int key, double factor) {
     if (s->step() == SQLITE_ROW) bytes = s->columnInt(0);
   }
   int64_t kib = static_cast<int64_t>(static_cast<double>(bytes) * (factor > 0 ? factor : 0) / 1024.0);
-  kib = kib < 2048 ? 2048 : kib > 65536 ? 65536 : kib;
+  kib = kib < 16384 ? 16384 : kib > 65536 ? 65536 : kib;
   sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -" + std::to_string(kib)).c_str());
   clearError();
 }
@@ -1251,7 +1339,7 @@ void DataFile::unbufferKey(int key) {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (!d.validKey(key)) { d.badKey(key); return; }
-  sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -2000").c_str());
+  sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -16384").c_str());
   clearError();
 }
 

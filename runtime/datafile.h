@@ -132,7 +132,9 @@ class DataFile {
   // Each add, put and remove is committed when it returns, unless buffered (stream). Record
   // numbers never change; a file that reuses deleted space gives the lowest deleted number
   // to the next add, CLIENTS.DAT-like files (no reuse) never give a number twice. A put
-  // leaves the read position where it was, so a scan that rewrites key fields does not skip.
+  // writes the fields that differ from the record as this file last read or wrote it (all
+  // of them when it holds no such image) and leaves the read position where it was, so a
+  // scan that rewrites key fields does not skip.
   // duplicate() is false for keys that allow duplicates and for records an optional key
   // leaves out; the last record read (pointer()) is not compared with itself.
   void add();      // adds the buffer as a new record; pointer() is its number (40 duplicate)
@@ -153,7 +155,7 @@ class DataFile {
 
   // --- Buffering ---
   // While buffered, writes are grouped into atomic commits of about setStreamGroup() writes
-  // (1000 by default). A group commit falls just before a read (next, previous, get), never
+  // (10000 by default). A group commit falls just before a read (next, previous, get), never
   // between two writes, so the writes made for one record read are committed together; a
   // process killed at any instant leaves each commit wholly done or not at all.
   void stream();   // buffered writing: writes are grouped into a few atomic commits
