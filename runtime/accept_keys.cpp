@@ -151,13 +151,11 @@ KeyStep listKey(Fields::State& s, int n, int code) {
       return KeyStep::Back;
     case key::Up:
       if (f.listRow <= 1) return KeyStep::Complete;
-      s.drawBar(n, false);
       --f.listRow;
       s.drawBar(n, true);
       return KeyStep::Stay;
     case key::Down:
       if (f.listRow >= f.listRows) return KeyStep::Complete;
-      s.drawBar(n, false);
       ++f.listRow;
       s.drawBar(n, true);
       return KeyStep::Stay;

@@ -55,8 +55,25 @@ void Fields::State::draw(int n) {
 void Fields::State::drawBar(int n, bool on) {
   InputField& f = at(n);
   if (f.spec.width <= 0) return;
-  window.paint(f.spec.row + f.listRow - 1, f.spec.col, 1, f.spec.width,
-               on ? f.spec.highlight : colourOf(f));
+  // The bar keeps the characters and remembers the colours it covers, so a row painted in
+  // colours of its own (a mark column, say) gets them back when the bar moves on.
+  const int screenRow = window.top() + f.spec.row - 1;
+  const int screenCol = window.left() + f.spec.col - 1;
+  if (f.barRow != 0) {
+    for (int i = 0; i < f.spec.width && i < static_cast<int>(f.underBar.size()); ++i) {
+      const int r = screenRow + f.barRow - 1, c = screenCol + i;
+      if (Screen::inside(r, c)) screen().at(r, c).attr = f.underBar[static_cast<size_t>(i)];
+    }
+    f.barRow = 0;
+  }
+  if (!on) return;
+  f.barRow = f.listRow;
+  f.underBar.assign(static_cast<size_t>(f.spec.width), colourOf(f));
+  for (int i = 0; i < f.spec.width; ++i) {
+    const int r = screenRow + f.barRow - 1, c = screenCol + i;
+    if (Screen::inside(r, c)) f.underBar[static_cast<size_t>(i)] = screen().at(r, c).attr;
+  }
+  window.paint(f.spec.row + f.barRow - 1, f.spec.col, 1, f.spec.width, f.spec.highlight);
 }
 
 void Fields::State::light(int n) {

@@ -2,6 +2,7 @@
 // update; accept.cpp: the accept loop and the keys of each kind; fields_wrap.cpp: the text
 // box's line layout). Not for procedures: they use fields.h only.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@ struct InputField {
   int choice = 1;     // Menu, Choice: 1-based, 0 without items
   int listRow = 1;    // List: the bar's row in the table area
   int listRows = 1;   // List: rows the bar may use
+  int barRow = 0;     // List: the row the bar is painted on (0: not painted)
+  std::vector<uint8_t> underBar;  // List: the colours the bar covers, given back as it leaves
 
   const Picture& picture() const { return spec.picture; }
 
@@ -67,7 +70,7 @@ struct Fields::State {
 
   // Drawing (fields.cpp).
   void draw(int n);             // the field as it stands (highlighted when lit)
-  void drawBar(int n, bool on);  // List: the bar over listRow, or the row back in field colour
+  void drawBar(int n, bool on);  // List: the bar over listRow, or the row's own colours back
   void light(int n);            // makes n the lit field, redrawing the one lit before
   void unlight();
   void loadFromVariable(int n);  // variable -> text or choice, without drawing

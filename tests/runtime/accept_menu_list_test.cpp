@@ -150,6 +150,21 @@ TEST_F(ListTest, BarIsPaintedOverTheRowKeepingItsText) {
   EXPECT_EQ(attrAt(5, 2), WindowColour) << "the bar leaves with the operator";
 }
 
+TEST_F(ListTest, RowsGetTheirOwnColoursBackWhenTheBarMovesOn) {
+  win_->paint(3, 11, 5, 1, 0x1C);  // a mark column in a colour of its own
+  keys("Down Down Up Enter");
+  f_->accept();
+  const rt::Screen& seen = term_.lastScreen();  // bar on row 2 (window row 4)
+  EXPECT_EQ(seen.at(4, 11).attr, rt::HighlightColour);
+  EXPECT_EQ(seen.at(5, 11).attr, 0x1C) << "row 3, left by the bar";
+  EXPECT_EQ(seen.at(3, 11).attr, 0x1C) << "row 1, left by the bar";
+  for (int r = 3; r <= 7; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(attrAt(r, 11), 0x1C) << "after the accept";
+    EXPECT_EQ(attrAt(r, 10), WindowColour);
+  }
+}
+
 TEST_F(ListTest, EscBacksUpToTheHiddenFieldWithEsc) {
   keys("Down Esc");
   f_->accept();
