@@ -295,7 +295,7 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::stri
   // take back what was added so that the file is as it was.
   errors.push_back(failure);
   if (added.empty()) return false;
-  size_t left = 0;
+  size_t left = 0, removed = 0;
   std::string why;
   file.stream();
   for (int32_t number : added) {
@@ -306,6 +306,8 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::stri
     if (rt::errorCode() != rt::err::None) {
       ++left;
       why = rt::errorText();
+    } else {
+      ++removed;
     }
   }
   file.flush();
@@ -319,7 +321,9 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::stri
     recordsAdded = static_cast<long>(left);
     return false;
   }
-  errors.push_back("the records added before the failure were taken out again");
+  if (removed > 0)
+    errors.push_back("the " + std::to_string(removed) +
+                     " records committed before the failure were taken out again");
   return false;
 }
 

@@ -232,16 +232,16 @@ TEST(HwdataDumpLoad, RepeatedUniqueKeysLoadNothing) {
   }
 }
 
-TEST(HwdataDumpLoad, AFailedWriteHalfwayTakesBackWhatWasAdded) {
+TEST(HwdataDumpLoad, AWriteThatFailsHalfwayLoadsNothing) {
   TempDir from, to;
   ASSERT_EQ(runTool(from.path(), {"demo", "."}).status, 0);
   ASSERT_EQ(runTool(from.path(), {"dump", "LOG.DAT", "--out", to.file("log.csv")}).status, 0);
-  // Room for a commit or two of the 3000 entries, not for all of them.
+  // Room for part of the 3000 entries, not for all of them: the disk fills up halfway.
   auto result = runTool(to.path(), {"load", "LOG.DAT", "log.csv"}, "", std::nullopt, 200 * 1024);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("adding the record failed"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("taken out again"), std::string::npos) << result.err;
-  EXPECT_NE(result.err.find("nothing was loaded"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("LOG.DAT: committing the records failed: "), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("nothing was loaded into LOG.DAT"), std::string::npos) << result.err;
   EXPECT_EQ(readRecords(to.path(), data::LOG_LAYOUT).size(), 0u);
 }
 
