@@ -15,6 +15,7 @@
 #include <string>
 
 #include "data/layouts.h"
+#include "runtime/errors.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -84,6 +85,38 @@ TEST(HwdataPassword, WrongOrMissingPasswordIsRefusedWithoutShowingIt) {
   auto noTerminal = runTool(dir.path(), {"dump", "OWNER.DAT"});
   EXPECT_EQ(noTerminal.status, 1);
   EXPECT_NE(noTerminal.err.find("--password-fd"), std::string::npos) << noTerminal.err;
+}
+
+TEST(HwdataPassword, AnEmptiedOwnerFileKeepsItsPassword) {
+  TempDir dir;
+  makeOwnerDemo(dir);
+  auto dumped = runTool(dir.path(), {"dump", "OWNER.DAT", "--password-fd", "3"}, "", Password);
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  tooltest::writeFileBytes(dir.file("owner.csv"), dumped.out);
+  {
+    tooltest::InDirectory in(dir.path());
+    data::OwnerRecord buffer{};
+    rt::DataFile owner(data::OWN_LAYOUT, &buffer);
+    owner.open();
+    owner.setOwnerPassword(Password);
+    owner.get(int32_t{1});
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    owner.remove();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    owner.close();
+  }
+  auto other = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
+                       "999999999");
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.err.find("Wrong Owner Password"), std::string::npos) << other.err;
+  EXPECT_NE(other.err.find("nothing was loaded"), std::string::npos) << other.err;
+  auto same = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
+                      Password);
+  EXPECT_EQ(same.status, 0) << same.err;
+  auto shortOne = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
+                          "31415");
+  EXPECT_EQ(shortOne.status, 1);
+  EXPECT_NE(shortOne.err.find("nine decimal digits"), std::string::npos) << shortOne.err;
 }
 
 // The tool on a pseudo-terminal, as a user at a terminal runs it.
