@@ -29,8 +29,9 @@
 // character out of the field, beeps. A TextBox inserts (Ins toggles overwrite), wraps at
 // blanks, scrolls to the cursor, and beeps at a character beyond its variable's size.
 // Showing: the Entry or Pause field the operator is in shows in its highlight colour, a
-// menu's chosen item always does, and a List's bar is painted only while it is accepted. The
-// cursor shows on Entry and TextBox fields and is hidden on all others.
+// menu's chosen item always does, and a List's bar is painted only while it is accepted,
+// keeping the characters under it and giving back their colours as it moves on. The cursor
+// shows on Entry and TextBox fields and is hidden on all others.
 #pragma once
 #include <cstdint>
 #include <memory>
