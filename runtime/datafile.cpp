@@ -987,20 +987,8 @@ void DataFile::get(Key key) {
                              d.where(key, d.equalTo(key, 1)) + " ORDER BY rec LIMIT 1");
   if (!s) return;
   for (size_t c = 0; c < v.size(); ++c) s->bind(static_cast<int>(c) + 1, v[c]);
-  // The position follows the current order; a get in another key's order moves it there.
-  const int order = d.order;
-  d.order = key;
-  const bool ok = d.takeGot(*s);
-  d.order = order;
-  if (ok && order != key) {
-    sql::Statement* again = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() + " WHERE rec = ?1");
-    if (again) {
-      again->bindInt(1, d.last);
-      sql::ResetOnExit done(*again);
-      if (again->step() == SQLITE_ROW) d.positionOn(*again);
-    }
-    clearError();
-  }
+  // The order stays the one last set; the position in it moves to the record read.
+  d.takeGot(*s);
 }
 
 void DataFile::get(int32_t recordNumber) {
