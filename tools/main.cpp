@@ -43,11 +43,11 @@ demo   Creates a demo data set in DIR (made when missing): clients, projects, st
        are the same on every run for the same day.
 
 OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
-password on the terminal without echo (twice when loading); --password-fd N reads it
-from file descriptor N instead (one line), for scripts. A password that writes records
-must be nine decimal digits. demo writes an empty OWNER.DAT, or one owner record when
---password-fd gives the password. The password is never taken from the command line or
-the environment.
+password on the terminal without echo (twice when loading into an empty file);
+--password-fd N reads it from file descriptor N instead (one line), for scripts. A
+password that writes records must be nine decimal digits. demo writes an empty
+OWNER.DAT, or one owner record when --password-fd gives the password. The password is
+never taken from the command line or the environment.
 
 Exit status: 0 done, 1 failed (reasons on standard error), 2 wrong command line.
 )";

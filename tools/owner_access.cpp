@@ -21,20 +21,21 @@ bool nineDigits(std::string_view text) {
 bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error) {
   const rt::FileLayout& layout = file.layout();
   if ((layout.attributes & rt::fileattr::Owned) == 0) return true;
-  // Reading an empty file needs no password, so none is asked for.
-  if (!forWriting) {
-    const int32_t stored = file.records();
-    if (rt::errorCode() != rt::err::None) {
-      error = rt::errorText();
-      return false;
-    }
-    if (stored == 0) return true;
+  const int32_t count = file.records();
+  if (rt::errorCode() != rt::err::None) {
+    error = rt::errorText();
+    return false;
   }
+  // Reading an empty file needs no password, so none is asked for.
+  if (!forWriting && count == 0) return true;
+  // Records let the password be checked at once; without them a typing slip would become
+  // the file's password, so it is typed twice.
+  const bool confirm = forWriting && count == 0;
   Password password;
   bool got = passwordFd >= 0
                  ? password.readFromFd(passwordFd, error)
                  : password.askOnTerminal(std::string("Owner password for ") + layout.fileName + ": ",
-                                          forWriting, error);
+                                          confirm, error);
   if (!got) return false;
   if (forWriting && !nineDigits(password.text())) {
     error = "the owner password must be nine decimal digits";
@@ -46,13 +47,8 @@ bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::s
     error = rt::errorText();
     return false;
   }
-  // A file with records tells at once whether the password is right: reading one checks it.
-  const int32_t count = file.records();
-  if (rt::errorCode() != rt::err::None) {
-    error = rt::errorText();
-    return false;
-  }
   if (count > 0) {
+    // Reading a record checks the password.
     file.setPhysical();
     file.next();
     if (rt::errorCode() != rt::err::None) {

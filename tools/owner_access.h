@@ -9,8 +9,10 @@
 namespace hwdata {
 
 // For an owned file, obtains the password (from `passwordFd` when >= 0, else asked on the
-// terminal, twice when `forWriting`) and gives it to `file`. True at once for other files.
-// On failure (no password, a wrong one) returns false with the reason in `error`.
+// terminal, twice when writing to a file without records), checks it against a record when
+// there is one and gives it to `file`. True at once for other files, and for reading a file
+// without records. On failure (no password, a wrong one) returns false with the reason in
+// `error`.
 bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error);
 
 }  // namespace hwdata
