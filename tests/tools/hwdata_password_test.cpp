@@ -214,4 +214,36 @@ TEST(HwdataPassword, InterruptAtThePromptRestoresTheEcho) {
   EXPECT_EQ(tool.seen().find("3141"), std::string::npos) << tool.seen();
 }
 
+TEST(HwdataPassword, LoadingIntoAnEmptyFileAsksTwiceOnTheTerminal) {
+  TempDir source;
+  makeOwnerDemo(source);
+  auto dumped = runTool(source.path(), {"dump", "OWNER.DAT", "--password-fd", "3"}, "", Password);
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  struct Case {
+    const char* id;
+    const char* again;
+    int exitCode;
+  };
+  const Case cases[] = {{"typed-the-same", Password, 0}, {"typed-differently", "314159266", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    tooltest::writeFileBytes(dir.file("owner.csv"), dumped.out);
+    OnTerminal tool(dir.path(), {"load", "OWNER.DAT", "owner.csv"});
+    ASSERT_TRUE(tool.started());
+    ASSERT_TRUE(tool.readUntil("password")) << tool.seen();
+    tool.type(std::string(Password) + "\n");
+    ASSERT_TRUE(tool.readUntil("confirm")) << tool.seen();
+    tool.type(std::string(c.again) + "\n");
+    int status = tool.finish();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << tool.seen();
+    EXPECT_EQ(tool.seen().find(Password), std::string::npos) << tool.seen();
+    EXPECT_TRUE(tool.echoOn());
+    if (c.exitCode != 0) {
+      EXPECT_NE(tool.seen().find("differ"), std::string::npos) << tool.seen();
+    }
+  }
+}
+
 }  // namespace
