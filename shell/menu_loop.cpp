@@ -59,6 +59,10 @@ void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow
           MenuProcedure run = items[static_cast<size_t>(choice - 1)].run;
           if (run != nullptr) run();
         }
+        // The item's last key (the Esc that left a table, say) must not reach the hidden
+        // fields: after a Shift-Tab the next accept starts on field 2, which would pass that
+        // Esc on to field 1 and end the menu.
+        CLRKCD();
         break;
       }
     }

@@ -85,6 +85,36 @@ TEST_F(MenuTest, KeysRunTheHighlightedItemOrLeave) {
   }
 }
 
+// An item that is left with Esc (a table backed out of) hands that key code back to the menu.
+void leftWithEsc() {
+  ran.push_back(99);
+  rt::setKeyCode(rt::key::Esc);
+}
+
+TEST_F(MenuTest, AnItemLeftWithEscDoesNotEndTheMenu) {
+  struct Row {
+    const char* id;
+    const char* script;
+  };
+  const Row rows[] = {
+      {"run by enter", "Enter Enter"},
+      {"run by shift-tab", "Shift-Tab Enter"},
+      {"run by ctrl-enter", "Ctrl-Enter Enter"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    ran.clear();
+    keys(r.script);
+    rt::resetKeyboard();
+    auto items = recordingItems();
+    items[0].run = leftWithEsc;
+    rt::Window w(17, 40, 4, 23, 0x1F);
+    shell::runMenu(w, items, 1, 31);
+    EXPECT_EQ(ran, (std::vector<int>{99, 99})) << "the menu came back for the second Enter";
+    EXPECT_EQ(term_->script().extraKeys(), 1) << "only the terminal's Ctrl-Esc left the menu";
+  }
+}
+
 TEST_F(MenuTest, MainMenuWindowCellForCell) {
   patternScreen();
   const rt::Screen before = rt::screen();
