@@ -1,5 +1,6 @@
 #include "shell/main_menu.h"
 
+#include "browse/view_all.h"
 #include "runtime/window.h"
 #include "shell/run_program.h"
 
@@ -22,7 +23,7 @@ constexpr std::array<MenuEntry, 12> Items = {{
     {"Roll Up Menu", 11, 14, runRollUp},
     {"Printer Setup", 12, 14, nullptr},
     {"Tag Entries To Reprint", 13, 9, nullptr},
-    {"View/Edit All Log Entries", 14, 8, nullptr},
+    {"View/Edit All Log Entries", 14, 8, VIEW_ALL},
 }};
 
 // 17 x 40 at screen row 4, column 23: a 38-column frame over rows 1-16 with the title in

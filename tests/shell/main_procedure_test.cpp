@@ -119,7 +119,7 @@ TEST_F(MainProcedureTest, AccountsReceivableRunsAndTheMenuComesBackOnIt) {
   EXPECT_EQ(last.at(6, 33).attr, 0x70) << "the highlight is on Accounts Receivable";
 }
 
-TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunSomethingForNow) {
+TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
   for (const char* program : {"RCVBL.EXE", "TALLYUP.EXE"}) {
     std::ofstream p(program);
     p << "#!/bin/sh\necho " << program << " >> ran.txt\n";
@@ -127,7 +127,7 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunSomethingForNow) {
     fs::permissions(program, fs::perms::owner_all);
   }
   struct Row { int item; const char* ran; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {12, ""}};
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");
