@@ -101,6 +101,11 @@ struct DataFile::Impl {
   OwnerSecret secret;
   bool keyVerified = false;
 
+  // The record count as last counted, and SQLite's data version at that time.
+  int32_t count = 0;
+  int64_t countVersion = 0;
+  bool countKnown = false;
+
   Impl(const FileLayout& l, void* rec, char* m) : layout(l), record(static_cast<uint8_t*>(rec)), memo(m) {}
 
   // --- Basics ------------------------------------------------------------------------------
@@ -495,6 +500,7 @@ struct DataFile::Impl {
   // Starts one write (its own transaction when none is open); `steps` when it takes several
   // statements, which then form one undoable step.
   bool beginWrite(bool steps) {
+    countKnown = false;
     Impl& t = tx();
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
     if (steps && !runCached("SAVEPOINT write")) {
@@ -596,6 +602,7 @@ struct DataFile::Impl {
 
   // --- Opening -----------------------------------------------------------------------------
   void dropCache() {
+    countKnown = false;
     seekSlots.clear();
     putSlots.clear();
     cache.clear();
@@ -1012,13 +1019,29 @@ int32_t DataFile::records() {
   Impl& d = *impl_;
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return 0; }
-  sql::Statement* s = d.stmt("SELECT count(*) FROM " + d.table());
-  if (!s) return 0;
-  sql::ResetOnExit done(*s);
-  const int rc = s->step();
-  if (rc != SQLITE_ROW) { d.sqlFail(rc); return 0; }
+  // Counting is proportional to the file, and a browse table asks at every pass: the count is
+  // kept until this file writes or SQLite's data version shows another connection's commit.
+  sql::Statement* version = d.stmt("PRAGMA " + sql::quoted(d.schema) + ".data_version");
+  if (!version) return 0;
+  int64_t now = 0;
+  {
+    sql::ResetOnExit done(*version);
+    const int rc = version->step();
+    if (rc != SQLITE_ROW) { d.sqlFail(rc); return 0; }
+    now = version->columnInt(0);
+  }
+  if (!d.countKnown || d.countVersion != now) {
+    sql::Statement* s = d.stmt("SELECT count(*) FROM " + d.table());
+    if (!s) return 0;
+    sql::ResetOnExit done(*s);
+    const int rc = s->step();
+    if (rc != SQLITE_ROW) { d.sqlFail(rc); return 0; }
+    d.count = clampTo<int32_t>(s->columnInt(0));
+    d.countVersion = now;
+    d.countKnown = true;
+  }
   clearError();
-  return clampTo<int32_t>(s->columnInt(0));
+  return d.count;
 }
 
 // --- Writing ----------------------------------------------------------------------------------

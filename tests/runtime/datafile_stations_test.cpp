@@ -221,6 +221,55 @@ TEST(DataFileStations, WritesUnderALockAreCommittedAtOnce) {
   reader.release();
 }
 
+TEST(DataFileStations, SeveralProcessesWriteAtOnceWithoutErrors) {
+  TempDir dir;
+  makeLog(dir, 0);
+  constexpr int kStations = 4, kEach = 40;
+  std::vector<pid_t> pids;
+  for (int station = 0; station < kStations; ++station) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      f.share();
+      if (rt::errorCode() != 0) _exit(1);
+      for (int i = 0; i < kEach; ++i) {
+        dftest::setLog(rec, "P", ("S" + std::to_string(station)).c_str(), i, "added");
+        f.add();
+        if (rt::errorCode() != 0) _exit(2);
+        const int32_t mine = f.pointer();
+        f.hold(5);
+        f.get(mine);
+        rec.JOB.set("rewritten");
+        f.put();
+        if (rt::errorCode() != 0) _exit(3);
+        f.setKey(1);  // reading while the others write
+        f.next();
+        if (rt::errorCode() != 0) _exit(4);
+      }
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "station exit " << WEXITSTATUS(status);
+  }
+  data::LogRecord rec{};
+  rt::DataFile f(data::LOG_LAYOUT, &rec);
+  f.setDirectory(dir.path());
+  f.open();
+  EXPECT_EQ(f.records(), kStations * kEach);
+  std::set<int32_t> numbers;
+  for (f.next(); rt::errorCode() == 0; f.next()) {
+    EXPECT_EQ(rec.JOB.str(), "rewritten");
+    numbers.insert(f.pointer());
+  }
+  EXPECT_EQ(numbers.size(), static_cast<size_t>(kStations * kEach)) << "every number given once";
+}
+
 // --- The owned and encrypted file -------------------------------------------------------------
 
 std::string fileBytes(const std::string& path) {
