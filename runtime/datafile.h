@@ -3,12 +3,6 @@
 // open/close may repeat. Every operation sets the runtime's error code and text (errors.h):
 // 0 on success, else a code of rt::err; nothing throws. Buffers are left as they were when
 // an operation fails, unless the operation says otherwise.
-//
-// Positions in a key order are (key value, record number) pairs. After a set, next() reads
-// the first record at or after the position and previous() the last one at or before it;
-// after a read, next() and previous() read the records after and before that record.
-// Reading continues from the key position of the last record read, so records added or
-// deleted meanwhile (by any station) never derail a scan.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -103,6 +97,11 @@ class DataFile {
   bool isOpen() const;
 
   // --- Positioning ---
+  // Positions in a key order are (key value, record number) pairs. After a set, next() reads
+  // the first record at or after the position and previous() the last one at or before it;
+  // after a read, next() and previous() read the records after and before that record.
+  // Reading continues from the key position of the last record read, so records added or
+  // deleted meanwhile (by any station) never derail a scan; no read stays open between calls.
   // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
   // setKeyAtBuffer: next reads the first record of the buffer's value (or the first beyond),
   // previous the last one of it (or the last before). setKeyAt is inclusive both ways: next
@@ -178,8 +177,10 @@ class DataFile {
 
   // --- Owned and encrypted files ---
   // The owner password for reading and writing the records of an owned file (48 without it
-  // or when it is wrong). Kept only in locked memory, wiped on close; the record key is
-  // derived from it at the first record read or written, never at open.
+  // or when it is wrong). Give it after opening: it is kept only in locked memory and wiped
+  // when the file closes (or reopens). The record key is derived from it (Argon2id, about
+  // 0.1 s) at the first record read or written, never at open; the first password that
+  // writes a record to a new file becomes the file's password.
   void setOwnerPassword(std::string_view password);
 
   struct Impl;

@@ -205,7 +205,9 @@ void crashAtEveryPoint(bool shared) {
         moved += counts.second;
       }
       if (moved > 0 && moved < kEntries / 2) ++partial;
-      if (completed) EXPECT_EQ(moved, kEntries / 2);
+      if (completed) {
+        EXPECT_EQ(moved, kEntries / 2);
+      }
       if (::testing::Test::HasFailure()) return;
     }
     EXPECT_TRUE(completed);
