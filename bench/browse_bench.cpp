@@ -108,6 +108,8 @@ class Raw {
   Raw() {
     if (sqlite3_open_v2((g_dir / "LOG.DAT").c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::exit(1);
     sqlite3_busy_timeout(db_, 2000);
+    // The same page cache as the data layer's connections, so both sides count alike.
+    sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     after_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
                   "WHERE (\"DATE\",rec) > (?1,?2) ORDER BY \"DATE\",rec LIMIT ?3");
     before_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "

@@ -46,11 +46,15 @@ open_table() {
   e2e_start "$data"
   e2e_wait_for "MISCELLANEOUS OPTIONS"
   e2e_keys End Enter
-  if ! e2e_wait_for "PROJECT LOG" 5 2>/dev/null; then
-    e2e_screen | grep -qF "MISCELLANEOUS OPTIONS" &&
-      e2e_skip "the main menu does not open View/Edit All Log Entries yet"
-    e2e_fail "the project log did not open"
-  fi
+  local deadline=$((SECONDS + 5))
+  until e2e_screen | grep -qF "PROJECT LOG"; do
+    if [ $SECONDS -ge $deadline ]; then
+      e2e_screen | grep -qF "MISCELLANEOUS OPTIONS" &&
+        e2e_skip "the main menu does not open View/Edit All Log Entries yet"
+      e2e_fail "the project log did not open"
+    fi
+    sleep 0.1
+  done
   e2e_wait_for "F10 TO EDIT"
 }
 
