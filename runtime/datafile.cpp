@@ -58,6 +58,12 @@ constexpr int kDefaultGroupWrites = 10000;
 enum class Mode { Closed, Exclusive, Shared };
 enum class Anchor { Start, End, At };
 
+// Milliseconds of a time-out given in seconds (negative: the default).
+int timeoutMs(int seconds, int fallbackMs) {
+  if (seconds < 0) return fallbackMs;
+  return seconds > INT_MAX / 1000 ? INT_MAX : seconds * 1000;
+}
+
 template <class T>
 T clampTo(int64_t v) {
   if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
@@ -1251,7 +1257,7 @@ void DataFile::hold(int seconds) {
   if (!d.isOpen()) { d.notOpen(); return; }
   if (d.held) { clearError(); return; }
   Impl& t = d.tx();
-  if (!t.txn && !t.begin(seconds < 0 ? kSharedBusyMs : seconds * 1000)) {
+  if (!t.txn && !t.begin(timeoutMs(seconds, kSharedBusyMs))) {
     if (errorCode() == err::FileLocked)
       fail(err::HeldByAnother, std::string("Record Is Already Held: ") + d.layout.fileName);
     return;
@@ -1275,7 +1281,7 @@ void DataFile::lock(int seconds) {
   if (!d.isOpen()) { d.notOpen(); return; }
   if (d.locked) { clearError(); return; }
   Impl& t = d.tx();
-  if (!t.txn && !t.begin(seconds < 0 ? 0 : seconds * 1000)) {
+  if (!t.txn && !t.begin(timeoutMs(seconds, 0))) {
     if (errorCode() == err::FileLocked)
       fail(err::FileLocked, std::string("File Is Locked: ") + d.layout.fileName);
     return;
