@@ -191,6 +191,29 @@ TEST(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
   }
 }
 
+TEST(DataFileOpen, AFileSwitchedToAWriteAheadLogIsSwitchedBackToARollbackJournal) {
+  // Only rollback journals make a commit over two files atomic (the archive run).
+  TempDir dir;
+  makeLog(dir, 3);
+  rawSql(dir.file("LOG.DAT"), "PRAGMA journal_mode = WAL");
+  {
+    data::LogRecord rec{};
+    rt::DataFile f(data::LOG_LAYOUT, &rec);
+    f.setDirectory(dir.path());
+    f.open();
+    ASSERT_CODE(0);
+    EXPECT_EQ(f.records(), 3);
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &s, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)), "delete");
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+}
+
 TEST(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
   TempDir dir;
   {
