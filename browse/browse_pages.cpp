@@ -153,6 +153,12 @@ void Run::restoreAreaColours() {
       const int sr = window_->top() + t_.areaRow - 1 + r, sc = window_->left() + t_.areaCol - 1 + c;
       if (rt::Screen::inside(sr, sc) && i < areaColours_.size()) rt::screen().at(sr, sc).attr = areaColours_[i];
     }
+  // Columns with colours of their own keep them on every row.
+  for (int r = t_.areaRow; r < t_.areaRow + t_.pageSize; ++r) {
+    for (const Column& c : t_.columns)
+      if (c.colour != 0) window_->paint(r, c.col, 1, c.picture.width(), c.colour);
+    if (t_.computed.value && t_.computed.colour != 0) window_->paint(r, t_.computed.col, 1, t_.computed.width, t_.computed.colour);
+  }
 }
 
 bool Run::fillNext() {

@@ -168,6 +168,7 @@ TEST_F(ProjectTableTest, HotKeysAndComputedColumn) {
   EXPECT_EQ(text(p.screen, 5, 12 + 42, 1), " ") << "record 1 has no mark";
   EXPECT_EQ(text(p.screen, 6, 12 + 42, 1), "*") << "record 2 has one";
   EXPECT_EQ(p.screen.at(6, 54).attr, 0x1C);
+  EXPECT_EQ(passes_.back().screen.at(6, 54).attr, 0x1C) << "kept after the bar has been there";
   EXPECT_EQ(passes_.back().locator, "") << "the hot key after the locator blanked it";
 }
 
