@@ -130,7 +130,7 @@ class DataFile {
   // --- Writing ---
   // Each add, put and remove is committed when it returns, unless buffered (stream). Record
   // numbers never change; a file that reuses deleted space gives the lowest deleted number
-  // to the next add, CLIENTS.DAT-like files (no reuse) never give a number twice. A put
+  // to the next add, files without that attribute never give a number twice. A put
   // writes the fields that differ from the record as this file last read or wrote it (all
   // of them when it holds no such image) and leaves the read position where it was, so a
   // scan that rewrites key fields does not skip.
@@ -146,8 +146,8 @@ class DataFile {
   // other stations can read but not write the file meanwhile. 43 when another station's
   // write did not end within the time-out. lock() is the same for a whole run (32 on
   // time-out); writes under a lock are still committed when they return.
-  void hold(int seconds = -1);   // the next get/next/previous holds its record until put,
-                                 // remove or release; waits at most `seconds` (-1: default)
+  void hold(int seconds = -1);   // from now to put, remove or release: the record read next
+                                 // is held; waits at most `seconds` (-1: the 5 s default)
   void release();
   void lock(int seconds);        // whole file, waits at most `seconds` (32 on time-out)
   void unlock();
@@ -167,7 +167,8 @@ class DataFile {
   // neither held, locked or buffered; flush() or close() on either ends it.
   void streamJoint(DataFile& other);
   void setStreamGroup(int writes);
-  void bufferKey(int key, double factor);  // buffered key updating (a hint)
+  // Buffered key updating, a hint: the page cache grows to `factor` of the file (16-64 MiB).
+  void bufferKey(int key, double factor);
   void unbufferKey(int key);
 
   // --- Buffers ---
