@@ -29,7 +29,8 @@
 //      baseline) in the store.
 //   2. SAVING is entered only by completing the hidden last field; it always ends by leaving
 //      or by selecting a field, so a select-all pass never runs on into the delete prompt.
-//   3. Data fields are handled only in EDITING; the delete prompt is current in CONFIRMING.
+//   3. Data fields are handled only in EDITING; in CONFIRMING the delete prompt is current,
+//      or the hidden last field once the delete is confirmed.
 #include "forms/form_engine.h"
 
 #include <cassert>
@@ -195,7 +196,10 @@ void FormRun::alertKeys() {
 void FormRun::turn() {
   assert(state_ == State::Editing || state_ == State::Confirming);
   assert(!held_ && store_.count() == 1);
-  assert(state_ != State::Confirming || fields_.currentField() == deletePrompt_);
+  // Confirming: on the delete prompt, or on the hidden last field that the confirmation
+  // selected and that completes at once into the save.
+  assert(state_ != State::Confirming || fields_.currentField() == deletePrompt_ ||
+         fields_.currentField() == last_);
   selected_ = false;
 
   showMessageLine();
