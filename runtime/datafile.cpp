@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <deque>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -184,7 +185,7 @@ struct DataFile::Impl {
     return {};
   }
 
-  void loadField(const FieldDesc& f, const sql::Statement& s, int col) {
+  void loadField(const FieldDesc& f, const sql::Row& s, int col) {
     uint8_t* p = record + f.offset;
     switch (f.type) {
       case VarType::String:
@@ -205,8 +206,8 @@ struct DataFile::Impl {
     }
   }
 
-  // Fills the buffers from the current row of `s` (made by selectList()).
-  bool loadRow(const sql::Statement& s) {
+  // Fills the buffers from a row made by selectList().
+  bool loadRow(const sql::Row& s) {
     const int64_t rec = s.columnInt(0);
     if (encrypted()) {
       if (!ensureKey()) return false;
@@ -272,7 +273,7 @@ struct DataFile::Impl {
     return v;
   }
 
-  std::vector<sql::Value> keyFromRow(int key, const sql::Statement& s) const {
+  std::vector<sql::Value> keyFromRow(int key, const sql::Row& s) const {
     std::vector<sql::Value> v;
     const KeyDesc& k = keyDesc(key);
     for (int c = 0; c < k.componentCount; ++c) v.push_back(s.column(k.components[c] + 1));
@@ -307,7 +308,7 @@ struct DataFile::Impl {
     return out;
   }
 
-  std::string orderBy(int key, bool forward) const {
+  std::string orderBy(int key, bool forward, int limitParam) const {
     const char* dir = forward ? "" : " DESC";
     std::string out = " ORDER BY ";
     if (key > 0) {
@@ -315,16 +316,12 @@ struct DataFile::Impl {
       for (int c = 0; c < k.componentCount; ++c)
         out += schema::column(layout.fields[k.components[c]]) + dir + ", ";
     }
-    return out + "rec" + dir + " LIMIT 1";
+    return out + "rec" + dir + " LIMIT ?" + std::to_string(limitParam);
   }
 
   // --- Reading -----------------------------------------------------------------------------
-  enum class Seek { Found, None, Error };
-
-  // Finds the record after (forward) or before the position in the current order. On Found
-  // `out` stands on its row and the caller resets it.
-  // The statements of seek(), one set per order, prepared at first use and kept: a read
-  // builds no SQL text.
+  // The statements that find the records after (or before) the position, one set per order,
+  // prepared at first use and kept: a read builds no SQL text. Each takes a row limit.
   enum SeekKind { FromEnd, ByNumber, SameValue, Beyond, kSeekKinds };
   std::vector<sql::Statement*> seekSlots;  // [order][kind][direction]
   std::unordered_map<uint64_t, sql::Statement*> putSlots;  // by the set of columns written
@@ -333,19 +330,19 @@ struct DataFile::Impl {
     const std::string head = "SELECT " + selectList() + " FROM " + table();
     const char* cmp = forward ? " > " : " < ";
     switch (kind) {
-      case FromEnd: return head + (order > 0 ? where(order, "") : "") + orderBy(order, forward);
-      case ByNumber: return head + " WHERE rec" + cmp + "?1" + orderBy(0, forward);
+      case FromEnd: return head + (order > 0 ? where(order, "") : "") + orderBy(order, forward, 1);
+      case ByNumber: return head + " WHERE rec" + cmp + "?1" + orderBy(0, forward, 2);
       case SameValue: {
         const int n = keyDesc(order).componentCount;
         return head + where(order, equalTo(order, 1) + " AND rec" + cmp + "?" + std::to_string(n + 1)) +
-               " ORDER BY rec" + (forward ? "" : " DESC") + " LIMIT 1";
+               orderBy(0, forward, n + 2);
       }
       default: {
         const int n = keyDesc(order).componentCount;
         std::string lhs = "(" + schema::keyColumns(layout, static_cast<size_t>(order - 1)) + ")", rhs = "(";
         for (int c = 0; c < n; ++c) rhs += (c ? ", ?" : "?") + std::to_string(c + 1);
         rhs += ")";
-        return head + where(order, lhs + cmp + rhs) + orderBy(order, forward);
+        return head + where(order, lhs + cmp + rhs) + orderBy(order, forward, n + 1);
       }
     }
   }
@@ -357,52 +354,94 @@ struct DataFile::Impl {
     return seekSlots[slot];
   }
 
-  Seek seek(bool forward, sql::Statement*& out) {
-    auto run = [&](sql::Statement* s) -> Seek {
-      if (!s) return Seek::Error;
-      const int rc = s->step();
-      if (rc == SQLITE_ROW) {
-        out = s;
-        return Seek::Found;
-      }
-      s->reset();
-      if (rc == SQLITE_DONE) return Seek::None;
-      sqlFail(rc);
-      return Seek::Error;
-    };
-    if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return Seek::None;
-    if (anchor != Anchor::At) return run(seekStmt(FromEnd, forward));  // the order's first or last
+  // Runs a bound seek statement to its end (so no read stays open), adding its rows to `out`.
+  bool collect(sql::Statement* s, std::deque<sql::Row>& out) {
+    if (!s) return false;
+    sql::ResetOnExit done(*s);
+    int rc;
+    while ((rc = s->step()) == SQLITE_ROW) out.push_back(sql::Row::of(*s));
+    return rc == SQLITE_DONE || sqlFail(rc);
+  }
+
+  // Up to `n` records after (forward) or before the position in the current order, nearest
+  // first. False (error recorded) when the file cannot be read.
+  bool fetch(bool forward, int n, std::deque<sql::Row>& out) {
+    if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
+    if (anchor != Anchor::At) {  // the order's first or last records
+      sql::Statement* s = seekStmt(FromEnd, forward);
+      if (s) s->bindInt(1, n);
+      return collect(s, out);
+    }
     const int64_t bound = forward ? nextAfter : prevBefore;
     if (order == 0) {
       sql::Statement* s = seekStmt(ByNumber, forward);
-      if (!s) return Seek::Error;
-      s->bindInt(1, bound);
-      return run(s);
+      if (s) {
+        s->bindInt(1, bound);
+        s->bindInt(2, n);
+      }
+      return collect(s, out);
     }
-    // Among records of the position's value: the next or previous record number.
-    const int n = keyDesc(order).componentCount;
-    {
-      sql::Statement* s = seekStmt(SameValue, forward);
-      if (!s) return Seek::Error;
-      for (int c = 0; c < n; ++c) s->bind(c + 1, at[static_cast<size_t>(c)]);
-      s->bindInt(n + 1, bound);
-      const Seek r = run(s);
-      if (r != Seek::None) return r;
+    // Among records of the position's value: the next or previous record numbers; then the
+    // records of the values beyond it.
+    const int parts = keyDesc(order).componentCount;
+    const size_t before = out.size();
+    sql::Statement* same = seekStmt(SameValue, forward);
+    if (same) {
+      for (int c = 0; c < parts; ++c) same->bind(c + 1, at[static_cast<size_t>(c)]);
+      same->bindInt(parts + 1, bound);
+      same->bindInt(parts + 2, n);
     }
-    // Then the first or last record of the values beyond it.
-    sql::Statement* s = seekStmt(Beyond, forward);
-    if (!s) return Seek::Error;
-    for (int c = 0; c < n; ++c) s->bind(c + 1, at[static_cast<size_t>(c)]);
-    return run(s);
+    if (!collect(same, out)) return false;
+    const int got = static_cast<int>(out.size() - before);
+    if (got >= n) return true;
+    sql::Statement* beyond = seekStmt(Beyond, forward);
+    if (beyond) {
+      for (int c = 0; c < parts; ++c) beyond->bind(c + 1, at[static_cast<size_t>(c)]);
+      beyond->bindInt(parts + 1, n - got);
+    }
+    return collect(beyond, out);
   }
 
-  // Puts the position just after (or, reading back, just before) the row of `s`: next reads
-  // the record after it and previous the record before it.
-  void positionOn(const sql::Statement& s) {
-    const int64_t rec = s.columnInt(0);
+  // Puts the position just after (or, reading back, just before) `row`: next reads the
+  // record after it and previous the record before it.
+  void positionOn(const sql::Row& row) {
     anchor = Anchor::At;
-    at = order > 0 ? keyFromRow(order, s) : std::vector<sql::Value>{};
-    nextAfter = prevBefore = rec;
+    at = order > 0 ? keyFromRow(order, row) : std::vector<sql::Value>{};
+    nextAfter = prevBefore = row.columnInt(0);
+  }
+
+  // Read-ahead. A run of reads in one direction fetches the records after the position in
+  // growing batches (1, 8, then 64) with one statement each, run to its end. The rows kept are
+  // exactly what the next reads would find as long as the file is unchanged: the batch is
+  // dropped at any other operation of this file that could change them (add, a put of a key
+  // field of the order, any positioning) and, when the file is shared, as soon as SQLite's data
+  // version shows another connection's commit.
+  std::deque<sql::Row> ahead;
+  bool aheadForward = true;
+  int64_t aheadVersion = 0;
+  int streak = 0;
+
+  void dropAhead() {
+    ahead.clear();
+    streak = 0;
+  }
+
+  bool dataVersion(int64_t& out) {
+    sql::Statement* s = stmt("PRAGMA " + sql::quoted(schema) + ".data_version");
+    if (!s) return false;
+    sql::ResetOnExit done(*s);
+    const int rc = s->step();
+    if (rc != SQLITE_ROW) return sqlFail(rc);
+    out = s->columnInt(0);
+    return true;
+  }
+
+  // Whether the kept rows still hold for reading in `forward` direction.
+  bool aheadHolds(bool forward) {
+    if (ahead.empty() || aheadForward != forward) return false;
+    if (mode == Mode::Exclusive) return true;  // no other program writes this file
+    int64_t v = 0;
+    return dataVersion(v) && v == aheadVersion;
   }
 
   // While buffered, a group commit falls just before a read, never between two writes: the
@@ -422,18 +461,33 @@ struct DataFile::Impl {
   bool move(bool forward) {
     if (!isOpen()) return notOpen();
     if (!groupCommitIfDue()) return false;
-    sql::Statement* s = nullptr;
-    const Seek r = seek(forward, s);
-    if (r == Seek::Error) return false;
-    if (r == Seek::None) {
+    if (!aheadHolds(forward)) {
+      const int run = aheadForward == forward ? streak : 0;
+      dropAhead();
+      int64_t v = 0;  // taken before the fetch: a commit in between then drops the batch
+      if (mode != Mode::Exclusive && !dataVersion(v)) return false;
+      if (!fetch(forward, run >= 3 ? 64 : 1 << (2 * run), ahead)) {  // 1, 4, 16, 64...
+        dropAhead();
+        return false;
+      }
+      aheadForward = forward;
+      aheadVersion = v;
+      streak = run + 1;
+    }
+    if (ahead.empty()) {
       // Past an end: reading the other way starts from that end.
       anchor = forward ? Anchor::End : Anchor::Start;
+      dropAhead();
       return fail(err::RecordNotAvailable, "Record Not Available");
     }
-    sql::ResetOnExit done(*s);
-    if (!loadRow(*s)) return false;
-    last = static_cast<int32_t>(s->columnInt(0));
-    positionOn(*s);
+    const sql::Row row = std::move(ahead.front());
+    ahead.pop_front();
+    if (!loadRow(row)) {
+      dropAhead();
+      return false;
+    }
+    last = static_cast<int32_t>(row.columnInt(0));
+    positionOn(row);
     clearError();
     return true;
   }
@@ -444,23 +498,28 @@ struct DataFile::Impl {
       notOpen();
       return false;
     }
-    sql::Statement* s = nullptr;
-    const Seek r = seek(forward, s);
-    if (r == Seek::Found) s->reset();
-    if (r != Seek::Error) clearError();
-    return r == Seek::Found;
+    if (aheadHolds(forward)) {
+      clearError();
+      return true;
+    }
+    std::deque<sql::Row> one;
+    if (!fetch(forward, 1, one)) return false;
+    clearError();
+    return !one.empty();
   }
 
-  // Reads the row a get statement found into the buffers and repositions on it.
+  // Reads the row a get statement finds into the buffers and repositions on it.
   bool takeGot(sql::Statement& s) {
+    dropAhead();
     sql::ResetOnExit done(s);
     if (!groupCommitIfDue()) return false;
     const int rc = s.step();
     if (rc == SQLITE_DONE) return fail(err::RecordNotFound, "Record Not Found");
     if (rc != SQLITE_ROW) return sqlFail(rc);
-    if (!loadRow(s)) return false;
-    last = static_cast<int32_t>(s.columnInt(0));
-    positionOn(s);
+    const sql::Row row = sql::Row::of(s);
+    if (!loadRow(row)) return false;
+    last = static_cast<int32_t>(row.columnInt(0));
+    positionOn(row);
     clearError();
     return true;
   }
@@ -608,6 +667,7 @@ struct DataFile::Impl {
 
   // --- Opening -----------------------------------------------------------------------------
   void dropCache() {
+    dropAhead();
     countKnown = false;
     seekSlots.clear();
     putSlots.clear();
@@ -896,6 +956,7 @@ void DataFile::setKey(int key) {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (!d.validKey(key)) { d.badKey(key); return; }
+  d.dropAhead();
   d.order = key;
   d.anchor = Anchor::Start;
   clearError();
@@ -906,6 +967,7 @@ void DataFile::setKeyEnd(int key) {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (!d.validKey(key)) { d.badKey(key); return; }
+  d.dropAhead();
   d.order = key;
   d.anchor = Anchor::End;
   clearError();
@@ -916,6 +978,7 @@ void DataFile::setKeyAtBuffer(int key) {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (!d.validKey(key)) { d.badKey(key); return; }
+  d.dropAhead();
   d.order = key;
   d.anchor = Anchor::At;
   d.at = d.keyFromBuffer(key, true);
@@ -930,6 +993,7 @@ void DataFile::setKeyAt(int key, int32_t recordNumber) {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (!d.validKey(key)) { d.badKey(key); return; }
+  d.dropAhead();
   d.order = key;
   d.anchor = Anchor::At;
   d.at = d.keyFromBuffer(key, true);
@@ -943,6 +1007,7 @@ void DataFile::setPhysical() {
   Impl& d = *impl_;
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
+  d.dropAhead();
   d.order = 0;
   d.anchor = Anchor::Start;
   clearError();
@@ -972,17 +1037,24 @@ void DataFile::skip(int32_t n) {
   Impl& d = *impl_;
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
+  d.dropAhead();
   const bool forward = n > 0;
-  for (int64_t i = 0; i < (forward ? int64_t{n} : -int64_t{n}); ++i) {
-    sql::Statement* s = nullptr;
-    const Impl::Seek r = d.seek(forward, s);
-    if (r == Impl::Seek::Error) return;
-    if (r == Impl::Seek::None) {
+  int64_t left = forward ? int64_t{n} : -int64_t{n};
+  while (left > 0) {
+    // In batches, so that a long skip holds few rows in memory.
+    const int batch = left > 256 ? 256 : static_cast<int>(left);
+    std::deque<sql::Row> rows;
+    if (!d.fetch(forward, batch, rows)) return;
+    if (rows.empty()) {
       d.anchor = forward ? Anchor::End : Anchor::Start;
       break;
     }
-    sql::ResetOnExit done(*s);
-    d.positionOn(*s);
+    d.positionOn(rows.back());
+    left -= static_cast<int64_t>(rows.size());
+    if (static_cast<int>(rows.size()) < batch) {
+      d.anchor = forward ? Anchor::End : Anchor::Start;
+      break;
+    }
   }
   clearError();
 }
@@ -1057,6 +1129,7 @@ void DataFile::add() {
   d.invariants();
   if (!d.isOpen()) { d.notOpen(); return; }
   if (d.encrypted() && !d.ensureKey()) return;
+  d.dropAhead();  // the new record may fall among the rows read ahead
   if (!d.beginWrite(true)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   int64_t rec = 0;
@@ -1164,6 +1237,13 @@ void DataFile::put() {
       ++i;
     }
     if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
+    // A record whose key in the current order changes may move among the rows read ahead.
+    if (d.order > 0) {
+      const KeyDesc& k = d.keyDesc(d.order);
+      for (size_t f : changed)
+        for (int c = 0; c < k.componentCount; ++c)
+          if (k.components[c] == f) d.dropAhead();
+    }
   }
   const int recParam = d.encrypted() ? 2 : static_cast<int>(changed.size()) + 1;
   assert(d.layout.fields.size() < 64);

@@ -1,5 +1,8 @@
 #include "runtime/sqlite_db.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "runtime/errors.h"
 
 namespace rt::sql {
@@ -41,6 +44,57 @@ Value Statement::column(int col) const {
     case SQLITE_BLOB: return Value::blob(std::string(columnBlob(col)));
     default: return {};
   }
+}
+
+Row Row::of(const Statement& s) {
+  Row r;
+  const int n = sqlite3_column_count(s.get());
+  r.cols.reserve(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) r.cols.push_back(s.column(c));
+  return r;
+}
+
+int Row::columnType(int col) const {
+  switch (column(col).kind) {
+    case Value::Kind::Integer: return SQLITE_INTEGER;
+    case Value::Kind::Real: return SQLITE_FLOAT;
+    case Value::Kind::Text: return SQLITE_TEXT;
+    case Value::Kind::Blob: return SQLITE_BLOB;
+    default: return SQLITE_NULL;
+  }
+}
+
+int64_t Row::columnInt(int col) const {
+  const Value& v = column(col);
+  if (v.kind == Value::Kind::Integer) return v.i;
+  if (v.kind == Value::Kind::Real) return static_cast<int64_t>(v.d);
+  if (v.kind == Value::Kind::Text) return std::strtoll(v.s.c_str(), nullptr, 10);
+  return 0;
+}
+
+double Row::columnReal(int col) const {
+  const Value& v = column(col);
+  if (v.kind == Value::Kind::Real) return v.d;
+  if (v.kind == Value::Kind::Integer) return static_cast<double>(v.i);
+  if (v.kind == Value::Kind::Text) return std::strtod(v.s.c_str(), nullptr);
+  return 0;
+}
+
+std::string Row::columnText(int col) const {
+  const Value& v = column(col);
+  if (v.kind == Value::Kind::Text || v.kind == Value::Kind::Blob) return v.s;
+  if (v.kind == Value::Kind::Integer) return std::to_string(v.i);
+  if (v.kind == Value::Kind::Real) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", v.d);
+    return buf;
+  }
+  return {};
+}
+
+std::string_view Row::columnBlob(int col) const {
+  const Value& v = column(col);
+  return v.kind == Value::Kind::Blob || v.kind == Value::Kind::Text ? std::string_view(v.s) : std::string_view();
 }
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }

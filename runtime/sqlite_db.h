@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rt::sql {
 
@@ -61,6 +62,20 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+};
+
+// One row copied out of a statement: read after the statement was reset, with the column
+// accessors of Statement.
+struct Row {
+  std::vector<Value> cols;
+
+  static Row of(const Statement& s);
+  int columnType(int col) const;
+  int64_t columnInt(int col) const;
+  double columnReal(int col) const;
+  std::string columnText(int col) const;  // numbers as their digits
+  std::string_view columnBlob(int col) const;
+  const Value& column(int col) const { return cols[static_cast<size_t>(col)]; }
 };
 
 // Resets a statement when the scope ends, so no read stays open between operations.

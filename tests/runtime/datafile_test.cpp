@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,62 @@ TEST_F(LogFile, ScanSurvivesDeletingTheRecordJustRead) {
   }
   EXPECT_EQ(seen, (Jobs{"a", "b", "c", "d", "e"}));
   EXPECT_EQ(file.records(), 0);
+}
+
+TEST_F(LogFile, LongScansSeeWritesMadeAheadOfThePosition) {
+  // After a few reads a scan reads ahead in batches; what it then returns must still be
+  // what the file holds, whoever changed it.
+  for (int i = 0; i < 100; ++i) add("P", "C", 1000 + i, ("e" + std::to_string(i)).c_str());
+  data::LogRecord theirs{};
+  rt::DataFile other(data::LOG_LAYOUT, &theirs);
+  other.setDirectory(dir.path());
+  struct Row {
+    const char* id;
+    bool shared;
+  } rows[] = {{"this station alone", false}, {"with another station", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    file.close();
+    r.shared ? file.share() : file.open();
+    if (r.shared) other.share();
+    file.setKey(data::LOG_LOG_KEY);
+    for (int i = 0; i < 12; ++i) file.next();  // a batch of 64 is read ahead by now
+    ASSERT_EQ(rec.JOB.str(), "e11");
+    const int32_t at = file.pointer();
+    // This station adds an entry just ahead and moves one of its own from far behind to far
+    // ahead; the other station deletes the entry after next.
+    dftest::setLog(rec, "P", "C", 1011, "added ahead");
+    file.add();
+    file.get(int32_t{1});
+    rec.DATE.set(1050);
+    rec.JOB.set("moved ahead");
+    file.put();
+    ASSERT_CODE(0);
+    rec.DATE.set(1011);
+    file.setKeyAt(data::LOG_LOG_KEY, at);
+    file.next();  // e11 again
+    if (r.shared) {
+      other.get(int32_t{14});  // e13
+      other.remove();
+      ASSERT_CODE(0);
+    }
+    Jobs got = readForward();
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[0], "added ahead");
+    EXPECT_EQ(got[1], "e12");
+    EXPECT_EQ(got[2], r.shared ? "e14" : "e13");
+    EXPECT_NE(std::find(got.begin(), got.end(), "moved ahead"), got.end());
+    // Put things back for the next row.
+    file.get(int32_t{1});
+    rec.DATE.set(1000);
+    rec.JOB.set("e0");
+    file.put();
+    dftest::setLog(rec, "P", "C", 1011, "added ahead");
+    file.setKeyAtBuffer(data::LOG_LOG_KEY);
+    for (file.next(); rt::errorCode() == 0 && rec.DATE.get() == 1011; file.next())
+      if (rec.JOB.str() == "added ahead") file.remove();
+    other.close();
+  }
 }
 
 TEST_F(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
