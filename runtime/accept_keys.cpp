@@ -307,6 +307,10 @@ void placeCursor(Fields::State& s, int n) {
                          f.spec.col + std::min(column, std::max(1, f.spec.width) - 1));
       return;
     }
+    case FieldKind::List:
+      // A table shows its locator's cursor while the bar takes the keys: the table places
+      // (or hides) the cursor itself.
+      return;
     default:
       screen().hideCursor();
       return;

@@ -10,7 +10,7 @@ namespace rt {
 namespace {
 
 // Days since 1970-01-01 of a civil date (valid for every Gregorian date).
-int64_t daysFromCivil(int64_t y, int m, int d) {
+constexpr int64_t daysFromCivil(int64_t y, int m, int d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
   const int64_t yoe = y - era * 400;
@@ -33,7 +33,8 @@ CivilDate civilFromDays(int64_t z) {
 }
 
 // Day 1 is 1801-01-01.
-const int64_t kOrigin = daysFromCivil(1801, 1, 1) - 1;
+// A compile-time constant, so day numbers are right even in other files' static initialisers.
+constexpr int64_t kOrigin = daysFromCivil(1801, 1, 1) - 1;
 
 constexpr int kFirstYear = 1801, kLastYear = 9999;
 

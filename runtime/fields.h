@@ -31,7 +31,8 @@
 // Showing: the Entry or Pause field the operator is in shows in its highlight colour, a
 // menu's chosen item always does, and a List's bar is painted only while it is accepted,
 // keeping the characters under it and giving back their colours as it moves on. The cursor
-// shows on Entry and TextBox fields and is hidden on all others.
+// shows on Entry and TextBox fields, stays where the procedure put it on a List (a table's
+// locator), and is hidden on all others.
 #pragma once
 #include <cstdint>
 #include <memory>

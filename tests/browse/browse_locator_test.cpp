@@ -65,6 +65,11 @@ TEST_F(BrowseTest, LocatorTextAndCursor) {
   EXPECT_EQ(p.locator, "01/15/92");
   EXPECT_EQ(text(p.screen, 2, 67, 8), "01/15/92");
   EXPECT_EQ(text(p.screen, 8, 4, 8), "01/15/92") << "row 3 of the table is screen row 8";
+  // While the table waits for the next key, the cursor stands after the typed text.
+  const rt::Screen& waiting = term_->screens().back();
+  EXPECT_TRUE(waiting.cursorVisible());
+  EXPECT_EQ(waiting.cursorRow(), 2);
+  EXPECT_EQ(waiting.cursorCol(), 67 + 8);
 }
 
 TEST_F(BrowseTest, TypeAheadIsRepositionedOnceAndNothingIsLost) {
