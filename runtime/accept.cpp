@@ -28,7 +28,7 @@ namespace {
 void arrive(Fields::State& s, int n) {
   if (!s.passRunning && s.target == n) s.target = 0;  // a select has reached its field
   InputField& f = s.at(n);
-  switch (f.spec.kind) {
+  switch (f.def.kind) {
     case FieldKind::Entry:
       if (f.picture().width() > 0) {
         s.fresh = true;
@@ -55,7 +55,7 @@ void arrive(Fields::State& s, int n) {
 
 // The operator leaves field n (completed, backed out of, or the accept ends there).
 void depart(Fields::State& s, int n) {
-  if (s.at(n).spec.kind == FieldKind::List) s.drawBar(n, false);
+  if (s.at(n).def.kind == FieldKind::List) s.drawBar(n, false);
   if (s.lit == n) s.unlight();
 }
 
@@ -106,7 +106,7 @@ void Fields::accept() {
     const int code = waitKey();
     if (isAlerted(code)) {
       s.completed = s.current;
-      if (s.at(s.current).spec.kind == FieldKind::List) s.drawBar(s.current, false);
+      if (s.at(s.current).def.kind == FieldKind::List) s.drawBar(s.current, false);
       return;
     }
 

@@ -95,7 +95,7 @@ int firstLetter(const std::string& text) {
 }
 
 KeyStep menuKey(InputField& f, int code, bool& moved) {
-  const int items = static_cast<int>(f.spec.items.size());
+  const int items = static_cast<int>(f.def.items.size());
   const int before = f.choice;
   switch (code) {
     case key::Enter:
@@ -130,7 +130,7 @@ KeyStep menuKey(InputField& f, int code, bool& moved) {
         int found = 0;
         for (int step = 1; step <= items && found == 0; ++step) {
           const int item = (f.choice - 1 + step) % items + 1;
-          if (firstLetter(f.spec.items[static_cast<size_t>(item - 1)].text) == want) found = item;
+          if (firstLetter(f.def.items[static_cast<size_t>(item - 1)].text) == want) found = item;
         }
         if (found == 0) {
           beep();
@@ -173,11 +173,11 @@ int lineEnd(const std::vector<WrapLine>& lines, size_t line) {
 }
 
 KeyStep textBoxKey(Fields::State& s, InputField& f, int code) {
-  const int width = std::max(1, f.spec.width);
-  const int height = f.spec.height;
+  const int width = std::max(1, f.def.width);
+  const int height = f.def.height;
   std::string& text = f.text;
   int& pos = f.cursor;
-  const size_t limit = f.spec.var.valid() ? f.spec.var.size
+  const size_t limit = f.def.var.valid() ? f.def.var.size
                                           : static_cast<size_t>(width) * static_cast<size_t>(height);
   const std::vector<WrapLine> lines = wrapText(text, width);
   const int line = wrapLineOf(lines, pos);
@@ -258,7 +258,7 @@ KeyStep applyKey(Fields::State& s, int n, int code, bool& changed) {
   InputField& f = s.at(n);
   const std::string before = f.text;
   KeyStep step = KeyStep::Stay;
-  switch (f.spec.kind) {
+  switch (f.def.kind) {
     case FieldKind::Entry:
       step = entryKey(s, f, code);
       break;
@@ -270,7 +270,7 @@ KeyStep applyKey(Fields::State& s, int n, int code, bool& changed) {
       step = menuKey(f, code, moved);
       if (moved) {
         s.draw(n);
-        if (f.spec.kind == FieldKind::Choice) changed = true;
+        if (f.def.kind == FieldKind::Choice) changed = true;
       }
       return step;
     }
@@ -285,7 +285,7 @@ KeyStep applyKey(Fields::State& s, int n, int code, bool& changed) {
   if (f.text != before) {
     changed = true;
     s.draw(n);
-  } else if (f.spec.kind == FieldKind::TextBox) {
+  } else if (f.def.kind == FieldKind::TextBox) {
     s.draw(n);  // the cursor may have scrolled the box
   }
   return step;
@@ -293,18 +293,18 @@ KeyStep applyKey(Fields::State& s, int n, int code, bool& changed) {
 
 void placeCursor(Fields::State& s, int n) {
   const InputField& f = s.at(n);
-  switch (f.spec.kind) {
+  switch (f.def.kind) {
     case FieldKind::Entry: {
       const int width = f.picture().width();
-      s.window.setCursor(f.spec.row, f.spec.col + std::clamp(f.cursor, 0, std::max(0, width - 1)));
+      s.window.setCursor(f.def.row, f.def.col + std::clamp(f.cursor, 0, std::max(0, width - 1)));
       return;
     }
     case FieldKind::TextBox: {
-      const std::vector<WrapLine> lines = wrapText(f.text, std::max(1, f.spec.width));
+      const std::vector<WrapLine> lines = wrapText(f.text, std::max(1, f.def.width));
       const int line = wrapLineOf(lines, f.cursor);
       const int column = f.cursor - lines[static_cast<size_t>(line)].start;
-      s.window.setCursor(f.spec.row + line - f.top,
-                         f.spec.col + std::min(column, std::max(1, f.spec.width) - 1));
+      s.window.setCursor(f.def.row + line - f.top,
+                         f.def.col + std::min(column, std::max(1, f.def.width) - 1));
       return;
     }
     case FieldKind::List:

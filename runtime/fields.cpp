@@ -15,26 +15,26 @@ void Fields::State::draw(int n) {
   if (!valid(n)) return;
   InputField& f = at(n);
   const uint8_t normal = colourOf(f);
-  const uint8_t shown = (lit == n) ? f.spec.highlight : normal;
-  switch (f.spec.kind) {
+  const uint8_t shown = (lit == n) ? f.def.highlight : normal;
+  switch (f.def.kind) {
     case FieldKind::Entry:
-      if (f.picture().width() > 0) window.show(f.spec.row, f.spec.col, f.text, shown);
+      if (f.picture().width() > 0) window.show(f.def.row, f.def.col, f.text, shown);
       break;
     case FieldKind::Pause:
-      if (!f.spec.text.empty()) window.show(f.spec.row, f.spec.col, f.spec.text, shown);
+      if (!f.def.text.empty()) window.show(f.def.row, f.def.col, f.def.text, shown);
       break;
     case FieldKind::Menu:
     case FieldKind::Choice:
-      for (size_t i = 0; i < f.spec.items.size(); ++i) {
-        const MenuItem& item = f.spec.items[i];
+      for (size_t i = 0; i < f.def.items.size(); ++i) {
+        const MenuItem& item = f.def.items[i];
         const bool chosen = static_cast<int>(i) + 1 == f.choice;
-        window.show(item.row, item.col, item.text, chosen ? f.spec.highlight : normal);
+        window.show(item.row, item.col, item.text, chosen ? f.def.highlight : normal);
       }
       break;
     case FieldKind::TextBox: {
-      const int width = std::max(1, f.spec.width);
+      const int width = std::max(1, f.def.width);
       const std::vector<WrapLine> lines = wrapText(f.text, width);
-      for (int r = 0; r < f.spec.height; ++r) {
+      for (int r = 0; r < f.def.height; ++r) {
         const int line = f.top + r;
         std::string row(static_cast<size_t>(width), ' ');
         if (line < static_cast<int>(lines.size())) {
@@ -42,7 +42,7 @@ void Fields::State::draw(int n) {
           const size_t visible = static_cast<size_t>(std::min(l.length, width));
           row.replace(0, visible, f.text.substr(static_cast<size_t>(l.start), visible));
         }
-        window.show(f.spec.row + r, f.spec.col, row, normal);
+        window.show(f.def.row + r, f.def.col, row, normal);
       }
       break;
     }
@@ -54,13 +54,13 @@ void Fields::State::draw(int n) {
 
 void Fields::State::drawBar(int n, bool on) {
   InputField& f = at(n);
-  if (f.spec.width <= 0) return;
+  if (f.def.width <= 0) return;
   // The bar keeps the characters and remembers the colours it covers, so a row painted in
   // colours of its own (a mark column, say) gets them back when the bar moves on.
-  const int screenRow = window.top() + f.spec.row - 1;
-  const int screenCol = window.left() + f.spec.col - 1;
+  const int screenRow = window.top() + f.def.row - 1;
+  const int screenCol = window.left() + f.def.col - 1;
   if (f.barRow != 0) {
-    for (int i = 0; i < f.spec.width && i < static_cast<int>(f.underBar.size()); ++i) {
+    for (int i = 0; i < f.def.width && i < static_cast<int>(f.underBar.size()); ++i) {
       const int r = screenRow + f.barRow - 1, c = screenCol + i;
       if (Screen::inside(r, c)) screen().at(r, c).attr = f.underBar[static_cast<size_t>(i)];
     }
@@ -68,12 +68,12 @@ void Fields::State::drawBar(int n, bool on) {
   }
   if (!on) return;
   f.barRow = f.listRow;
-  f.underBar.assign(static_cast<size_t>(f.spec.width), colourOf(f));
-  for (int i = 0; i < f.spec.width; ++i) {
+  f.underBar.assign(static_cast<size_t>(f.def.width), colourOf(f));
+  for (int i = 0; i < f.def.width; ++i) {
     const int r = screenRow + f.barRow - 1, c = screenCol + i;
     if (Screen::inside(r, c)) f.underBar[static_cast<size_t>(i)] = screen().at(r, c).attr;
   }
-  window.paint(f.spec.row + f.barRow - 1, f.spec.col, 1, f.spec.width, f.spec.highlight);
+  window.paint(f.def.row + f.barRow - 1, f.def.col, 1, f.def.width, f.def.highlight);
 }
 
 void Fields::State::light(int n) {
@@ -97,26 +97,26 @@ void Fields::State::unlight() {
 
 void Fields::State::loadFromVariable(int n) {
   InputField& f = at(n);
-  switch (f.spec.kind) {
+  switch (f.def.kind) {
     case FieldKind::Entry: {
       const int width = std::max(0, f.picture().width());
-      f.text = f.spec.var.valid() ? f.picture().format(f.spec.var)
+      f.text = f.def.var.valid() ? f.picture().format(f.def.var)
                                   : std::string(static_cast<size_t>(width), ' ');
       f.text.resize(static_cast<size_t>(width), ' ');
       f.cursor = std::min(f.cursor, width);
       break;
     }
     case FieldKind::TextBox:
-      f.text = f.spec.var.valid() ? f.spec.var.getText() : std::string();
-      if (f.spec.var.valid() && f.text.size() > f.spec.var.size) f.text.resize(f.spec.var.size);
+      f.text = f.def.var.valid() ? f.def.var.getText() : std::string();
+      if (f.def.var.valid() && f.text.size() > f.def.var.size) f.text.resize(f.def.var.size);
       f.cursor = 0;  // a fresh text is shown from its start
       f.top = 0;
       break;
     case FieldKind::Choice:
-      if (f.spec.var.valid()) {
-        const std::string want = clip(f.spec.var.getText());
-        for (size_t i = 0; i < f.spec.items.size(); ++i) {
-          if (clip(f.spec.items[i].text) == want) f.choice = static_cast<int>(i) + 1;
+      if (f.def.var.valid()) {
+        const std::string want = clip(f.def.var.getText());
+        for (size_t i = 0; i < f.def.items.size(); ++i) {
+          if (clip(f.def.items[i].text) == want) f.choice = static_cast<int>(i) + 1;
         }
       }
       break;
@@ -127,20 +127,20 @@ void Fields::State::loadFromVariable(int n) {
 
 bool Fields::State::storeToVariable(int n) {
   InputField& f = at(n);
-  if (!f.spec.var.valid()) return true;
-  switch (f.spec.kind) {
+  if (!f.def.var.valid()) return true;
+  switch (f.def.kind) {
     case FieldKind::Entry:
       if (f.picture().width() <= 0) return true;
-      if (!f.picture().deformat(f.text, f.spec.var)) return false;
+      if (!f.picture().deformat(f.text, f.def.var)) return false;
       // Shown as stored, so the screen never claims a value the variable does not hold.
       loadFromVariable(n);
       return true;
     case FieldKind::TextBox:
-      f.spec.var.setText(f.text);
+      f.def.var.setText(f.text);
       return true;
     case FieldKind::Choice:
-      if (f.choice >= 1 && f.choice <= static_cast<int>(f.spec.items.size())) {
-        f.spec.var.setText(clip(f.spec.items[static_cast<size_t>(f.choice - 1)].text));
+      if (f.choice >= 1 && f.choice <= static_cast<int>(f.def.items.size())) {
+        f.def.var.setText(clip(f.def.items[static_cast<size_t>(f.choice - 1)].text));
       }
       return true;
     default:
@@ -153,18 +153,18 @@ bool Fields::State::storeToVariable(int n) {
 Fields::Fields(Window& window) : s_(std::make_unique<State>(window)) {}
 Fields::~Fields() = default;
 
-int Fields::add(FieldSpec spec) {
+int Fields::add(FieldSpec def) {
   InputField f;
-  f.spec = std::move(spec);
-  f.spec.height = std::max(1, f.spec.height);
-  f.listRows = f.spec.height;
-  f.choice = f.spec.items.empty() ? 0 : 1;
+  f.def = std::move(def);
+  f.def.height = std::max(1, f.def.height);
+  f.listRows = f.def.height;
+  f.choice = f.def.items.empty() ? 0 : 1;
   s_->fields.push_back(std::move(f));
   const int n = s_->count();
   s_->loadFromVariable(n);
   // Prompts and menus are part of the window's face from the start; entry fields show
   // their variables when the procedure displays them.
-  const FieldKind kind = s_->at(n).spec.kind;
+  const FieldKind kind = s_->at(n).def.kind;
   if (kind == FieldKind::Pause || kind == FieldKind::Menu || kind == FieldKind::Choice) {
     s_->draw(n);
   }
@@ -172,64 +172,64 @@ int Fields::add(FieldSpec spec) {
 }
 
 int Fields::addHidden(int row, int col) {
-  FieldSpec spec;
-  spec.kind = FieldKind::Hidden;
-  spec.row = row;
-  spec.col = col;
-  return add(std::move(spec));
+  FieldSpec def;
+  def.kind = FieldKind::Hidden;
+  def.row = row;
+  def.col = col;
+  return add(std::move(def));
 }
 
 int Fields::addEntry(int row, int col, Picture picture, VarRef var) {
-  FieldSpec spec;
-  spec.kind = FieldKind::Entry;
-  spec.row = row;
-  spec.col = col;
-  spec.width = picture.width();
-  spec.picture = picture;
-  spec.var = var;
-  return add(std::move(spec));
+  FieldSpec def;
+  def.kind = FieldKind::Entry;
+  def.row = row;
+  def.col = col;
+  def.width = picture.width();
+  def.picture = picture;
+  def.var = var;
+  return add(std::move(def));
 }
 
 int Fields::addPause(int row, int col, std::string text) {
-  FieldSpec spec;
-  spec.kind = FieldKind::Pause;
-  spec.row = row;
-  spec.col = col;
-  spec.width = static_cast<int>(text.size());
-  spec.text = std::move(text);
-  return add(std::move(spec));
+  FieldSpec def;
+  def.kind = FieldKind::Pause;
+  def.row = row;
+  def.col = col;
+  def.width = static_cast<int>(text.size());
+  def.text = std::move(text);
+  return add(std::move(def));
 }
 
 int Fields::addMenu(std::vector<MenuItem> items) {
-  FieldSpec spec;
-  spec.kind = FieldKind::Menu;
+  FieldSpec def;
+  def.kind = FieldKind::Menu;
   if (!items.empty()) {
-    spec.row = items.front().row;
-    spec.col = items.front().col;
+    def.row = items.front().row;
+    def.col = items.front().col;
   }
-  spec.items = std::move(items);
-  return add(std::move(spec));
+  def.items = std::move(items);
+  return add(std::move(def));
 }
 
 int Fields::addList(int row, int col, int height, int width) {
-  FieldSpec spec;
-  spec.kind = FieldKind::List;
-  spec.row = row;
-  spec.col = col;
-  spec.height = height;
-  spec.width = width;
-  return add(std::move(spec));
+  FieldSpec def;
+  def.kind = FieldKind::List;
+  def.row = row;
+  def.col = col;
+  def.height = height;
+  def.width = width;
+  return add(std::move(def));
 }
 
 int Fields::addTextBox(int row, int col, int height, int width, VarRef var) {
-  FieldSpec spec;
-  spec.kind = FieldKind::TextBox;
-  spec.row = row;
-  spec.col = col;
-  spec.height = height;
-  spec.width = width;
-  spec.var = var;
-  return add(std::move(spec));
+  FieldSpec def;
+  def.kind = FieldKind::TextBox;
+  def.row = row;
+  def.col = col;
+  def.height = height;
+  def.width = width;
+  def.var = var;
+  return add(std::move(def));
 }
 
 void Fields::addDisplay(int row, int col, Picture picture, VarRef var, uint8_t colour) {
@@ -297,23 +297,23 @@ int Fields::choice(int n) const { return s_->valid(n) ? s_->at(n).choice : 0; }
 void Fields::setChoice(int n, int item) {
   if (!s_->valid(n)) return;
   InputField& f = s_->at(n);
-  if (f.spec.items.empty()) return;
-  f.choice = std::clamp(item, 1, static_cast<int>(f.spec.items.size()));
+  if (f.def.items.empty()) return;
+  f.choice = std::clamp(item, 1, static_cast<int>(f.def.items.size()));
   s_->draw(n);
 }
 
 void Fields::setItemText(int n, int item, std::string text) {
   if (!s_->valid(n)) return;
   InputField& f = s_->at(n);
-  if (item < 1 || item > static_cast<int>(f.spec.items.size())) return;
-  f.spec.items[static_cast<size_t>(item - 1)].text = std::move(text);
+  if (item < 1 || item > static_cast<int>(f.def.items.size())) return;
+  f.def.items[static_cast<size_t>(item - 1)].text = std::move(text);
   s_->draw(n);
 }
 
 void Fields::setListRows(int n, int rows) {
   if (!s_->valid(n)) return;
   InputField& f = s_->at(n);
-  f.listRows = std::clamp(rows, 1, f.spec.height);
+  f.listRows = std::clamp(rows, 1, f.def.height);
   f.listRow = std::min(f.listRow, f.listRows);
 }
 
@@ -325,8 +325,8 @@ void Fields::setListRow(int n, int row) {
   f.listRow = std::clamp(row, 1, f.listRows);
 }
 
-int Fields::fieldRow(int n) const { return s_->valid(n) ? s_->at(n).spec.row : 0; }
-int Fields::fieldCol(int n) const { return s_->valid(n) ? s_->at(n).spec.col : 0; }
-int Fields::fieldHeight(int n) const { return s_->valid(n) ? s_->at(n).spec.height : 0; }
+int Fields::fieldRow(int n) const { return s_->valid(n) ? s_->at(n).def.row : 0; }
+int Fields::fieldCol(int n) const { return s_->valid(n) ? s_->at(n).def.col : 0; }
+int Fields::fieldHeight(int n) const { return s_->valid(n) ? s_->at(n).def.height : 0; }
 
 }  // namespace rt

@@ -76,7 +76,7 @@ class Fields {
   Fields& operator=(const Fields&) = delete;
 
   // Adds an input field; returns its number.
-  int add(FieldSpec spec);
+  int add(FieldSpec def);
   // Convenience forms of add().
   int addHidden(int row, int col);
   int addEntry(int row, int col, Picture picture, VarRef var);

@@ -13,7 +13,7 @@ namespace rt {
 
 // One input field and what the operator has done to it so far.
 struct InputField {
-  FieldSpec spec;
+  FieldSpec def;
   std::string text;   // Entry: the screen text, picture width; TextBox: the text, no padding
   int cursor = 0;     // Entry: 0..width (width = after a full field); TextBox: 0..size()
   int top = 0;        // TextBox: first wrapped line shown
@@ -23,12 +23,12 @@ struct InputField {
   int barRow = 0;     // List: the row the bar is painted on (0: not painted)
   std::vector<uint8_t> underBar;  // List: the colours the bar covers, given back as it leaves
 
-  const Picture& picture() const { return spec.picture; }
+  const Picture& picture() const { return def.picture; }
 
   // An Entry without width takes no typing: it completes on arrival like a Hidden field.
   bool completesOnArrival() const {
-    return spec.kind == FieldKind::Hidden ||
-           (spec.kind == FieldKind::Entry && spec.picture.width() <= 0);
+    return def.kind == FieldKind::Hidden ||
+           (def.kind == FieldKind::Entry && def.picture.width() <= 0);
   }
 };
 
@@ -65,7 +65,7 @@ struct Fields::State {
   int count() const { return static_cast<int>(fields.size()); }
 
   uint8_t colourOf(const InputField& f) const {
-    return f.spec.colour != 0 ? f.spec.colour : window.colour();
+    return f.def.colour != 0 ? f.def.colour : window.colour();
   }
 
   // Drawing (fields.cpp).

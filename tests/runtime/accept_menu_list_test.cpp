@@ -55,12 +55,12 @@ TEST_F(AcceptTest, MenuKeysMoveTheHighlight) {
 TEST_F(AcceptTest, MenuHighlightsTheChosenItemAndHidesTheCursor) {
   rt::Window win(8, 30, 1, 1, WindowColour);
   rt::Fields f(win);
-  rt::FieldSpec spec;
-  spec.kind = rt::FieldKind::Menu;
-  spec.items = fruit();
-  spec.colour = 0x1E;
-  spec.highlight = 0x4F;
-  const int menu = f.add(spec);
+  rt::FieldSpec def;
+  def.kind = rt::FieldKind::Menu;
+  def.items = fruit();
+  def.colour = 0x1E;
+  def.highlight = 0x4F;
+  const int menu = f.add(def);
   EXPECT_EQ(textAt(3, 3, 6), "Banana") << "items show as soon as the menu is added";
   keys("Down Enter");
   f.accept();

@@ -141,11 +141,11 @@ TEST_F(AcceptTest, ChoiceFollowsItsVariableAndStoresTheChosenText) {
   rt::String<7> dest{};
   dest.set("Disk");
   rt::Fields f(win);
-  rt::FieldSpec spec;
-  spec.kind = rt::FieldKind::Choice;
-  spec.var = rt::VarRef::of(dest);
-  spec.items = {{"Printer", 3, 26}, {"Screen", 3, 34}, {"Disk", 3, 41}};
-  const int n = f.add(spec);
+  rt::FieldSpec def;
+  def.kind = rt::FieldKind::Choice;
+  def.var = rt::VarRef::of(dest);
+  def.items = {{"Printer", 3, 26}, {"Screen", 3, 34}, {"Disk", 3, 41}};
+  const int n = f.add(def);
   EXPECT_EQ(f.choice(n), 3) << "taken from the variable when added";
   EXPECT_EQ(attrAt(3, 41), rt::HighlightColour);
   EXPECT_EQ(attrAt(3, 26), WindowColour);
