@@ -25,6 +25,8 @@
 //     station's adds and deletes.
 //  5. A joint guest uses its host's connection and transaction (tx()); its own connection
 //     stays open but idle, without a lock.
+//  6. Rows read ahead are exactly what the next reads in that direction would find: they are
+//     dropped by every operation that could change that (see "Read-ahead" below).
 #include "runtime/datafile.h"
 
 #include <sqlite3.h>

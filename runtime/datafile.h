@@ -102,6 +102,8 @@ class DataFile {
   // after a read, next() and previous() read the records after and before that record.
   // Reading continues from the key position of the last record read, so records added or
   // deleted meanwhile (by any station) never derail a scan; no read stays open between calls.
+  // A run of reads in one direction fetches ahead in small batches (each statement run to its
+  // end); the rows kept are dropped as soon as this file or another station changes the file.
   // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
   // setKeyAtBuffer: next reads the first record of the buffer's value (or the first beyond),
   // previous the last one of it (or the last before). setKeyAt is inclusive both ways: next
