@@ -266,7 +266,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  std::string tmpl = (std::filesystem::temp_directory_path() / "sundry-bench-XXXXXX").string();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "sundry-bench-").string() + std::string(6, 'X');
   if (!mkdtemp(tmpl.data())) return 1;
   g_root = tmpl;
   std::fprintf(stderr, "making a %d-entry LOG.DAT in %s ...\n", kEntries, g_root.c_str());

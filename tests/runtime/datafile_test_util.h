@@ -17,7 +17,7 @@ namespace dftest {
 class TempDir {
  public:
   TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sundry-df-XXXXXX").string();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sundry-df-").string() + std::string(6, 'X');  // mkdtemp pattern
     path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
   }
   ~TempDir() {
