@@ -685,7 +685,8 @@ struct DataFile::Impl {
     }
     if (!S_ISREG(st.st_mode)) return fail(err::InvalidFile, "Invalid Data File: " + name + " is not a file");
     sqlite3* c = nullptr;
-    int rc = sqlite3_open_v2(p.c_str(), &c, SQLITE_OPEN_READWRITE, nullptr);
+    // One thread uses a connection: no per-call mutex.
+    int rc = sqlite3_open_v2(p.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       sql::failFrom(c, rc, name);
       sqlite3_close_v2(c);
