@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "runtime/screen.h"
+#include "runtime/utf8.h"
 
 namespace rt {
 namespace {
@@ -107,48 +108,12 @@ const std::array<ReverseEntry, 256 + 32 + 1 + std::size(kAliases)>& reverseTable
   return table;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 character from text at i, advancing i. Malformed input (a stray
-// continuation byte, a cut sequence, an overlong form) yields U+FFFD for one byte.
+// One character of `text` at `i`; a malformed byte becomes U+FFFD and is passed over.
 char32_t nextUtf8(std::string_view text, size_t& i) {
-  const auto lead = static_cast<uint8_t>(text[i]);
-  int extra = 0;
   char32_t c = 0;
-  if (lead < 0x80) { ++i; return lead; }
-  if ((lead & 0xE0) == 0xC0) { extra = 1; c = lead & 0x1F; }
-  else if ((lead & 0xF0) == 0xE0) { extra = 2; c = lead & 0x0F; }
-  else if ((lead & 0xF8) == 0xF0) { extra = 3; c = lead & 0x07; }
-  else { ++i; return 0xFFFD; }
-  if (i + static_cast<size_t>(extra) >= text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    const auto cont = static_cast<uint8_t>(text[i + static_cast<size_t>(k)]);
-    if ((cont & 0xC0) != 0x80) { ++i; return 0xFFFD; }
-    c = (c << 6) | (cont & 0x3F);
-  }
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) { ++i; return 0xFFFD; }
-  i += static_cast<size_t>(extra) + 1;
-  return c;
+  if (decodeUtf8(text, i, c)) return c;
+  ++i;
+  return 0xFFFD;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "runtime/screen.h"
+#include "runtime/utf8.h"
 
 namespace rt::storage {
 namespace {
@@ -25,42 +26,12 @@ int byteOf(char32_t c) {
   return unicodeToCp437(c);
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // One character from `s` at `i`; malformed bytes count as one unknown character.
 char32_t nextChar(std::string_view s, size_t& i) {
-  const auto lead = static_cast<uint8_t>(s[i]);
-  if (lead < 0x80) {
-    ++i;
-    return lead;
-  }
-  const int extra = (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 0;
-  if (extra == 0 || i + static_cast<size_t>(extra) >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t c = lead & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const auto cont = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-    if ((cont & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    c = (c << 6) | (cont & 0x3F);
-  }
-  i += static_cast<size_t>(extra) + 1;
-  return c;
+  char32_t c = 0;
+  if (decodeUtf8(s, i, c)) return c;
+  ++i;
+  return 0xFFFD;
 }
 
 }  // namespace

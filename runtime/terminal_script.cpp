@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/keys.h"
+#include "runtime/utf8.h"
 
 namespace rt {
 namespace {
@@ -68,28 +69,12 @@ int codeOfName(std::string_view token) {
   return -2;
 }
 
-// Decodes one UTF-8 character at `pos`; false on a malformed sequence.
-bool nextUtf8(std::string_view s, size_t& pos, char32_t& out) {
-  auto b = static_cast<unsigned char>(s[pos]);
-  int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || pos + static_cast<size_t>(extra) >= s.size()) return false;
-  char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-  for (int i = 1; i <= extra; ++i) {
-    auto cont = static_cast<unsigned char>(s[pos + static_cast<size_t>(i)]);
-    if ((cont & 0xC0) != 0x80) return false;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  pos += static_cast<size_t>(extra) + 1;
-  out = c;
-  return true;
-}
-
 // Appends the characters of quoted text (without its quotes, escapes already in place).
 bool appendText(std::string_view text, std::vector<int>& keys, std::string& error) {
   size_t pos = 0;
   while (pos < text.size()) {
     char32_t c = 0;
-    if (!nextUtf8(text, pos, c)) {
+    if (!decodeUtf8(text, pos, c)) {
       error = "malformed UTF-8 in text";
       return false;
     }

@@ -8,63 +8,13 @@
 
 #include "runtime/clock.h"
 #include "runtime/screen.h"
+#include "runtime/utf8.h"
 #include "runtime/values.h"
 #include "tools/text_match.h"
 
 namespace hwdata {
 
 namespace {
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// Decodes one UTF-8 character at `i`; false on a malformed sequence.
-bool decodeUtf8(std::string_view s, size_t& i, char32_t& c) {
-  const auto lead = static_cast<uint8_t>(s[i]);
-  int extra;
-  if (lead < 0x80) {
-    c = lead;
-    ++i;
-    return true;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    extra = 1;
-    c = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2;
-    c = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3;
-    c = lead & 0x07;
-  } else {
-    return false;
-  }
-  if (i + static_cast<size_t>(extra) >= s.size()) return false;
-  for (int k = 1; k <= extra; ++k) {
-    const auto cont = static_cast<uint8_t>(s[i + static_cast<size_t>(k)]);
-    if ((cont & 0xC0) != 0x80) return false;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  static constexpr char32_t Min[] = {0, 0x80, 0x800, 0x10000};
-  if (c < Min[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-  i += static_cast<size_t>(extra) + 1;
-  return true;
-}
 
 std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -179,7 +129,7 @@ std::string cp437Text(std::string_view bytes) {
   for (size_t i = 0; i < n; ++i) {
     auto b = static_cast<uint8_t>(bytes[i]);
     // 0xFF shows as a blank on screen; as text it is the no-break space, so it comes back.
-    appendUtf8(out, b == 0xFF ? char32_t{0x00A0} : rt::cp437ToUnicode(b));
+    rt::appendUtf8(out, b == 0xFF ? char32_t{0x00A0} : rt::cp437ToUnicode(b));
   }
   return out;
 }
@@ -189,7 +139,7 @@ bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::stri
   for (size_t i = 0; i < utf8.size();) {
     const size_t start = i;
     char32_t c;
-    if (!decodeUtf8(utf8, i, c)) {
+    if (!rt::decodeUtf8(utf8, i, c)) {
       error = "the text is not valid UTF-8 (byte " + std::to_string(start + 1) + ")";
       return false;
     }
