@@ -141,6 +141,13 @@ struct DataFile::Impl {
 
   bool notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
 
+  // Every operation on an open file starts here: the invariants hold, and a closed file is
+  // reported (false) before anything is touched.
+  bool enter() {
+    invariants();
+    return isOpen() || notOpen();
+  }
+
   bool sqlFail(int rc) { return sql::failFrom(db, rc, layout.fileName); }
 
   // The cached statement for `text` on the connection in use; nullptr (error recorded) when
@@ -956,8 +963,7 @@ void DataFile::buildKeys() {
 
 void DataFile::setKey(int key) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   d.dropAhead();
   d.order = key;
@@ -967,8 +973,7 @@ void DataFile::setKey(int key) {
 
 void DataFile::setKeyEnd(int key) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   d.dropAhead();
   d.order = key;
@@ -978,8 +983,7 @@ void DataFile::setKeyEnd(int key) {
 
 void DataFile::setKeyAtBuffer(int key) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   d.dropAhead();
   d.order = key;
@@ -993,8 +997,7 @@ void DataFile::setKeyAtBuffer(int key) {
 
 void DataFile::setKeyAt(int key, int32_t recordNumber) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   d.dropAhead();
   d.order = key;
@@ -1008,8 +1011,7 @@ void DataFile::setKeyAt(int key, int32_t recordNumber) {
 
 void DataFile::setPhysical() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   d.dropAhead();
   d.order = 0;
   d.anchor = Anchor::Start;
@@ -1038,8 +1040,7 @@ bool DataFile::bof() {
 
 void DataFile::skip(int32_t n) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   d.dropAhead();
   const bool forward = n > 0;
   int64_t left = forward ? int64_t{n} : -int64_t{n};
@@ -1066,8 +1067,7 @@ void DataFile::skip(int32_t n) {
 
 void DataFile::get(Key key) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   const std::vector<sql::Value> v = d.keyFromBuffer(key, false);
   if (d.outOfKey(key, v)) { fail(err::RecordNotFound, "Record Not Found"); return; }
@@ -1081,8 +1081,7 @@ void DataFile::get(Key key) {
 
 void DataFile::get(int32_t recordNumber) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (recordNumber == 0) {  // no record is current
     d.last = 0;
     clearError();
@@ -1098,8 +1097,7 @@ int32_t DataFile::pointer() const { return impl_->last; }
 
 int32_t DataFile::records() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return 0; }
+  if (!d.enter()) return 0;
   // Counting is proportional to the file, and a browse table asks at every pass: the count is
   // kept until this file writes or SQLite's data version shows another connection's commit.
   sql::Statement* version = d.stmt("PRAGMA " + sql::quoted(d.schema) + ".data_version");
@@ -1129,8 +1127,7 @@ int32_t DataFile::records() {
 
 void DataFile::add() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (d.encrypted() && !d.ensureKey()) return;
   d.dropAhead();  // the new record may fall among the rows read ahead
   if (!d.beginWrite(true)) return;
@@ -1196,8 +1193,7 @@ void DataFile::add() {
 
 void DataFile::put() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   d.held = false;  // a put ends a hold, whatever its outcome
   if (d.last == 0) {
     d.settle(true);
@@ -1280,8 +1276,7 @@ void DataFile::put() {
 
 void DataFile::remove() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   d.held = false;  // a delete ends a hold, whatever its outcome
   if (d.last == 0) {
     d.settle(true);
@@ -1313,8 +1308,7 @@ void DataFile::remove() {
 
 bool DataFile::duplicate(int key) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return false; }
+  if (!d.enter()) return false;
   if (!d.validKey(key)) { d.badKey(key); return false; }
   clearError();
   if (d.keyDesc(key).attributes & keyattr::Duplicates) return false;
@@ -1336,8 +1330,7 @@ bool DataFile::duplicate(int key) {
 
 void DataFile::hold(int seconds) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (d.held) { clearError(); return; }
   Impl& t = d.tx();
   if (!t.txn && !t.begin(timeoutMs(seconds, kSharedBusyMs))) {
@@ -1351,8 +1344,7 @@ void DataFile::hold(int seconds) {
 
 void DataFile::release() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.held) { clearError(); return; }
   d.held = false;
   if (d.settle(true)) clearError();
@@ -1360,8 +1352,7 @@ void DataFile::release() {
 
 void DataFile::lock(int seconds) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (d.locked) { clearError(); return; }
   Impl& t = d.tx();
   if (!t.txn && !t.begin(timeoutMs(seconds, 0))) {
@@ -1375,8 +1366,7 @@ void DataFile::lock(int seconds) {
 
 void DataFile::unlock() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.locked) { clearError(); return; }
   d.locked = false;
   if (d.settle(true)) clearError();
@@ -1386,8 +1376,7 @@ void DataFile::unlock() {
 
 void DataFile::stream() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   Impl& t = d.tx();
   if (t.streaming) { clearError(); return; }
   if (!t.txn && !t.begin(kSharedBusyMs)) return;
@@ -1409,15 +1398,13 @@ void DataFile::setStreamGroup(int writes) {
 
 void DataFile::flush() {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (d.endBuffering()) clearError();
 }
 
 void DataFile::bufferKey(int key, double factor) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   // A larger page cache keeps more of the key's pages in memory: `factor` of the file's size,
   // within 16 and 64 MiB.
@@ -1436,8 +1423,7 @@ void DataFile::bufferKey(int key, double factor) {
 
 void DataFile::unbufferKey(int key) {
   Impl& d = *impl_;
-  d.invariants();
-  if (!d.isOpen()) { d.notOpen(); return; }
+  if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
   sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -16384").c_str());
   clearError();
