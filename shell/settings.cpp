@@ -31,6 +31,9 @@ bool readSwitch(std::string_view value, uint8_t& out) {
 }  // namespace
 
 SettingsError applySettings(std::string_view text) {
+  // Editors on other systems often save a byte-order mark first; it is no part of line 1.
+  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
   int number = 0;
   size_t pos = 0;
   while (pos <= text.size()) {

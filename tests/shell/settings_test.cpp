@@ -28,6 +28,7 @@ TEST_F(SettingsTest, GoodFilesSetTheSettings) {
       {"comments after the value", "SingleMulti = M   # shared\nDateSwitch=1# on\n", "M", 1, 0},
       {"later line wins", "TimeSwitch = 1\nTimeSwitch = 0\n", "S", 0, 0},
       {"an unknown mode is kept for the opening to refuse", "SingleMulti = X\n", "X", 0, 0},
+      {"byte-order mark before the first line", "\xEF\xBB\xBFSingleMulti = M\nTimeSwitch = 1\n", "M", 0, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
