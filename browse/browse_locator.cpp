@@ -33,8 +33,9 @@ void Run::showLocator() {
   window_->setCursor(t_.locator.row, t_.locator.col + locLen_);
 }
 
-// The typed text into the key field: a date through the date picture (a text that is not yet
-// a whole date reads as no date, the lowest value), a text key as the clipped text.
+// The typed text into the key field: a date through the date picture, which reads a date
+// typed partly as far as it goes (a text it refuses reads as no date, the lowest value); a
+// text key as the clipped text.
 void Run::convertLocator() {
   rt::VarRef field = t_.locator.field;
   const std::string typed = locText_.substr(0, static_cast<size_t>(locLen_));

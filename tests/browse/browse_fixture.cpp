@@ -40,7 +40,7 @@ int BrowseTerminal::readKey(int timeoutMs) {
 
 void BrowseTest::SetUp() {
   oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-browse-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-browse-").string() + std::string(6, 'X');  // mkdtemp pattern
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   std::filesystem::current_path(dir_);

@@ -36,7 +36,7 @@ int FormTerminal::readKey(int timeoutMs) {
 
 void FormTest::SetUp() {
   oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-forms-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-forms-").string() + std::string(6, 'X');  // mkdtemp pattern
   ASSERT_NE(mkdtemp(pattern.data()), nullptr);
   dir_ = pattern;
   std::filesystem::current_path(dir_);
