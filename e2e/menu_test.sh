@@ -27,6 +27,18 @@ e2e_row 4 | grep -qF "MISCELLANEOUS OPTIONS" || e2e_fail "the title is not on ro
 
 # The highlight: the attributes of the row of an item differ where the bar stands.
 highlighted() { e2e_screen_attrs | sed -n "${1}p"; }
+# Waits until row 6 is lit (is / isnt the first item's lit look), failing with $2 on time-out.
+wait_first_row() {
+  local want=$1 message=$2 deadline=$((SECONDS + 10))
+  while :; do
+    local now
+    now=$(highlighted 6)
+    if [ "$want" = is ] && [ "$now" = "$first_row_lit" ]; then return; fi
+    if [ "$want" = isnt ] && [ "$now" != "$first_row_lit" ]; then return; fi
+    [ $SECONDS -ge $deadline ] && e2e_fail "$message"
+    sleep 0.05
+  done
+}
 first_row_lit=$(highlighted 6)
 
 # F1: the help of the menu, any key closes it.
@@ -38,11 +50,9 @@ e2e_wait_for "MISCELLANEOUS OPTIONS"
 
 # Arrows move the highlight away and back; Enter runs the first item.
 e2e_keys Down
-sleep 0.2
-[ "$(highlighted 6)" != "$first_row_lit" ] || e2e_fail "Down did not move the highlight off the first item"
+wait_first_row isnt "Down did not move the highlight off the first item"
 e2e_keys Up
-sleep 0.2
-[ "$(highlighted 6)" = "$first_row_lit" ] || e2e_fail "Up did not bring the highlight back"
+wait_first_row is "Up did not bring the highlight back"
 e2e_keys Enter
 deadline=$((SECONDS + 10))
 until [ -f "$data/ran.txt" ]; do
@@ -50,8 +60,7 @@ until [ -f "$data/ran.txt" ]; do
   sleep 0.05
 done
 e2e_wait_for "MISCELLANEOUS OPTIONS"
-sleep 0.3
-[ "$(highlighted 6)" = "$first_row_lit" ] || e2e_fail "the highlight is not back on Accounts Receivable"
+wait_first_row is "the highlight is not back on Accounts Receivable"
 # The data files were opened again after the program: every one is there.
 for f in LOG PROJECTS PRINTER OWNER ARCHIVE STATUS CLIENTS TERMS TRANSACT MESSAGES ROLL_UP; do
   [ -f "$data/$f.DAT" ] || e2e_fail "$f.DAT is missing after the sibling program ran"
