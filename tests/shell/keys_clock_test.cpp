@@ -43,8 +43,6 @@ TEST_F(ExtraKeysTest, LaterCallsReplaceRemoveOrKeepEachSlot) {
     std::optional<int16_t> first, second, third;
     std::initializer_list<Expect> after;
   };
-  const std::initializer_list<Expect> none = {};
-  (void)none;
   const Row rows[] = {
       {"0 first, others left out: F10 back, F2 and 260 stay", int16_t{0}, std::nullopt, std::nullopt,
        {{F10, F10}, {F2, CtrlEsc}, {EscAlias, Esc}}},
