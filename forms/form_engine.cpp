@@ -36,6 +36,7 @@
 #include <cassert>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "forms/form_window.h"
 #include "runtime/errors.h"
@@ -233,6 +234,12 @@ void FormRun::turn() {
       }
       break;
     case rt::key::Tab:
+      // As Enter does, a text the field's picture refuses keeps the cursor in the field.
+      if (currentTextRefused()) {
+        rt::beep();
+        select(current);
+        return;
+      }
       fields_.updateCurrent();
       break;
     case rt::key::CtrlEnter:
@@ -310,14 +317,39 @@ void FormRun::leaveCheck() {
 }
 
 void FormRun::startSelectAll() {
-  fields_.update();
   const int current = fields_.currentField();
+  if (currentTextRefused()) {
+    // Updating would put the stored value back without a word and save it; the pass
+    // starts at this field instead, stops there with a beep, and the operator corrects it.
+    select(current);
+    fields_.selectAll();
+    return;
+  }
+  fields_.update();
   if (current == deletePrompt_) {
     select(last_);  // a pass from the delete prompt would only complete it without a key
     return;
   }
   select(current);
   fields_.selectAll();
+}
+
+// Whether the text the operator left in the current data field is one its picture refuses
+// (a date or number that cannot be read). The text is read from the screen and tried on a
+// copy of the variable, so nothing is stored.
+bool FormRun::currentTextRefused() const {
+  const int n = fields_.currentField();
+  if (n < FirstData || n >= FirstData + static_cast<int>(settings_.dataFields.size())) return false;
+  const FormDataField& d = settings_.dataFields[static_cast<size_t>(n - FirstData)];
+  if (d.boxRows > 0 || !d.var.valid() || d.picture.width() <= 0 ||
+      d.picture.kind() == rt::Picture::Kind::Text) {
+    return false;
+  }
+  const std::string typed = textAt(window_, d.row, d.col, d.picture.width());
+  std::vector<uint8_t> copy(d.var.ptr, d.var.ptr + d.var.size);
+  rt::VarRef probe = d.var;
+  probe.ptr = copy.data();
+  return !d.picture.deformat(typed, probe);
 }
 
 // After a save that did not leave: back to the turns, with the cursor where the save sent

@@ -66,6 +66,7 @@ class FormRun {
   void handleCompleted(int key);
   void leaveCheck();
   void startSelectAll();
+  bool currentTextRefused() const;
   void backToTurns();
   int retryField() const;
   void release();

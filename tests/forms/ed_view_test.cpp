@@ -222,6 +222,45 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
   }
 }
 
+TEST_F(EdViewTest, ARefusedTextStopsTheSaveOrTheTabInItsField) {
+  // Each row types a text the date or the hours picture cannot read, then asks to save or
+  // moves on with Tab: the form beeps and keeps the cursor in that field, with the text still
+  // there to be typed over, so the correction is what gets written (never the old value,
+  // put back without a word).
+  struct Row {
+    const char* id;
+    const char* script;
+    const char* date;  // stored afterwards
+    int64_t hours;
+  };
+  const Row rows[] = {
+      {"Ctrl-Enter on a bad date", "Enter Enter \"13/45/26\" Ctrl-Enter \"01/02/25\" Ctrl-Enter",
+       "01/02/25", 100},
+      {"F10 on a bad date", "Enter Enter \"13/45/26\" F10 \"01/02/25\" F10", "01/02/25", 100},
+      {"Tab on a bad date", "Enter Enter \"13/45/26\" Tab \"01/02/25\" F10", "01/02/25", 100},
+      {"F10 on hours too wide", "Enter Enter Enter \"999.9\" F10 \" 4.50\" F10", nullptr, 450},
+      {"saving from Lose Changes", "Enter Enter \"13/45/26\" Ctrl-Esc Ctrl-Enter \"01/02/25\" F10",
+       "01/02/25", 100},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    fresh(&r == rows);
+    const int32_t before = stored(first_).DATE.get();
+    runOn(first_, g::action::Change, r.script);
+    EXPECT_EQ(g::ActionCode, 0);
+    EXPECT_EQ(term_->beeps(), 1);
+    EXPECT_EQ(term_->script().pending(), 0u);
+    EXPECT_EQ(term_->script().extraKeys(), 0) << "the form left on the script's last key";
+    const data::LogRecord saved = stored(first_);
+    int32_t day = before;
+    if (r.date != nullptr) {
+      ASSERT_TRUE(rt::parseDate(r.date, day));
+    }
+    EXPECT_EQ(saved.DATE.get(), day);
+    EXPECT_EQ(saved.HOURS.get(), r.hours);
+  }
+}
+
 TEST_F(EdViewTest, UpFromTheSavePromptLandsOnTheTotal) {
   runOn(first_, g::action::Change,
         "Enter Enter Enter Enter Enter Enter Enter Enter Up \"9.99\" F10");
