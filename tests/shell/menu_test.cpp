@@ -115,6 +115,45 @@ TEST_F(MenuTest, AnItemLeftWithEscDoesNotEndTheMenu) {
   }
 }
 
+// A menu run from a menu item (the archives menu from "Archive Utility"): Esc or Ctrl-Esc in
+// it goes back to the outer menu, which waits again with the highlight on that item.
+void innerMenu() {
+  ran.push_back(100);
+  static const std::array<shell::MenuEntry, 2> inner = {{{"View", 3, 5, record<21>}, {"Print", 4, 8, record<22>}}};
+  rt::Window w(7, 30, 5, 27, 0x1F);
+  shell::runMenu(w, inner, 1, 23);
+}
+
+TEST_F(MenuTest, AMenuRunFromAnItemGoesBackToTheOuterMenuOnItsItem) {
+  struct Row {
+    const char* id;
+    const char* script;
+    std::vector<int> ran;
+  };
+  const Row rows[] = {
+      {"esc backs out of the inner menu only", "Down Down Enter Esc Enter Esc Esc", {100, 100}},
+      {"ctrl-esc leaves the inner menu only", "Down Down Enter Ctrl-Esc Enter Esc Esc", {100, 100}},
+      // Each visit of the inner menu starts on its first item.
+      {"inner items run, then the outer item again", "Down Down Enter Down Enter Esc Enter Enter Esc Esc",
+       {100, 22, 100, 21}},
+      {"shift-tab into the inner menu", "Down Down Shift-Tab Enter Esc Esc", {100, 21}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    ran.clear();
+    keys(r.script);
+    rt::resetKeyboard();
+    auto items = recordingItems();
+    items[2].run = innerMenu;
+    rt::Window w(17, 40, 4, 23, 0x1F);
+    shell::runMenu(w, items, 1, 31);
+    EXPECT_EQ(ran, r.ran);
+    EXPECT_EQ(term_->script().pending(), 0u);
+    EXPECT_EQ(term_->script().extraKeys(), 0) << "the last Esc left the outer menu by itself";
+    EXPECT_EQ(term_->last().at(3 + 5, 22 + 13).attr, rt::HighlightColour) << "the third item is lit";
+  }
+}
+
 TEST_F(MenuTest, MainMenuWindowCellForCell) {
   patternScreen();
   const rt::Screen before = rt::screen();
