@@ -576,6 +576,12 @@ struct DataFile::Impl {
   bool beginWrite(bool steps) {
     countKnown = false;
     Impl& t = tx();
+    // An earlier failure (a read's I/O error) may have made SQLite undo the open transaction.
+    if (t.txnLost()) {
+      t.recoverLostTxn();
+      return fail(err::DiskError, std::string("File System Error: ") + layout.fileName +
+                                      ": the writes not yet committed were undone by an earlier failure");
+    }
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
     if (steps && !runCached("SAVEPOINT write")) {
       settle(false);
@@ -600,8 +606,30 @@ struct DataFile::Impl {
     return settle(ok);
   }
 
+  // Whether SQLite rolled the open transaction back by itself, as it may after an I/O error,
+  // a full disk or lack of memory: our state still says a transaction is open.
+  bool txnLost() const { return txn && db && sqlite3_get_autocommit(db) != 0; }
+
+  // After such a rollback: the writes not yet committed are gone; buffering, holds and locks
+  // go on in a new transaction, so that what follows is still grouped (a joint run's writes to
+  // both files stay in one commit) and other stations are still kept out. When the
+  // transaction cannot be taken again, they all end.
+  void recoverLostTxn() {
+    txn = false;
+    pending = 0;
+    if ((streaming || anyHeldOrLocked()) && begin(kSharedBusyMs)) return;
+    streaming = held = locked = false;
+    if (guest) guest->held = guest->locked = false;
+  }
+
   bool settle(bool ok) {
     Impl& t = tx();
+    if (!ok && t.txnLost()) {
+      const int code = errorCode();
+      const std::string text = errorText();
+      t.recoverLostTxn();
+      return fail(code, text + " (the writes not yet committed were undone)");
+    }
     if (t.streaming) {
       if (ok) ++t.pending;
       return ok;

@@ -1,0 +1,159 @@
+// Data files under failing writes: a file-system shim that passes everything through until it
+// is armed, then fails every write with an I/O error. SQLite answers such an error inside a
+// transaction by rolling the whole transaction back; buffered writing and locks must carry on
+// in a new one rather than let later writes commit one by one unseen.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <string>
+
+#include "data/layouts.h"
+#include "runtime/datafile.h"
+#include "runtime/errors.h"
+#include "tests/runtime/datafile_test_util.h"
+
+namespace {
+
+using dftest::TempDir;
+
+bool g_failWrites = false;
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_shim;
+sqlite3_io_methods g_methods;
+
+struct ShimFile {
+  sqlite3_file base;
+  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real(); }
+
+int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
+int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  if (g_failWrites) return SQLITE_IOERR_WRITE;
+  return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
+}
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
+int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int shimLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int shimCheckReserved(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
+int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
+int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int shimDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+
+int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  s->base.pMethods = nullptr;
+  const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
+  if (rc == SQLITE_OK) s->base.pMethods = &g_methods;
+  return rc;
+}
+
+// The shim is the default file system while it lives; connections opened meanwhile use it.
+class FailingWrites {
+ public:
+  FailingWrites() {
+    g_failWrites = false;
+    g_real = sqlite3_vfs_find(nullptr);
+    g_shim = *g_real;
+    g_shim.zName = "failing-writes";
+    g_shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
+    g_shim.xOpen = shimOpen;
+    g_methods = {};
+    g_methods.iVersion = 1;
+    g_methods.xClose = shimClose;
+    g_methods.xRead = shimRead;
+    g_methods.xWrite = shimWrite;
+    g_methods.xTruncate = shimTruncate;
+    g_methods.xSync = shimSync;
+    g_methods.xFileSize = shimFileSize;
+    g_methods.xLock = shimLock;
+    g_methods.xUnlock = shimUnlock;
+    g_methods.xCheckReservedLock = shimCheckReserved;
+    g_methods.xFileControl = shimFileControl;
+    g_methods.xSectorSize = shimSectorSize;
+    g_methods.xDeviceCharacteristics = shimDevice;
+    sqlite3_vfs_register(&g_shim, 1);
+  }
+  ~FailingWrites() {
+    g_failWrites = false;
+    sqlite3_vfs_unregister(&g_shim);
+  }
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+  void arm(bool on) { g_failWrites = on; }
+};
+
+constexpr int kEntries = 600;  // enough for the first and the last entry to lie on other pages
+
+std::string jobOf(rt::DataFile& file, data::LogRecord& rec, int32_t number) {
+  file.get(number);
+  return rt::errorCode() == 0 ? rec.JOB.str() : "(error " + std::to_string(rt::errorCode()) + ")";
+}
+
+TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
+  struct Row {
+    const char* id;
+    bool buffered;  // else locked
+  } rows[] = {{"buffered writing", true}, {"locked file", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    FailingWrites shim;
+    data::LogRecord rec{}, theirs{};
+    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+    file.setDirectory(dir.path());
+    other.setDirectory(dir.path());
+    file.create();
+    file.stream();
+    for (int i = 0; i < kEntries; ++i) {
+      dftest::setLog(rec, "P", "C", 100 + i, ("entry " + std::to_string(i)).c_str());
+      file.add();
+    }
+    file.flush();
+    file.close();
+    file.share();
+    other.share();
+    ASSERT_CODE(0);
+
+    if (r.buffered) file.stream();
+    else file.lock(1);
+    ASSERT_CODE(0);
+    file.get(int32_t{1});
+    rec.JOB.set("undone");
+    file.put();
+    ASSERT_CODE(0);
+    // A rewrite of a page not written yet in this transaction must write the journal: it fails.
+    shim.arm(true);
+    file.get(int32_t{kEntries});
+    rec.JOB.set("failed");
+    file.put();
+    EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
+    EXPECT_NE(rt::errorText().find("undone"), std::string::npos) << rt::errorText();
+    shim.arm(false);
+
+    file.get(int32_t{2});
+    rec.JOB.set("after the failure");
+    file.put();
+    ASSERT_CODE(0);
+    // Still grouped (the other station sees nothing of it yet), or still locked: the other
+    // station cannot write meanwhile.
+    EXPECT_EQ(jobOf(other, theirs, 2), r.buffered ? "entry 1" : "after the failure");
+    other.lock(0);
+    EXPECT_CODE(rt::err::FileLocked);
+
+    if (r.buffered) file.flush();
+    else file.unlock();
+    EXPECT_CODE(0);
+    // Under a lock each write commits when it returns; buffered, the group was undone.
+    EXPECT_EQ(jobOf(other, theirs, 1), r.buffered ? "entry 0" : "undone");
+    EXPECT_EQ(jobOf(other, theirs, 2), "after the failure");
+    EXPECT_EQ(jobOf(other, theirs, kEntries), "entry " + std::to_string(kEntries - 1));
+    file.close();
+    other.close();
+  }
+}
+
+}  // namespace
