@@ -876,14 +876,24 @@ struct DataFile::Impl {
     return true;
   }
 
-  void close() {
-    if (!isOpen()) return;
+  // False (error recorded) when the writes still open could not be committed: they are lost,
+  // and the caller must hear of it.
+  bool close() {
+    if (!isOpen()) return true;
     // Whatever was written is kept: buffered writes are committed, a hold is released.
-    if (guest || host || streaming) endBuffering();
-    if (txn) sql::exec(db, "COMMIT");
+    bool ok = true;
+    if (guest || host || streaming) ok = endBuffering();
+    if (txn && sqlite3_get_autocommit(db) == 0) {
+      const int rc = sql::exec(db, "COMMIT");
+      if (rc != SQLITE_OK && ok) ok = sqlFail(rc);
+    }
     txn = false;
+    const int code = errorCode();
+    const std::string text = errorText();
     closeConnection();
     secret.clear();
+    if (!ok) return fail(code, text);
+    return true;
   }
 };
 
@@ -914,8 +924,7 @@ void DataFile::share() {
 
 void DataFile::close() {
   impl_->invariants();
-  impl_->close();
-  clearError();
+  if (impl_->close()) clearError();
 }
 
 void DataFile::create() {

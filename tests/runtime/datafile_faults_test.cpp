@@ -156,4 +156,39 @@ TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
   }
 }
 
+TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
+  struct Row {
+    const char* id;
+    bool buffered;  // else held
+  } rows[] = {{"buffered writes", true}, {"a hold", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    FailingWrites shim;
+    data::LogRecord rec{};
+    rt::DataFile file(data::LOG_LAYOUT, &rec);
+    file.setDirectory(dir.path());
+    file.create();
+    dftest::setLog(rec, "P", "C", 100, "kept");
+    file.add();
+    if (r.buffered) {
+      file.stream();
+      dftest::setLog(rec, "P", "C", 101, "lost");
+      file.add();
+    } else {
+      file.hold();
+    }
+    ASSERT_CODE(0);
+    shim.arm(true);
+    file.close();
+    if (r.buffered) EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the buffered add was never committed";
+    else EXPECT_CODE(0) << "a hold with nothing written has nothing to commit";
+    shim.arm(false);
+    EXPECT_FALSE(file.isOpen());
+    file.open();
+    ASSERT_CODE(0);
+    EXPECT_EQ(file.records(), 1);
+  }
+}
+
 }  // namespace
