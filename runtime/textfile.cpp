@@ -133,6 +133,7 @@ void TextFile::seek(int64_t position) {
     fail(err::FileNotOpen, "File Not Open: " + path_);
     return;
   }
+  if (position < 0) errno = EINVAL;  // no position of a line; errno would be a stale one
   if (position < 0 || fseeko(f_, static_cast<off_t>(position), SEEK_SET) != 0) {
     diskFail(path_);
     return;

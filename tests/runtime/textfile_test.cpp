@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -42,6 +44,10 @@ TEST(TextFile, LinesComeBackWithTheirPositionsAndLengths) {
   f.seek(7);
   ASSERT_TRUE(f.read(line));
   EXPECT_EQ(line, "third line");
+  errno = 0;
+  f.seek(-1);
+  EXPECT_CODE(rt::err::DiskError);
+  EXPECT_NE(rt::errorText().find(std::strerror(EINVAL)), std::string::npos) << rt::errorText();
 }
 
 TEST(TextFile, LongLinesAreCutAt255AndEveryLineEndIsAccepted) {
