@@ -118,9 +118,23 @@ void install(int sig, void (*handler)(int), int flags) {
   sigaction(sig, &action, nullptr);
 }
 
+// A runaway recursion ends in SIGSEGV with no stack left to run a handler on, so the ending
+// signals run on a stack of their own (unless one is installed already, by a sanitizer say).
+alignas(16) char g_signalStack[64 * 1024];
+
+void installSignalStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t own{};
+  own.ss_sp = g_signalStack;
+  own.ss_size = sizeof g_signalStack;
+  sigaltstack(&own, nullptr);
+}
+
 void installHandlers() {
+  installSignalStack();
   for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    install(sig, onEndingSignal, SA_RESETHAND | SA_NODEFER);
+    install(sig, onEndingSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
   }
   install(SIGTSTP, onStopSignal, SA_RESTART);
   install(SIGCONT, onContinue, SA_RESTART);

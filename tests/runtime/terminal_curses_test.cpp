@@ -323,6 +323,34 @@ TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
   }
 }
 
+// Recurses until the stack is gone; the frames cannot be folded into a loop.
+volatile bool g_recurse = true;
+int exhaustStack(int depth) {
+  if (!g_recurse) return 0;
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return exhaustStack(depth + 1) + frame[0];
+}
+
+// A runaway recursion leaves no stack for a handler to run on: the device must still be
+// given back before the program goes.
+TEST(CursesTerminal, AStackOverflowRestoresTheDeviceAndStillEndsTheProgram) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    return exhaustStack(0);
+  });
+  ASSERT_TRUE(child.ok());
+  const int status = child.wait(10000ms);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  const size_t on = child.output().find(ExtendedOn);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_NE(child.output().find(ExtendedOff, on), std::string::npos);
+  EXPECT_FALSE(rawModes(child.modes()));
+}
+
 // The process state letter of /proc/<pid>/stat ('T' when stopped).
 char processState(pid_t pid) {
   FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
