@@ -102,8 +102,11 @@ void showHelp(const std::string& name) {
     width = std::max(width, text.size());
     lines.push_back(std::move(text));
   }
-  const std::string title = found ? " " + upperAscii(trim(name)) + " " : std::string(" Help ");
-  // A blank column each side of the text inside the frame; room for the title in the top line.
+  std::string title = found ? " " + upperAscii(trim(name)) + " " : std::string(" Help ");
+  // A blank column each side of the text inside the frame; room for the title in the top line,
+  // but never wider than the screen: a name too long for it is cut between the corners.
+  const size_t widest = static_cast<size_t>(Screen::Cols);
+  if (title.size() + 4 > widest) title.resize(widest - 4);
   const int cols = static_cast<int>(std::max(width + 4, title.size() + 4));
   const int rows = static_cast<int>(lines.size()) + 2;
   const int top = (Screen::Rows - rows) / 2 + 1;

@@ -33,7 +33,9 @@ constexpr const char* HelpText =
     "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\nline 7\nline 8\nline 9\nline 10\n"
     "line 11\nline 12\nline 13\nline 14\nline 15\nline 16\nline 17\nline 18\nline 19\nline 20\n"
     "[WIDE]\n"
-    "0123456789012345678901234567890123456789012345678901234567890123456789TOO MUCH\n";
+    "0123456789012345678901234567890123456789012345678901234567890123456789TOO MUCH\n"
+    "[A_HELP_WINDOW_WHOSE_NAME_IS_MUCH_LONGER_THAN_THE_WHOLE_SCREEN_IS_WIDE_FROM_EDGE_TO_EDGE]\n"
+    "Short text.\n";
 
 class HelpTest : public ::testing::Test {
  protected:
@@ -154,6 +156,22 @@ TEST_F(HelpTest, TextIsShownAsCodePage437AndCutAtSeventyColumns) {
   shown = whileShown("Pause Esc", [] { rt::showHelp("WIDE"); });
   EXPECT_TRUE(contains(shown, "0123456789")) << rt::dumpScreen(shown);
   EXPECT_FALSE(contains(shown, "TOO")) << rt::dumpScreen(shown);
+  expectScreenAsBefore();
+}
+
+// The window never outgrows the screen: a name too long for its top line is cut there, and
+// the frame stays whole.
+TEST_F(HelpTest, ATitleWiderThanTheScreenIsCutAndTheFrameStaysWhole) {
+  const rt::Screen shown = whileShown("Pause Esc", [] {
+    rt::showHelp("A_HELP_WINDOW_WHOSE_NAME_IS_MUCH_LONGER_THAN_THE_WHOLE_SCREEN_IS_WIDE_FROM_EDGE_TO_EDGE");
+  });
+  EXPECT_TRUE(contains(shown, "Short text.")) << rt::dumpScreen(shown);
+  EXPECT_TRUE(contains(shown, " A_HELP_WINDOW_WHOSE_NAME")) << rt::dumpScreen(shown);
+  const int top = (25 - 3) / 2 + 1;
+  EXPECT_EQ(shown.at(top, 1).ch, rt::glyph::TL1) << rt::dumpScreen(shown);
+  EXPECT_EQ(shown.at(top, 80).ch, rt::glyph::TR1) << rt::dumpScreen(shown);
+  EXPECT_EQ(shown.at(top + 2, 1).ch, rt::glyph::BL1) << rt::dumpScreen(shown);
+  EXPECT_EQ(shown.at(top + 2, 80).ch, rt::glyph::BR1) << rt::dumpScreen(shown);
   expectScreenAsBefore();
 }
 
