@@ -1261,9 +1261,9 @@ void DataFile::put() {
       if (knownImage && std::memcmp(d.image.data() + fd.offset, d.record + fd.offset, fd.size) == 0) continue;
       changed.push_back(f);
     }
-    if (d.layout.memoSize > 0 &&
-        (!knownImage || !d.memo ||
-         std::memcmp(d.image.data() + d.layout.recordSize, d.memo, d.layout.memoSize) != 0))
+    // Without a memo buffer the memo is not this file's to change: it is left as stored.
+    if (d.layout.memoSize > 0 && d.memo &&
+        (!knownImage || std::memcmp(d.image.data() + d.layout.recordSize, d.memo, d.layout.memoSize) != 0))
       changed.push_back(d.layout.fields.size());
     int i = 1;
     for (size_t f : changed) {
@@ -1297,7 +1297,7 @@ void DataFile::put() {
       int i = 1;
       for (size_t f : changed) {
         if (f < d.layout.fields.size()) s->bind(i, d.fieldValue(d.layout.fields[f], false));
-        else s->bindText(i, d.memo ? storage::textOfField(d.memo, d.layout.memoSize) : std::string());
+        else s->bindText(i, storage::textOfField(d.memo, d.layout.memoSize));
         ++i;
       }
     }

@@ -496,6 +496,23 @@ TEST(DataFileKeys, MemoTravelsWithTheRecord) {
   ASSERT_CODE(0);
   EXPECT_EQ(std::string(memo, 16), "call after lunch");
   EXPECT_EQ(memo[299], ' ');
+  // A connection to the file without a memo buffer rewrites the record and leaves the memo.
+  data::ClientRecord bare{};
+  rt::DataFile noMemo(data::CLI_LAYOUT, &bare);
+  noMemo.setDirectory(dir.path());
+  file.close();
+  noMemo.open();
+  noMemo.get(int32_t{1});
+  bare.NAME.set("renamed");
+  noMemo.put();
+  ASSERT_CODE(0);
+  noMemo.close();
+  file.open();
+  std::memset(memo, 'x', sizeof memo);
+  file.get(int32_t{1});
+  ASSERT_CODE(0);
+  EXPECT_EQ(cli.NAME.str(), "renamed");
+  EXPECT_EQ(std::string(memo, 16), "call after lunch");
 }
 
 }  // namespace
