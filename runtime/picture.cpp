@@ -273,10 +273,13 @@ bool Picture::deformat(std::string_view text, VarRef& var) const {
     }
     case Kind::Digits: {
       const std::string_view t = trimBlanks(text);
-      if (t.size() > static_cast<size_t>(std::max(width_, 0)) || t.size() > 18) return false;
+      if (t.size() > static_cast<size_t>(std::max(width_, 0))) return false;
       for (char c : t)
         if (!isDigit(c)) return false;
-      const int64_t v = t.empty() ? 0 : std::stoll(std::string(t));
+      // The zeros a wide field shows in front carry no value; what is left must fit int64.
+      const std::string_view value = t.substr(std::min(t.find_first_not_of('0'), t.size()));
+      if (value.size() > 18) return false;
+      const int64_t v = value.empty() ? 0 : std::stoll(std::string(value));
       if (!var.holds(v, 0)) return false;
       var.setScaled(v, 0);
       return true;

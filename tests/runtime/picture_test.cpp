@@ -107,6 +107,9 @@ TEST_F(PictureTest, DeformatReadsNumbersAsPeopleTypeThemAndRefusesTheRest) {
       {"d4-zip-long", Picture::digits(5), VarRef::of(zip), "123456", false, kUnchanged},
       {"d5-zip-letters", Picture::digits(5), VarRef::of(zip), "12a", false, kUnchanged},
       {"d6-zip-sign", Picture::digits(5), VarRef::of(zip), "-12", false, kUnchanged},
+      // A field wider than 18 digits shows its zeros in front; it must read them back.
+      {"d7-wide-zero-filled", Picture::digits(22), VarRef::of(zip), "0000000000000000000029", true, 29},
+      {"d8-wide-too-big", Picture::digits(22), VarRef::of(zip), "1000000000000000000000", false, kUnchanged},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
