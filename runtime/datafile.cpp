@@ -372,6 +372,32 @@ struct DataFile::Impl {
     return rc == SQLITE_DONE || sqlFail(rc);
   }
 
+  // A read transaction for the reads of one fetch, when no transaction is open and other
+  // stations may write: its reads all see one state of the file. Ended (its read lock given
+  // back) when the scope ends, so no read stays open between operations.
+  class SnapshotRead {
+   public:
+    explicit SnapshotRead(Impl& d) : d_(d) {
+      if (d.mode != Mode::Shared || d.tx().txn || sqlite3_get_autocommit(d.db) == 0) return;
+      const int rc = sql::exec(d.db, "BEGIN");
+      if (rc != SQLITE_OK) {
+        ok_ = d.sqlFail(rc);
+        return;
+      }
+      open_ = true;
+    }
+    ~SnapshotRead() {
+      if (open_) sql::exec(d_.db, "COMMIT");
+    }
+    SnapshotRead(const SnapshotRead&) = delete;
+    SnapshotRead& operator=(const SnapshotRead&) = delete;
+    bool ok() const { return ok_; }
+
+   private:
+    Impl& d_;
+    bool ok_ = true, open_ = false;
+  };
+
   // Up to `n` records after (forward) or before the position in the current order, nearest
   // first. False (error recorded) when the file cannot be read.
   bool fetch(bool forward, int n, std::deque<sql::Row>& out) {
@@ -391,7 +417,11 @@ struct DataFile::Impl {
       return collect(s, out);
     }
     // Among records of the position's value: the next or previous record numbers; then the
-    // records of the values beyond it.
+    // records of the values beyond it. Two statements: when the file is shared they read in
+    // one snapshot, or another station's commit between them could move a record from the
+    // second range into the first and it would be read by neither.
+    SnapshotRead snapshot(*this);
+    if (!snapshot.ok()) return false;
     const int parts = keyDesc(order).componentCount;
     const size_t before = out.size();
     sql::Statement* same = seekStmt(SameValue, forward);

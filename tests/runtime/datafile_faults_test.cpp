@@ -1,12 +1,16 @@
-// Data files under failing writes: a file-system shim that passes everything through until it
-// is armed, then fails every write with an I/O error. SQLite answers such an error inside a
+// Data files under injected file-system events: a shim that passes everything through until
+// it is armed. Armed, it fails every write with an I/O error (SQLite answers that inside a
 // transaction by rolling the whole transaction back; buffered writing and locks must carry on
-// in a new one rather than let later writes commit one by one unseen.
+// in a new one rather than let later writes commit one by one unseen), or it lets another
+// station commit at the very moment one connection takes its read lock.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "data/files.h"
 #include "data/layouts.h"
 #include "runtime/datafile.h"
 #include "runtime/errors.h"
@@ -17,6 +21,11 @@ namespace {
 using dftest::TempDir;
 
 bool g_failWrites = false;
+// The main database file whose read locks are counted, and what happens at the Nth of them.
+bool g_watchNextOpen = false;
+sqlite3_file* g_watched = nullptr;
+int g_lockCountdown = 0;
+std::function<void()> g_atLock;
 sqlite3_vfs* g_real = nullptr;
 sqlite3_vfs g_shim;
 sqlite3_io_methods g_methods;
@@ -36,7 +45,10 @@ int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
 int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
 int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
-int shimLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int shimLock(sqlite3_file* f, int l) {
+  if (f == g_watched && l == SQLITE_LOCK_SHARED && g_lockCountdown > 0 && --g_lockCountdown == 0) g_atLock();
+  return realOf(f)->pMethods->xLock(realOf(f), l);
+}
 int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
 int shimCheckReserved(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
 int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
@@ -48,6 +60,10 @@ int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
   s->base.pMethods = nullptr;
   const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
   if (rc == SQLITE_OK) s->base.pMethods = &g_methods;
+  if (rc == SQLITE_OK && g_watchNextOpen && (flags & SQLITE_OPEN_MAIN_DB)) {
+    g_watched = f;
+    g_watchNextOpen = false;
+  }
   return rc;
 }
 
@@ -79,11 +95,22 @@ class FailingWrites {
   }
   ~FailingWrites() {
     g_failWrites = false;
+    g_watched = nullptr;
+    g_watchNextOpen = false;
+    g_lockCountdown = 0;
+    g_atLock = nullptr;
     sqlite3_vfs_unregister(&g_shim);
   }
   FailingWrites(const FailingWrites&) = delete;
   FailingWrites& operator=(const FailingWrites&) = delete;
   void arm(bool on) { g_failWrites = on; }
+  // The next main database opened is watched; at its `n`th read lock from now, `what` runs
+  // before the lock is taken.
+  void watchNextOpen() { g_watchNextOpen = true; }
+  void atReadLock(int n, std::function<void()> what) {
+    g_atLock = std::move(what);
+    g_lockCountdown = n;
+  }
 };
 
 constexpr int kEntries = 600;  // enough for the first and the last entry to lie on other pages
@@ -189,6 +216,49 @@ TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
     ASSERT_CODE(0);
     EXPECT_EQ(file.records(), 1);
   }
+}
+
+TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
+  // One read in key order may take two statements (the rest of the position's value, then the
+  // values beyond); another station's commit between them must not make a record fall
+  // between the two.
+  TempDir dir;
+  FailingWrites shim;
+  data::LogRecord rec{}, theirs{};
+  rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+  file.setDirectory(dir.path());
+  other.setDirectory(dir.path());
+  file.create();
+  const struct {
+    int32_t date;
+    const char* job;
+  } entries[] = {{10, "r1"}, {20, "r2"}, {30, "r3"}};
+  for (const auto& e : entries) {
+    dftest::setLog(rec, "P", "C", e.date, e.job);
+    file.add();
+  }
+  file.close();
+  shim.watchNextOpen();
+  file.share();
+  other.share();
+  ASSERT_CODE(0);
+  file.setKey(data::LOG_LOG_KEY);
+  file.next();
+  ASSERT_EQ(rec.JOB.str(), "r1");
+  // The second read takes read locks for the data version, the position's value and the
+  // values beyond: the other station moves r2, the next entry, to date 10 (still after r1)
+  // just before the third. Read before or after the move, r2 comes next either way.
+  shim.atReadLock(3, [&] {
+    other.get(int32_t{2});
+    theirs.DATE.set(10);
+    other.put();
+  });
+  std::vector<std::string> seen{rec.JOB.str()};
+  for (file.next(); rt::errorCode() == 0; file.next()) seen.push_back(rec.JOB.str());
+  EXPECT_CODE(rt::err::RecordNotAvailable);
+  other.get(int32_t{2});
+  EXPECT_EQ(theirs.DATE.get(), 10) << "the other station's move took place";
+  EXPECT_EQ(seen, (std::vector<std::string>{"r1", "r2", "r3"}));
 }
 
 }  // namespace
