@@ -205,13 +205,23 @@ bool CursesTerminal::start(std::string& error) {
   }
   // Ours are in place before curses starts, so curses installs none of its own.
   installHandlers();
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  const auto refuse = [&](const char* why) {
     close(g_eventPipe[0]);
     close(g_eventPipe[1]);
     g_eventPipe[0] = g_eventPipe[1] = -1;
     const char* term = std::getenv("TERM");
-    error = std::string("cannot start the terminal type '") + (term ? term : "") + "'";
+    error = std::string("cannot start the terminal type '") + (term ? term : "") + "'" + why;
     return false;
+  };
+  SCREEN* device = newterm(nullptr, stdout, stdin);
+  if (device == nullptr) return refuse("");
+  // Without cursor addressing (TERM=dumb, say) the screen would come out as a stream of
+  // garbage under raw keys: refuse, and give the device back as it was.
+  const char* placeCursor = tigetstr("cup");
+  if (placeCursor == nullptr || placeCursor == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(device);
+    return refuse(": it cannot place the cursor");
   }
   raw();
   noecho();

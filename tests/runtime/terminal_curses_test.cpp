@@ -466,6 +466,18 @@ TEST(CursesTerminal, SuspendHandsTheDeviceToAChildAndResumeTakesItBack) {
   EXPECT_EQ(child.reported(), (std::vector<int>{1, 0, key::CtrlEnter}));
 }
 
+// A terminal that cannot place the cursor cannot show the screen: start says so and leaves
+// the device as it was, instead of taking raw keys under a screen that comes out as garbage.
+TEST(CursesTerminal, StartRefusesATerminalThatCannotPlaceTheCursor) {
+  PtyChild child("dumb", "C.UTF-8", 80, 25, [](rt::CursesTerminal&, int) { return 0; });
+  ASSERT_TRUE(child.ok());
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 90);  // start() failed
+  EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  EXPECT_EQ(child.modes().c_iflag, child.initialModes().c_iflag);
+}
+
 TEST(CursesTerminal, StartRefusesWhatIsNotATerminal) {
   // The test process's own standard input is not a terminal under the test runner; use a pipe
   // to be sure.
