@@ -5,7 +5,7 @@
 // steers with select(). Nothing here reads or writes files.
 //
 // How fields complete (accept returns after each completion):
-//   Entry    Enter or Tab (when not alerted); the text is converted through the picture into
+//   Entry    Enter, Tab or Down (when not alerted); the text is converted through the picture into
 //            the variable; a text the picture refuses beeps and keeps the cursor there.
 //   Hidden   no width: completes the moment it becomes current, with the current key code.
 //   Pause    shows its text; completes on any key, Esc included.
