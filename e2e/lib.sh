@@ -3,7 +3,9 @@
 # temporary file removed when the script exits, however it exits. A failing helper prints
 # what went wrong with the screen as it was, and ends the test with status 1.
 #
-#   e2e_start DIR [PROGRAM [ARGS...]]  start PROGRAM (default $SUNDRY_BIN) in DIR
+#   e2e_start DIR [PROGRAM [ARGS...]]  start PROGRAM (default $SUNDRY_BIN) in DIR, with
+#                                      TERM=$E2E_TERM and LANG=$E2E_LANG when those are set
+#   e2e_stop                           end the session (a later e2e_start begins afresh)
 #   e2e_keys KEY...                    tmux key names: Enter Escape F1..F10 BTab Up PPage C-x
 #   e2e_type TEXT                      literal text, typed as it stands
 #   e2e_wait_for TEXT [SECONDS]        until TEXT is on the screen (default 10 s)
@@ -78,7 +80,8 @@ e2e_start() {
   {
     echo '#!/usr/bin/env bash'
     printf 'cd %q || exit 99\n' "$dir"
-    printf 'export LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=%q\n' "$(e2e_term)"
+    printf 'export LANG=%q LC_ALL=%q TERM=%q\n' "${E2E_LANG:-C.UTF-8}" "${E2E_LANG:-C.UTF-8}" \
+      "${E2E_TERM:-$(e2e_term)}"
     printf '%q ' "${program[@]}"
     echo
     printf 'echo $? > %q\n' "$E2E_TMP/exit_code.part"
@@ -92,6 +95,11 @@ e2e_start() {
     new-session -d -s "$E2E_SESSION" -x 80 -y 25 "$E2E_TMP/run.sh" ||
     e2e_fail "e2e_start: tmux did not start"
   E2E_STARTED=1
+}
+
+e2e_stop() {
+  if [ "$E2E_STARTED" = 1 ]; then e2e_tmux kill-server >/dev/null 2>&1 || true; fi
+  E2E_STARTED=0
 }
 
 e2e_keys() {

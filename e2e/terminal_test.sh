@@ -2,7 +2,8 @@
 # The terminal under the real program: the 80 x 25 screen sits in the top-left corner of a
 # bigger pane, a smaller pane shows a notice until it is big enough again, Ctrl-C, Ctrl-Z,
 # Ctrl-S and Ctrl-Q are keys (they neither end, stop nor freeze the program), and a request
-# to end from outside gives the terminal back before the program goes.
+# to end from outside gives the terminal back before the program goes; an eight-colour
+# terminal without UTF-8 shows the same menu in ASCII with its colours.
 set -euo pipefail
 . "$E2E_LIB"
 
@@ -49,4 +50,22 @@ kill -TERM "$program"
 code=$(e2e_wait_exit)
 [ "$code" = 143 ] || e2e_fail "exit code $code after SIGTERM, expected 143"
 e2e_wait_gone "MISCELLANEOUS OPTIONS"
+e2e_stop
+
+# An eight-colour terminal in a locale without UTF-8: frames in ASCII look-alikes, and the
+# highlighted item still stands out (black on light grey) from the others (bright white on
+# blue, shown as bold white).
+if infocmp screen >/dev/null 2>&1; then
+  E2E_TERM=screen E2E_LANG=C e2e_start "$data"
+  e2e_wait_for "+------ MISCELLANEOUS OPTIONS -------+"
+  e2e_row 6 | grep -qF "|         Accounts Receivable        |" || e2e_fail "ASCII frame missing"
+  e2e_screen | grep -q '[^ -~]' && e2e_fail "characters outside ASCII in the C locale"
+  e2e_screen_attrs | sed -n 6p | grep -qF $'\e[30m\e[47mAccounts Receivable' ||
+    e2e_fail "the chosen item is not black on light grey: $(e2e_screen_attrs | sed -n 6p | cat -v)"
+  e2e_screen_attrs | sed -n 7p | grep -qF $'\e[1m\e[37m\e[44m' ||
+    e2e_fail "the other items are not bright white on blue: $(e2e_screen_attrs | sed -n 7p | cat -v)"
+  e2e_keys F2
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "exit code $code after F2, expected 0"
+fi
 echo "ok"
