@@ -1251,6 +1251,9 @@ void DataFile::add() {
     const int rc = ins->step();
     if (rc == SQLITE_DONE) rec = sqlite3_last_insert_rowid(d.db);
     else ok = d.sqlFail(rc);
+    // Record numbers are LONGs: a number past them is never given (the add is undone).
+    if (ok && rec > std::numeric_limits<int32_t>::max())
+      ok = fail(err::DiskError, std::string("File System Error: ") + d.layout.fileName + " is full");
   }
   if (!d.endWrite(ok, true)) return;
   d.last = static_cast<int32_t>(rec);

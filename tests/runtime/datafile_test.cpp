@@ -2,6 +2,7 @@
 #include "runtime/datafile.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <string>
@@ -274,6 +275,25 @@ TEST(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
   cli.CODE.set("E");
   file.add();
   EXPECT_EQ(file.pointer(), 5) << "not even after reopening";
+  // Once the last record number has been given, an add is refused rather than given a number
+  // past the LONG range.
+  file.close();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("CLIENTS.DAT").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE sqlite_sequence SET seq = 2147483646", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  file.open();
+  file.clear();
+  cli.CODE.set("F");
+  file.add();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.pointer(), INT32_MAX);
+  cli.CODE.set("G");
+  file.add();
+  EXPECT_CODE(rt::err::DiskError);
+  EXPECT_EQ(file.records(), 4) << "the refused add left nothing behind";
 }
 
 TEST_F(LogFile, GetByRecordNumberOfAVanishedRecordGives35) {
