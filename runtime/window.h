@@ -17,7 +17,8 @@ enum class Frame { Single, Double };
 class Window {
  public:
   // Opens a window of rows x cols at screen row, col, filled with blanks in `colour`,
-  // which becomes its current colour. Parts beyond the screen are cut.
+  // which becomes its current colour. Parts beyond the right and bottom edges of the screen
+  // are cut; row and col are at least 1 (a window cannot start above or left of the screen).
   Window(int rows, int cols, int row, int col, uint8_t colour);
   ~Window();
   Window(const Window&) = delete;
