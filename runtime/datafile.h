@@ -89,7 +89,9 @@ class DataFile {
   // After an open the order is physical, before the first record, and pointer() is 0.
   void open();       // exclusive: a second program opening the file is refused (5)
   void share();      // shared with other stations (busy time-out of 5 s)
-  void close();      // harmless when not open; commits buffered writes, releases a hold
+  // Harmless when not open; commits buffered writes, releases a hold. Closed either way; when
+  // that last commit fails, its error is left (the writes it held are lost).
+  void close();
   // Makes an empty file and leaves it open exclusively; an existing file is never replaced
   // (5). The file appears whole or not at all.
   void create();
@@ -158,7 +160,9 @@ class DataFile {
   // While buffered, writes are grouped into atomic commits of about setStreamGroup() writes
   // (10000 by default). A group commit falls just before a read (next, previous, get), never
   // between two writes, so the writes made for one record read are committed together; a
-  // process killed at any instant leaves each commit wholly done or not at all.
+  // process killed at any instant leaves each commit wholly done or not at all. A write that
+  // fails with an I/O error, a full disk or lack of memory may undo the writes not yet
+  // committed (its error text says so); buffering, like a lock, then goes on in a new commit.
   void stream();   // buffered writing: writes are grouped into a few atomic commits
   void flush();    // ends buffered writing; everything written is committed
   // Buffered writing over this file and `other` together: `other` borrows this file's
