@@ -38,6 +38,7 @@ constexpr char ExtendedKeysOn[] = "\x1b[>4;2m\x1b[>1u";
 constexpr char ExtendedKeysOff[] = "\x1b[>4m\x1b[<u";
 
 std::atomic<bool> g_deviceOurs{false};  // curses modes are in force on the device
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handlers exchange it");
 termios g_userModes{};                  // the device's modes before start()
 termios g_programModes{};               // our raw modes
 char g_restoreBytes[256];               // written by handlers to give the device back
