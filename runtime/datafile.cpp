@@ -1028,33 +1028,32 @@ void DataFile::buildKeys() {
 
 // --- Positioning ------------------------------------------------------------------------------
 
-void DataFile::setKey(int key) {
-  Impl& d = *impl_;
-  if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
+namespace {
+
+// Puts `d` into key order `key` at `anchor`; false (error recorded) when the file is closed
+// or the key is not one of its keys. Kept read-ahead is dropped: it ran from the old position.
+bool position(DataFile::Impl& d, int key, Anchor anchor) {
+  if (!d.enter()) return false;
+  if (!d.validKey(key)) return d.badKey(key);
   d.dropAhead();
   d.order = key;
-  d.anchor = Anchor::Start;
-  clearError();
+  d.anchor = anchor;
+  return true;
+}
+
+}  // namespace
+
+void DataFile::setKey(int key) {
+  if (position(*impl_, key, Anchor::Start)) clearError();
 }
 
 void DataFile::setKeyEnd(int key) {
-  Impl& d = *impl_;
-  if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
-  d.dropAhead();
-  d.order = key;
-  d.anchor = Anchor::End;
-  clearError();
+  if (position(*impl_, key, Anchor::End)) clearError();
 }
 
 void DataFile::setKeyAtBuffer(int key) {
   Impl& d = *impl_;
-  if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
-  d.dropAhead();
-  d.order = key;
-  d.anchor = Anchor::At;
+  if (!position(d, key, Anchor::At)) return;
   d.at = d.keyFromBuffer(key, true);
   // Every record of the value: next from its first, previous from its last.
   d.nextAfter = std::numeric_limits<int64_t>::min();
@@ -1064,11 +1063,7 @@ void DataFile::setKeyAtBuffer(int key) {
 
 void DataFile::setKeyAt(int key, int32_t recordNumber) {
   Impl& d = *impl_;
-  if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
-  d.dropAhead();
-  d.order = key;
-  d.anchor = Anchor::At;
+  if (!position(d, key, Anchor::At)) return;
   d.at = d.keyFromBuffer(key, true);
   // Inclusive both ways: next and previous both read the record at (value, number) itself.
   d.nextAfter = int64_t{recordNumber} - 1;
