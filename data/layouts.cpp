@@ -10,31 +10,22 @@ namespace {
 
 template <class T>
 struct FieldKind;
+// Every type but DECIMAL has no digits or decimal places of its own.
+template <rt::VarType V>
+struct PlainKind {
+  static constexpr rt::VarType type = V;
+  static constexpr uint8_t digits = 0, decimals = 0;
+};
 template <size_t N>
-struct FieldKind<rt::String<N>> {
-  static constexpr rt::VarType type = rt::VarType::String;
-  static constexpr uint8_t digits = 0, decimals = 0;
-};
+struct FieldKind<rt::String<N>> : PlainKind<rt::VarType::String> {};
 template <>
-struct FieldKind<rt::Long> {
-  static constexpr rt::VarType type = rt::VarType::Long;
-  static constexpr uint8_t digits = 0, decimals = 0;
-};
+struct FieldKind<rt::Long> : PlainKind<rt::VarType::Long> {};
 template <>
-struct FieldKind<rt::Short> {
-  static constexpr rt::VarType type = rt::VarType::Short;
-  static constexpr uint8_t digits = 0, decimals = 0;
-};
+struct FieldKind<rt::Short> : PlainKind<rt::VarType::Short> {};
 template <>
-struct FieldKind<rt::Byte> {
-  static constexpr rt::VarType type = rt::VarType::Byte;
-  static constexpr uint8_t digits = 0, decimals = 0;
-};
+struct FieldKind<rt::Byte> : PlainKind<rt::VarType::Byte> {};
 template <>
-struct FieldKind<rt::Real> {
-  static constexpr rt::VarType type = rt::VarType::Real;
-  static constexpr uint8_t digits = 0, decimals = 0;
-};
+struct FieldKind<rt::Real> : PlainKind<rt::VarType::Real> {};
 template <int D, int P>
 struct FieldKind<rt::Decimal<D, P>> {
   static constexpr rt::VarType type = rt::VarType::Decimal;
@@ -202,11 +193,6 @@ static_assert(offsetof(TransactRecord, TRANS_NUMBER) == 0 && offsetof(TransactRe
               offsetof(TransactRecord, CLIENT) == 12 && offsetof(TransactRecord, AMOUNT) == 18 &&
               offsetof(TransactRecord, STATUS) == 23 && offsetof(TransactRecord, DESCRIPTION) == 24);
 static_assert(offsetof(MessagesRecord, REMIT) == 0 && offsetof(MessagesRecord, THANKS) == 20);
-static_assert(offsetof(RollUpRecord, PROJECT) == 0 && offsetof(RollUpRecord, CLIENT) == 6 &&
-              offsetof(RollUpRecord, DATE) == 12 && offsetof(RollUpRecord, HOURS) == 16 &&
-              offsetof(RollUpRecord, JOB) == 19 && offsetof(RollUpRecord, STATUS) == 69 &&
-              offsetof(RollUpRecord, RATE) == 70 && offsetof(RollUpRecord, TOTAL) == 74 &&
-              offsetof(RollUpRecord, POSTED) == 79);
 
 }  // namespace
 

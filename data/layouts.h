@@ -118,17 +118,8 @@ struct MessagesRecord {  // MESSAGES.DAT
   rt::String<30> THANKS;
 };
 
-struct RollUpRecord {  // ROLL_UP.DAT: the layout of LOG.DAT under its own prefix
-  rt::String<6> PROJECT;
-  rt::String<6> CLIENT;
-  rt::Long DATE;
-  rt::Decimal<5, 2> HOURS;
-  rt::String<50> JOB;
-  rt::String<1> STATUS;
-  rt::Decimal<7, 2> RATE;
-  rt::Decimal<9, 2> TOTAL;
-  rt::String<1> POSTED;
-};
+// ROLL_UP.DAT: the layout of LOG.DAT under its own prefix (its field table says "ROL:").
+using RollUpRecord = LogRecord;
 
 constexpr size_t kClientMemoSize = 300;
 
