@@ -408,8 +408,8 @@ TEST(CursesTerminal, AStopFromOutsideRestoresAndContinuingTakesTheDeviceBack) {
   ASSERT_TRUE(child.waitOutput("READY")) << child.output();
   kill(job, SIGTSTP);
   ASSERT_TRUE(waitState(job, 'T'));
-  child.drain(50);
-  EXPECT_NE(child.output().find(ExtendedOff), std::string::npos);
+  // Read until the restore arrives: the first screen alone can be more than one read.
+  EXPECT_TRUE(child.waitOutput(ExtendedOff)) << child.output();
   EXPECT_FALSE(rawModes(child.modes()));
 
   const size_t before = child.output().size();
