@@ -39,11 +39,9 @@ int BrowseTerminal::readKey(int timeoutMs) {
 }
 
 void BrowseTest::SetUp() {
-  oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-browse-").string() + std::string(6, 'X');  // mkdtemp pattern
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-  std::filesystem::current_path(dir_);
+  scratch_.emplace("sundry-browse-");
+  ASSERT_TRUE(scratch_->ok());
+  dir_ = scratch_->path();
   rt::resetKeyboard();
   rt::clearError();
   rt::setHelpFile("");
@@ -69,9 +67,7 @@ void BrowseTest::TearDown() {
   rt::resetKeyboard();
   g::ActionCode = g::action::None;
   g::SingleMulti_ = "S";
-  std::filesystem::current_path(oldDir_);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  scratch_.reset();
 }
 
 void BrowseTest::keys(std::string_view script) {

@@ -3,6 +3,9 @@
 // the screen at every key read and can run another station's work before a given key, a
 // scripted form, and a pass observer that records the page, the bar and the counters.
 #pragma once
+#include <optional>
+
+#include "tests/scratch_dir.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,7 +103,8 @@ class BrowseTest : public ::testing::Test {
   std::vector<std::string> shownDates(const Pass& p) const;
   int32_t recordOnRow(const Pass& p) const { return p.rows.at(static_cast<size_t>(p.selected - 1)); }
 
-  std::filesystem::path dir_, oldDir_;
+  std::optional<ScratchDir> scratch_;
+  std::filesystem::path dir_;
   std::unique_ptr<BrowseTerminal> term_;
   std::vector<Pass> passes_;
 };

@@ -35,11 +35,9 @@ int FormTerminal::readKey(int timeoutMs) {
 }
 
 void FormTest::SetUp() {
-  oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-forms-").string() + std::string(6, 'X');  // mkdtemp pattern
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-  std::filesystem::current_path(dir_);
+  scratch_.emplace("sundry-forms-");
+  ASSERT_TRUE(scratch_->ok());
+  dir_ = scratch_->path();
   rt::resetKeyboard();
   shell::forgetExtraKeys();
   EXTRAKEYS_(static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2));
@@ -64,9 +62,7 @@ void FormTest::TearDown() {
   shell::forgetExtraKeys();
   g::ActionCode = g::action::None;
   g::SingleMulti_ = "S";
-  std::filesystem::current_path(oldDir_);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  scratch_.reset();
 }
 
 void FormTest::keys(std::string_view script) {

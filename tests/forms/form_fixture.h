@@ -3,6 +3,9 @@
 // second station can open them; a script terminal that keeps the screen at every key read
 // and can run another station's work just before a given key; F10 and F2 as extra keys.
 #pragma once
+#include <optional>
+
+#include "tests/scratch_dir.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -79,8 +82,8 @@ class FormTest : public ::testing::Test {
   static void patternScreen();
   bool errorLogExists() const;
 
+  std::optional<ScratchDir> scratch_;
   std::filesystem::path dir_;
-  std::filesystem::path oldDir_;
   std::unique_ptr<FormTerminal> term_;
 };
 

@@ -2,6 +2,7 @@
 #include "runtime/program.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,9 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "runtime/terminal_script.h"
+#include "tests/scratch_dir.h"
 
 namespace {
 
@@ -21,23 +24,21 @@ namespace fs = std::filesystem;
 class RunProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/sundry-program-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
-    previous_ = fs::current_path();
-    fs::current_path(dir_);
+    scratch_.emplace("sundry-program-");
+    ASSERT_TRUE(scratch_->ok());
+    dir_ = scratch_->path();
     rt::setTerminal(&term_);
   }
   void TearDown() override {
     rt::setTerminal(nullptr);
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
+    scratch_.reset();
   }
   void writeScript(const std::string& name, const std::string& body, bool executable = true) {
     std::ofstream(dir_ / name) << "#!/bin/sh\n" << body << "\n";
     chmod((dir_ / name).c_str(), executable ? 0755 : 0644);
   }
-  fs::path dir_, previous_;
+  std::optional<ScratchDir> scratch_;
+  fs::path dir_;
   rt::ScriptTerminal term_;
 };
 

@@ -15,11 +15,9 @@
 namespace shelltest {
 
 void ShellTest::SetUp() {
-  oldDir_ = std::filesystem::current_path();
-  std::string pattern = (std::filesystem::temp_directory_path() / ("sundry-shell-" + std::string(6, 'X'))).string();  // mkdtemp template
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  dir_ = pattern;
-  std::filesystem::current_path(dir_);
+  scratch_.emplace("sundry-shell-");
+  ASSERT_TRUE(scratch_->ok());
+  dir_ = scratch_->path();
   rt::resetKeyboard();
   shell::forgetExtraKeys();
   rt::clearError();
@@ -40,9 +38,7 @@ void ShellTest::TearDown() {
   rt::resetKeyboard();
   shell::forgetExtraKeys();
   rt::setFixedClock(0, 0);
-  std::filesystem::current_path(oldDir_);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
+  scratch_.reset();
 }
 
 void ShellTest::keys(std::string_view script) {

@@ -2,6 +2,9 @@
 // directory, a script terminal that also keeps every presented screen, a clean keyboard and
 // the settings at their start values. Each test owns its fixture; nothing is shared.
 #pragma once
+#include <optional>
+
+#include "tests/scratch_dir.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,8 +59,8 @@ class ShellTest : public ::testing::Test {
   // Paints the whole screen with a pattern so that shadows and transparent corners show.
   static void patternScreen();
 
+  std::optional<ScratchDir> scratch_;
   std::filesystem::path dir_;
-  std::filesystem::path oldDir_;
   std::unique_ptr<RecordingTerminal> term_;
 };
 
