@@ -36,7 +36,6 @@
 #include <cassert>
 #include <initializer_list>
 #include <string>
-#include <vector>
 
 #include "forms/form_window.h"
 #include "runtime/errors.h"
@@ -335,21 +334,11 @@ void FormRun::startSelectAll() {
 }
 
 // Whether the text the operator left in the current data field is one its picture refuses
-// (a date or number that cannot be read). The text is read from the screen and tried on a
-// copy of the variable, so nothing is stored.
+// (a date or number that cannot be read); an update would quietly put the stored value back.
 bool FormRun::currentTextRefused() const {
   const int n = fields_.currentField();
   if (n < FirstData || n >= FirstData + static_cast<int>(settings_.dataFields.size())) return false;
-  const FormDataField& d = settings_.dataFields[static_cast<size_t>(n - FirstData)];
-  if (d.boxRows > 0 || !d.var.valid() || d.picture.width() <= 0 ||
-      d.picture.kind() == rt::Picture::Kind::Text) {
-    return false;
-  }
-  const std::string typed = textAt(window_, d.row, d.col, d.picture.width());
-  std::vector<uint8_t> copy(d.var.ptr, d.var.ptr + d.var.size);
-  rt::VarRef probe = d.var;
-  probe.ptr = copy.data();
-  return !d.picture.deformat(typed, probe);
+  return fields_.refuses(n);
 }
 
 // After a save that did not leave: back to the turns, with the cursor where the save sent

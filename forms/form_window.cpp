@@ -11,15 +11,6 @@ uint8_t colourAt(const rt::Window& window, int row, int col) {
   return rt::Screen::inside(r, c) ? rt::screen().at(r, c).attr : window.colour();
 }
 
-std::string textAt(const rt::Window& window, int row, int col, int width) {
-  std::string text;
-  for (int i = 0; i < width; ++i) {
-    const int r = window.top() + row - 1, c = window.left() + col - 1 + i;
-    text.push_back(rt::Screen::inside(r, c) ? static_cast<char>(rt::screen().at(r, c).ch) : ' ');
-  }
-  return text;
-}
-
 void drawFormWindow(rt::Window& window, const FormWindow& settings) {
   if (settings.frameRows > 0 && settings.frameCols > 0) {
     window.box(1, 1, settings.frameRows, settings.frameCols, rt::Frame::Single,

@@ -2,7 +2,6 @@
 // FormWindow's size and place) and so closes it on every way out; drawing cannot fail.
 #pragma once
 #include <cstdint>
-#include <string>
 
 #include "forms/form_settings.h"
 #include "runtime/window.h"
@@ -16,9 +15,5 @@ void drawFormWindow(rt::Window& window, const FormWindow& settings);
 // The attribute currently shown at a window position (the window's colour when the
 // position is off the screen).
 uint8_t colourAt(const rt::Window& window, int row, int col);
-
-// The characters (code page 437) currently shown from a window position, `width` of them;
-// positions off the screen read as blanks.
-std::string textAt(const rt::Window& window, int row, int col, int width);
 
 }  // namespace forms

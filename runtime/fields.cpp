@@ -273,6 +273,17 @@ void Fields::updateCurrent() {
   s_->draw(n);
 }
 
+bool Fields::refuses(int n) const {
+  if (!s_->valid(n)) return false;
+  const InputField& f = s_->at(n);
+  if (f.def.kind != FieldKind::Entry || !f.def.var.valid() || f.picture().width() <= 0) return false;
+  // Tried on a copy of the variable: asking stores nothing.
+  std::vector<uint8_t> copy(f.def.var.ptr, f.def.var.ptr + f.def.var.size);
+  VarRef probe = f.def.var;
+  probe.ptr = copy.data();
+  return !f.picture().deformat(f.text, probe);
+}
+
 void Fields::display() {
   for (int n = 1; n <= s_->count(); ++n) {
     s_->loadFromVariable(n);

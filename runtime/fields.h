@@ -112,6 +112,9 @@ class Fields {
   // A text the picture refuses leaves the variable as it was and shows it again.
   void update();
   void updateCurrent();
+  // Whether field n holds text the operator typed that its picture refuses, so that an
+  // update would put the stored value back (a date or number that cannot be read).
+  bool refuses(int n) const;
   // Variables -> screen, all fields (and display fields) or the current one.
   void display();
   void displayCurrent();

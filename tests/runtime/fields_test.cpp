@@ -113,7 +113,11 @@ TEST_F(AcceptTest, UpdateStoresTypedTextAndRestoresARefusedOne) {
   keys("\"13/45/91\" F3");
   f.accept();
   EXPECT_EQ(textAt(2, 3, 8), "13/45/91");
+  EXPECT_TRUE(f.refuses(1)) << "the typed date cannot be read";
+  EXPECT_FALSE(f.refuses(2)) << "text is taken as typed";
+  EXPECT_EQ(day.get(), d) << "asking stores nothing";
   f.update();
+  EXPECT_FALSE(f.refuses(1)) << "once shown again, the stored value reads back";
   EXPECT_EQ(day.get(), d) << "the variable keeps its value";
   EXPECT_EQ(textAt(2, 3, 8), "03/07/91") << "and the field shows it again";
   EXPECT_EQ(code.str(), "ab");
