@@ -104,8 +104,6 @@ void Run::execute() {
   bar.highlight = t_.barColour;
   [[maybe_unused]] const int tableField = fields_->add(bar);
   assert(tableField == TableField);
-  // The colours painted under the bar, put back wherever the bar has been.
-  saveAreaColours();
 
   locText_.assign(static_cast<size_t>(std::max(t_.locator.width, 0)), ' ');
   KeyBuffering buffering(file_, t_.key);
@@ -191,7 +189,6 @@ bool Run::pass() {
     fields_->accept();
     field_ = fields_->field();
     key = rt::keyCode();
-    restoreAreaColours();
   }
   lastKey_ = key;
   if (field_ == TableField) {

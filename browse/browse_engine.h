@@ -113,8 +113,6 @@ class Run {
   void blankRow(int row);
   void clearArea();
   int clampedRow(int row) const;
-  void saveAreaColours();
-  void restoreAreaColours();
   void checkInvariants() const;
 
   // Locator (browse_locator.cpp).
@@ -141,7 +139,6 @@ class Run {
   bool tableReached_ = false;  // the table field has been accepted once
   bool picked_ = false;
   std::string savedRecord_;
-  std::vector<uint8_t> areaColours_;  // attributes under the bar, row by row
   int lastKey_ = 0;
   int field_ = 0;
   Counters counters_;

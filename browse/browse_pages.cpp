@@ -136,31 +136,6 @@ void Run::blankRow(int row) { blankChars(*window_, t_.areaRow + row - 1, t_.area
 
 void Run::clearArea() { blankChars(*window_, t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth); }
 
-void Run::saveAreaColours() {
-  areaColours_.clear();
-  for (int r = 0; r < t_.pageSize; ++r)
-    for (int c = 0; c < t_.areaWidth; ++c) {
-      const int sr = window_->top() + t_.areaRow - 1 + r, sc = window_->left() + t_.areaCol - 1 + c;
-      areaColours_.push_back(rt::Screen::inside(sr, sc) ? rt::screen().at(sr, sc).attr : uint8_t{0});
-    }
-}
-
-// The bar paints its row in plain colours as it leaves it; the row's own colours come back.
-void Run::restoreAreaColours() {
-  size_t i = 0;
-  for (int r = 0; r < t_.pageSize; ++r)
-    for (int c = 0; c < t_.areaWidth; ++c, ++i) {
-      const int sr = window_->top() + t_.areaRow - 1 + r, sc = window_->left() + t_.areaCol - 1 + c;
-      if (rt::Screen::inside(sr, sc) && i < areaColours_.size()) rt::screen().at(sr, sc).attr = areaColours_[i];
-    }
-  // Columns with colours of their own keep them on every row.
-  for (int r = t_.areaRow; r < t_.areaRow + t_.pageSize; ++r) {
-    for (const Column& c : t_.columns)
-      if (c.colour != 0) window_->paint(r, c.col, 1, c.picture.width(), c.colour);
-    if (t_.computed.value && t_.computed.colour != 0) window_->paint(r, t_.computed.col, 1, t_.computed.width, t_.computed.colour);
-  }
-}
-
 bool Run::fillNext() {
   if (!readNext()) return false;
   page_.add(entryFromBuffer());

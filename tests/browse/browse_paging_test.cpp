@@ -189,5 +189,19 @@ TEST_F(BrowseTest, ScreenOfTheProjectLog) {
   EXPECT_EQ(term_->screens().at(1).at(8, 77).attr, 0x70);
 }
 
+TEST_F(BrowseTest, TheBarLeavingTheLightRedRowGivesItsColoursBack) {
+  addDays(30, Jan1());
+  keys("Ctrl-PgDn Up Up");
+  runViewAll();
+  // Screens as the keys were read: after Ctrl-PgDn the bar is on the bottom row (screen row
+  // 24, painted light red on black); Up moves it within the same accept.
+  const rt::Screen& onBottom = term_->screens().at(1);
+  EXPECT_EQ(onBottom.at(24, 10).attr, 0x70) << "the bar on the bottom row";
+  const rt::Screen& movedUp = term_->screens().at(2);
+  EXPECT_EQ(movedUp.at(23, 10).attr, 0x70) << "the bar one row up";
+  EXPECT_EQ(movedUp.at(24, 10).attr, 0x0C) << "the bottom row is light red again";
+  EXPECT_EQ(movedUp.at(24, 1).attr, 0x0C);
+}
+
 }  // namespace
 }  // namespace browsetest
