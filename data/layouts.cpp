@@ -4,6 +4,7 @@
 #include "data/layouts.h"
 
 #include <array>
+#include <string_view>
 
 namespace data {
 namespace {
@@ -222,5 +223,15 @@ constexpr rt::FileLayout MES_LAYOUT{"MESSAGES.DAT", "MES", sizeof(MessagesRecord
                                     0, kMessagesFields, {}};
 constexpr rt::FileLayout ROL_LAYOUT{"ROLL_UP.DAT", "ROL", sizeof(RollUpRecord), kFileAttr, "MEMO", 0,
                                     kRollUpFields, kRollUpKeys};
+
+bool isDateField(const rt::FieldDesc& field) {
+  static constexpr std::string_view DateFields[] = {
+      "LOG:DATE", "ARC:DATE", "ROL:DATE", "TRA:DATE", "CLI:LASTDTE", "CLI:CALLBACK",
+  };
+  if (field.type != rt::VarType::Long) return false;
+  for (std::string_view name : DateFields)
+    if (name == field.name) return true;
+  return false;
+}
 
 }  // namespace data

@@ -1,6 +1,5 @@
 #include "tools/catalogue.h"
 
-#include <cstring>
 #include <string>
 
 #include "tools/text_match.h"
@@ -8,12 +7,6 @@
 namespace hwdata {
 
 namespace {
-
-// The LONG fields that hold dates. The field table gives only the type, and a date is a
-// LONG like any other, so the tool names them here to show them as mm/dd/yyyy.
-constexpr const char* DateFieldNames[] = {
-    "LOG:DATE", "ARC:DATE", "ROL:DATE", "TRA:DATE", "CLI:LASTDTE", "CLI:CALLBACK",
-};
 
 std::string_view withoutExtension(std::string_view fileName) {
   size_t dot = fileName.rfind('.');
@@ -41,13 +34,7 @@ bool isDataFileNamed(std::string_view name) {
 std::vector<bool> dateFields(const rt::FileLayout& layout) {
   std::vector<bool> flags;
   flags.reserve(layout.fields.size());
-  for (const rt::FieldDesc& f : layout.fields) {
-    bool isDate = false;
-    if (f.type == rt::VarType::Long)
-      for (const char* name : DateFieldNames)
-        if (std::strcmp(name, f.name) == 0) isDate = true;
-    flags.push_back(isDate);
-  }
+  for (const rt::FieldDesc& f : layout.fields) flags.push_back(data::isDateField(f));
   return flags;
 }
 
