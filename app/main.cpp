@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "runtime/terminal.h"
-#include "runtime/terminal_curses.h"
-#include "shell/main_procedure.h"
+#include "runtime/term/terminal.h"
+#include "runtime/term/terminal_curses.h"
+#include "app/main_procedure.h"
 
 int main() {
   rt::CursesTerminal terminal;

@@ -18,11 +18,11 @@
 #include "browse/browse_engine.h"
 #include "browse/view_all.h"
 #include "data/files.h"
-#include "runtime/clock.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/picture.h"
-#include "runtime/terminal_script.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/ui/picture.h"
+#include "runtime/term/terminal_script.h"
 #include "shell/globals.h"
 
 namespace {

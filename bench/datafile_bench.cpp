@@ -16,8 +16,8 @@
 
 #include "data/files.h"
 #include "data/layouts.h"
-#include "runtime/datafile.h"
-#include "runtime/errors.h"
+#include "runtime/files/datafile.h"
+#include "runtime/base/errors.h"
 
 namespace {
 

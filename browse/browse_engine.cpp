@@ -26,11 +26,11 @@
 #include <cstring>
 
 #include "browse/cell_text.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/prompts.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "browse/browse_table.h"
-#include "runtime/fields.h"
-#include "runtime/memtable.h"
-#include "runtime/window.h"
+#include "runtime/ui/fields.h"
+#include "runtime/base/memtable.h"
+#include "runtime/ui/window.h"
 
 namespace browse {
 

@@ -6,10 +6,10 @@
 #include <cassert>
 
 #include "browse/browse_engine.h"
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
-#include "runtime/picture.h"
-#include "runtime/values.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/ui/picture.h"
+#include "runtime/base/values.h"
 
 namespace browse {
 

@@ -7,10 +7,10 @@
 
 #include "browse/browse_engine.h"
 #include "browse/cell_text.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
 #include "shell/error_report.h"
 
 namespace browse {

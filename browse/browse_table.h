@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/datafile.h"
-#include "runtime/keys.h"
-#include "runtime/picture.h"
-#include "runtime/values.h"
-#include "runtime/window.h"
+#include "runtime/files/datafile.h"
+#include "runtime/term/keys.h"
+#include "runtime/ui/picture.h"
+#include "runtime/base/values.h"
+#include "runtime/ui/window.h"
 
 namespace browse {
 

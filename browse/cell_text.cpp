@@ -1,7 +1,7 @@
 // Character-only cell writes: see cell_text.h.
 #include "browse/cell_text.h"
 
-#include "runtime/screen.h"
+#include "runtime/term/screen.h"
 
 namespace browse {
 namespace {

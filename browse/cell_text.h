@@ -5,7 +5,7 @@
 #pragma once
 #include <string_view>
 
-#include "runtime/window.h"
+#include "runtime/ui/window.h"
 
 namespace browse {
 

@@ -4,8 +4,8 @@
 #include "browse/browse_engine.h"
 #include "data/files.h"
 #include "forms/ed_view.h"
-#include "runtime/picture.h"
-#include "runtime/window.h"
+#include "runtime/ui/picture.h"
+#include "runtime/ui/window.h"
 
 namespace browse {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "data/layouts.h"
-#include "runtime/datafile.h"
+#include "runtime/files/datafile.h"
 
 namespace data {
 

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "runtime/datafile.h"
-#include "runtime/values.h"
+#include "runtime/files/datafile.h"
+#include "runtime/base/values.h"
 
 namespace data {
 

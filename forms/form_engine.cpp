@@ -38,12 +38,12 @@
 #include <string>
 
 #include "forms/form_window.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
-#include "runtime/values.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal.h"
+#include "runtime/base/values.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/key_code_service.h"

@@ -9,8 +9,8 @@
 
 #include "forms/form_settings.h"
 #include "forms/snapshot_store.h"
-#include "runtime/fields.h"
-#include "runtime/window.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/window.h"
 
 namespace forms {
 

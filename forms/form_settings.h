@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/datafile.h"
-#include "runtime/picture.h"
-#include "runtime/values.h"
+#include "runtime/files/datafile.h"
+#include "runtime/ui/picture.h"
+#include "runtime/base/values.h"
 
 namespace forms {
 

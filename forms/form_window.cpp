@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runtime/screen.h"
+#include "runtime/term/screen.h"
 
 namespace forms {
 

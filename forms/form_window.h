@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "forms/form_settings.h"
-#include "runtime/window.h"
+#include "runtime/ui/window.h"
 
 namespace forms {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/datafile.h"
-#include "runtime/memtable.h"
+#include "runtime/files/datafile.h"
+#include "runtime/base/memtable.h"
 
 namespace forms {
 

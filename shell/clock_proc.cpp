@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "runtime/clock.h"
-#include "runtime/screen.h"
+#include "runtime/base/clock.h"
+#include "runtime/term/screen.h"
 #include "shell/globals.h"
 
 namespace shell {

@@ -1,5 +1,5 @@
 #include "shell/dos_services.h"
 
-#include "runtime/program.h"
+#include "runtime/term/program.h"
 
 void GODOS(int16_t code) { rt::exitProgram(code); }

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "runtime/clock.h"
-#include "runtime/errors.h"
-#include "runtime/keyboard.h"
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal.h"
+#include "runtime/ui/window.h"
 #include "shell/clock_proc.h"
 
 namespace shell {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/values.h"
+#include "runtime/base/values.h"
 
 namespace g {
 

@@ -1,5 +1,5 @@
 #include "shell/key_code_service.h"
 
-#include "runtime/keyboard.h"
+#include "runtime/ui/keyboard.h"
 
 void CLRKCD() { *rt::keyCodeLocation() = 0; }

@@ -4,7 +4,7 @@
 #pragma once
 #include <span>
 
-#include "runtime/window.h"
+#include "runtime/ui/window.h"
 
 namespace shell {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/terminal.h"
-#include "runtime/values.h"
+#include "runtime/term/terminal.h"
+#include "runtime/base/values.h"
 
 namespace shell {
 namespace {

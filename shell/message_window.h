@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/window.h"
+#include "runtime/ui/window.h"
 
 namespace shell {
 

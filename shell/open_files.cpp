@@ -3,9 +3,9 @@
 #include <string>
 
 #include "data/files.h"
-#include "runtime/errors.h"
-#include "runtime/terminal.h"
-#include "runtime/window.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/terminal.h"
+#include "runtime/ui/window.h"
 #include "shell/dos_services.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"

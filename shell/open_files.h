@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "runtime/datafile.h"
+#include "runtime/files/datafile.h"
 
 // Opens `file`. Left-out parameters:
 //   record  the file's record buffer; when given, it is cleared after a successful open

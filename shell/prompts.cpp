@@ -1,10 +1,10 @@
 #include "shell/prompts.h"
 
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
-#include "runtime/terminal.h"
-#include "runtime/window.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal.h"
+#include "runtime/ui/window.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"
 

@@ -1,8 +1,8 @@
 #include "shell/run_program.h"
 
-#include "runtime/program.h"
-#include "runtime/terminal.h"
-#include "runtime/window.h"
+#include "runtime/term/program.h"
+#include "runtime/term/terminal.h"
+#include "runtime/ui/window.h"
 #include "shell/open_files.h"
 
 void G_RUNPROC(const std::string& name) {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/values.h"
+#include "runtime/base/values.h"
 #include "shell/globals.h"
 
 namespace shell {

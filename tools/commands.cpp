@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.h"
+#include "runtime/base/errors.h"
 #include "tools/catalogue.h"
 #include "tools/demo_data.h"
 #include "tools/dump_load.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/files.h"
-#include "runtime/clock.h"
-#include "runtime/errors.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "tools/demo_names.h"
 #include "tools/owner_access.h"
 

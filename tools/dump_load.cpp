@@ -5,8 +5,8 @@
 #include <map>
 #include <optional>
 
-#include "runtime/errors.h"
-#include "runtime/values.h"
+#include "runtime/base/errors.h"
+#include "runtime/base/values.h"
 #include "tools/csv.h"
 #include "tools/field_text.h"
 #include "tools/text_match.h"

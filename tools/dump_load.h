@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/datafile.h"
+#include "runtime/files/datafile.h"
 
 namespace hwdata {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <system_error>
 
-#include "runtime/clock.h"
-#include "runtime/screen.h"
-#include "runtime/utf8.h"
-#include "runtime/values.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/cp437.h"
+#include "runtime/base/utf8.h"
+#include "runtime/base/values.h"
 #include "tools/text_match.h"
 
 namespace hwdata {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/datafile.h"
+#include "runtime/files/datafile.h"
 
 namespace hwdata {
 

@@ -1,6 +1,6 @@
 #include "tools/owner_access.h"
 
-#include "runtime/errors.h"
+#include "runtime/base/errors.h"
 #include "tools/password.h"
 
 namespace hwdata {

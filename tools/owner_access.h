@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "runtime/datafile.h"
+#include "runtime/files/datafile.h"
 
 namespace hwdata {
 

@@ -2,8 +2,8 @@
 // another station deleted, the empty file, lookup mode and leaving.
 #include <gtest/gtest.h>
 
-#include "runtime/clock.h"
-#include "runtime/errors.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "shell/globals.h"
 #include "tests/browse/browse_fixture.h"
 

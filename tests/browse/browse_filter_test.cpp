@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/view_all.h"
-#include "runtime/clock.h"
+#include "runtime/base/clock.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace browsetest {

@@ -4,10 +4,10 @@
 #include <deque>
 
 #include "browse/view_all.h"
-#include "runtime/errors.h"
-#include "runtime/help.h"
-#include "runtime/keyboard.h"
-#include "runtime/picture.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/help.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/ui/picture.h"
 #include "shell/globals.h"
 
 namespace browsetest {

@@ -17,8 +17,8 @@
 
 #include "browse/browse_engine.h"
 #include "data/files.h"
-#include "runtime/screen.h"
-#include "runtime/terminal_script.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal_script.h"
 
 namespace browsetest {
 

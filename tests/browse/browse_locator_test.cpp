@@ -2,7 +2,7 @@
 // with repositioning only when no key is waiting.
 #include <gtest/gtest.h>
 
-#include "runtime/clock.h"
+#include "runtime/base/clock.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace browsetest {

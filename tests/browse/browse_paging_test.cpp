@@ -2,8 +2,8 @@
 // records each move reads.
 #include <gtest/gtest.h>
 
-#include "runtime/clock.h"
-#include "runtime/screen.h"
+#include "runtime/base/clock.h"
+#include "runtime/term/screen.h"
 #include "tests/browse/browse_fixture.h"
 
 namespace browsetest {

@@ -2,7 +2,7 @@
 // off commands, a process called in place of the form, and a hot key.
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
+#include "runtime/base/errors.h"
 #include "shell/globals.h"
 #include "tests/browse/browse_fixture.h"
 

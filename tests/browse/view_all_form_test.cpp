@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "browse/view_all.h"
-#include "runtime/clock.h"
-#include "runtime/errors.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "shell/globals.h"
 #include "tests/browse/browse_fixture.h"
 

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/errors.h"
-#include "runtime/fields.h"
-#include "runtime/picture.h"
-#include "runtime/screen.h"
-#include "runtime/values.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/picture.h"
+#include "runtime/term/screen.h"
+#include "runtime/base/values.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 

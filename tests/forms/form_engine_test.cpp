@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "data/files.h"
-#include "runtime/errors.h"
-#include "runtime/screen.h"
-#include "runtime/values.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/screen.h"
+#include "runtime/base/values.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 

@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
-#include "runtime/clock.h"
-#include "runtime/errors.h"
-#include "runtime/help.h"
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/help.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "data/files.h"
-#include "runtime/datafile.h"
-#include "runtime/screen.h"
-#include "runtime/terminal_script.h"
+#include "runtime/files/datafile.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal_script.h"
 
 namespace formtest {
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "forms/ed_view.h"
-#include "runtime/errors.h"
-#include "runtime/screen.h"
-#include "runtime/values.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/screen.h"
+#include "runtime/base/values.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 

@@ -7,9 +7,9 @@
 #include <iterator>
 #include <vector>
 
-#include "runtime/clock.h"
-#include "runtime/errors.h"
-#include "runtime/screen.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/screen.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace shelltest {

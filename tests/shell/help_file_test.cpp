@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/help.h"
-#include "runtime/screen.h"
+#include "runtime/ui/help.h"
+#include "runtime/term/screen.h"
 
 namespace {
 

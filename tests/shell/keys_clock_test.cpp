@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "runtime/clock.h"
-#include "runtime/fields.h"
-#include "runtime/keyboard.h"
-#include "runtime/keys.h"
-#include "runtime/screen.h"
-#include "runtime/window.h"
+#include "runtime/base/clock.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
+#include "runtime/ui/window.h"
 #include "shell/clock_proc.h"
 #include "shell/dos_services.h"
 #include "shell/extra_keys.h"

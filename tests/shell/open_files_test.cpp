@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/files.h"
-#include "runtime/errors.h"
-#include "runtime/screen.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/screen.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/run_program.h"

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "data/files.h"
-#include "runtime/clock.h"
-#include "runtime/errors.h"
-#include "runtime/help.h"
-#include "runtime/keyboard.h"
-#include "runtime/values.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
+#include "runtime/ui/help.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/base/values.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
 #include "shell/open_files.h"

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/screen.h"
-#include "runtime/terminal_script.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal_script.h"
 
 namespace shelltest {
 

@@ -10,8 +10,8 @@
 
 #include "data/files.h"
 #include "data/layouts.h"
-#include "runtime/clock.h"
-#include "runtime/errors.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "tests/tools/tool_runner.h"
 #include "tools/demo_data.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "data/layouts.h"
-#include "runtime/clock.h"
-#include "runtime/errors.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "data/layouts.h"
-#include "runtime/errors.h"
+#include "runtime/base/errors.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {

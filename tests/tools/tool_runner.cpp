@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "runtime/errors.h"
+#include "runtime/base/errors.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/datafile.h"
+#include "runtime/files/datafile.h"
 
 namespace tooltest {
 

@@ -1,0 +1,51 @@
+#include "app/main_menu.h"
+
+#include "browse/view_all.h"
+#include "runtime/ui/window.h"
+#include "shell/run_program.h"
+
+namespace shell {
+namespace {
+
+void runReceivables() { G_RUNPROC("RCVBL.EXE"); }
+void runRollUp() { G_RUNPROC("TALLYUP.EXE"); }
+
+// One row per item. An item whose procedure is not part of the program yet runs nothing.
+constexpr std::array<MenuEntry, 12> Items = {{
+    {"Accounts Receivable", 3, 11, runReceivables},
+    {"Archive A Project", 4, 12, nullptr},
+    {"Archive Utility", 5, 13, nullptr},
+    {"Client System", 6, 14, nullptr},
+    {"Delete A Project", 7, 12, nullptr},
+    {"Mark Entries As Printed", 8, 9, nullptr},
+    {"Maintain Status File", 9, 10, nullptr},
+    {"Messages", 10, 16, nullptr},
+    {"Roll Up Menu", 11, 14, runRollUp},
+    {"Printer Setup", 12, 14, nullptr},
+    {"Tag Entries To Reprint", 13, 9, nullptr},
+    {"View/Edit All Log Entries", 14, 8, VIEW_ALL},
+}};
+
+// 17 x 40 at screen row 4, column 23: a 38-column frame over rows 1-16 with the title in
+// a gap of its top line, and a shadow that leaves the two outer corners transparent.
+void drawMenuWindow(rt::Window& w) {
+  w.box(1, 1, 16, 38, rt::Frame::Single, 0x70);
+  w.show(1, 8, " MISCELLANEOUS OPTIONS ", 0x0E);
+  w.shadow(17, 3, 1, 38);
+  w.shadow(3, 39, 14, 2);
+  w.transparent(17, 1, 1, 2);
+  w.transparent(1, 39, 2, 2);
+}
+
+}  // namespace
+
+const std::array<MenuEntry, 12>& mainMenuItems() { return Items; }
+
+}  // namespace shell
+
+void OPTIONS() {
+  rt::Window w(17, 40, 4, 23, 0x1F);
+  w.setHelp("OPT_MENU");
+  shell::drawMenuWindow(w);
+  shell::runMenu(w, shell::mainMenuItems(), 1, 31);
+}

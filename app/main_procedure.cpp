@@ -1,0 +1,35 @@
+#include "app/main_procedure.h"
+
+#include "runtime/ui/help.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
+#include "shell/clock_proc.h"
+#include "shell/dos_services.h"
+#include "shell/extra_keys.h"
+#include "shell/globals.h"
+#include "app/main_menu.h"
+#include "shell/open_files.h"
+#include "shell/prompts.h"
+#include "shell/settings.h"
+
+void SUNDRY() {
+  rt::screen().fill(1, 1, rt::Screen::Rows, rt::Screen::Cols, ' ', 0x07);
+  rt::setHelpFile("LOG.HLP");
+
+  // The installation's settings take the place of the runtime's start-up setting; they
+  // must be known before the files are opened.
+  shell::SettingsError bad;
+  if (!shell::loadSettings(bad)) {
+    PAUSEMSG_(bad.message, "C", 1);
+    GODOS(1);
+  }
+
+  G_OPENFILES();
+  EXTRAKEYS_(static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2),
+             static_cast<int16_t>(rt::key::EscAlias));
+  // The tag file's opening leaves the form message blank for the first form.
+  g::FormMessage.set("");
+  if (g::DateSwitch != 0 || g::TimeSwitch != 0) rt::setIdle(CLOCK_);
+  OPTIONS();
+}

@@ -1,0 +1,199 @@
+// Keyed data files. A DataFile is one file of a fixed layout on one SQLite database, with one
+// record buffer (and memo buffer) that the program owns and shares. It lives for the run;
+// open/close may repeat. Every operation sets the runtime's error code and text (errors.h):
+// 0 on success, else a code of rt::err; nothing throws. Buffers are left as they were when
+// an operation fails, unless the operation says otherwise.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "runtime/base/values.h"
+
+namespace rt {
+
+// Key attribute bits. DO NOT CHANGE: written in file headers.
+namespace keyattr {
+constexpr uint8_t Duplicates = 0x10;
+constexpr uint8_t NoCase = 0x20;
+constexpr uint8_t Optional = 0x40;
+}  // namespace keyattr
+
+// File attribute bits. DO NOT CHANGE: written in file headers.
+namespace fileattr {
+constexpr uint8_t Create = 0x80;
+constexpr uint8_t Reuse = 0x20;
+constexpr uint8_t Memo = 0x08;
+constexpr uint8_t Encrypted = 0x04;
+constexpr uint8_t Owned = 0x02;
+}  // namespace fileattr
+
+struct FieldDesc {
+  const char* name;  // with prefix, e.g. "LOG:PROJECT"
+  VarType type;
+  uint16_t offset;
+  uint16_t size;
+  uint8_t digits;    // DECIMAL only
+  uint8_t decimals;  // DECIMAL only
+};
+
+struct KeyDesc {
+  const char* name;          // e.g. "LOG:LOG_KEY"
+  uint8_t attributes;        // keyattr bits
+  uint8_t componentCount;
+  uint8_t components[4];     // indexes into the layout's fields
+};
+
+struct FileLayout {
+  const char* fileName;      // e.g. "LOG.DAT", in the current directory
+  const char* prefix;        // e.g. "LOG"
+  uint16_t recordSize;
+  uint8_t attributes;        // fileattr bits as the header gives them
+  const char* memoName;      // header's memo name ("MEMO" or "")
+  uint16_t memoSize;         // 0 when the file has no memo
+  std::span<const FieldDesc> fields;
+  std::span<const KeyDesc> keys;
+};
+
+enum class Fill { Blank, Lowest, Highest };
+
+// A key number: 1 for the first key of the layout, 2 for the next... A type of its own so that
+// get(key) and get(recordNumber) cannot be mistaken for each other; it converts to int for the
+// operations that take `int key`.
+struct Key {
+  int number;
+  constexpr operator int() const { return number; }
+};
+
+class DataFile {
+ public:
+  // `record` is the file's record buffer (layout.recordSize bytes), `memo` its memo buffer
+  // (layout.memoSize bytes) or nullptr. Both outlive the DataFile.
+  DataFile(const FileLayout& layout, void* record, char* memo = nullptr);
+  ~DataFile();
+  DataFile(const DataFile&) = delete;
+  DataFile& operator=(const DataFile&) = delete;
+
+  const FileLayout& layout() const;
+
+  // The directory that holds the file; the current directory when empty (the default).
+  void setDirectory(std::string directory);
+
+  // --- Opening ---
+  // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another program (or
+  // not writable); 46 its keys must be rebuilt (buildKeys); 47 not a data file of this layout
+  // (a foreign or damaged database, another file's layout), never changed by the attempt.
+  // Opening reads only the file's schema and header: its time does not grow with the records.
+  // After an open the order is physical, before the first record, and pointer() is 0.
+  void open();       // exclusive: a second program opening the file is refused (5)
+  void share();      // shared with other stations (busy time-out of 5 s)
+  // Harmless when not open; commits buffered writes, releases a hold. Closed either way; when
+  // that last commit fails, its error is left (the writes it held are lost).
+  void close();
+  // Makes an empty file and leaves it open exclusively; an existing file is never replaced
+  // (5). The file appears whole or not at all.
+  void create();
+  void buildKeys();  // rebuilds every key; leaves the file open exclusively
+  bool isOpen() const;
+
+  // --- Positioning ---
+  // Positions in a key order are (key value, record number) pairs. After a set, next() reads
+  // the first record at or after the position and previous() the last one at or before it;
+  // after a read, next() and previous() read the records after and before that record.
+  // Reading continues from the key position of the last record read, so records added or
+  // deleted meanwhile (by any station) never derail a scan; no read stays open between calls.
+  // A run of reads in one direction fetches ahead in small batches (each statement run to its
+  // end); the rows kept are dropped as soon as this file or another station changes the file.
+  // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
+  // setKeyAtBuffer: next reads the first record of the buffer's value (or the first beyond),
+  // previous the last one of it (or the last before). setKeyAt is inclusive both ways: next
+  // and previous both read the record at that value and number when it exists. After next
+  // or previous fails at an end (33), reading the other way starts from that end.
+  void setKey(int key);                          // key order, before its first record
+  void setKeyEnd(int key);                       // key order, after its last record
+  void setKeyAtBuffer(int key);                  // at the key value in the record buffer
+  void setKeyAt(int key, int32_t recordNumber);  // at the buffer's key value and that number
+  void setPhysical();                            // record-number order, before the first
+  void next();                                   // 33 at the end
+  void previous();                               // 33 at the beginning
+  bool eof();                                    // no record after the position
+  bool bof();                                    // no record before the position
+  void skip(int32_t n);                          // moves n records (back when negative), stops at an end
+
+  // --- Reading ---
+  // A get is a read: it fills the buffers, sets pointer() and puts the position of the
+  // current order on the record read. get(0) leaves no record current (pointer() 0) and
+  // reads nothing.
+  void get(Key key);                 // the first record whose key equals the buffer's (35)
+  void get(int32_t recordNumber);    // by record number (35 when there is none)
+  int32_t pointer() const;           // number of the last record read or added (0: none)
+  int32_t records();                 // number of records
+
+  // --- Writing ---
+  // Each add, put and remove is committed when it returns, unless buffered (stream). Record
+  // numbers never change; a file that reuses deleted space gives the lowest deleted number
+  // to the next add, files without that attribute never give a number twice. A put
+  // writes the fields that differ from the record as this file last read or wrote it (all
+  // of them when it holds no such image) and leaves the read position where it was, so a
+  // scan that rewrites key fields does not skip.
+  // duplicate() is false for keys that allow duplicates and for records an optional key
+  // leaves out; the last record read (pointer()) is not compared with itself.
+  void add();      // adds the buffer as a new record; pointer() is its number (40 duplicate)
+  void put();      // rewrites the last record read (40 duplicate, 35 gone); ends a hold
+  void remove();   // deletes the last record read; ends a hold
+  bool duplicate(int key);  // whether the buffer's value would repeat a unique key's value
+
+  // --- Stations ---
+  // A hold is a write transaction (BEGIN IMMEDIATE) from hold() to put, remove or release:
+  // other stations can read but not write the file meanwhile. 43 when another station's
+  // write did not end within the time-out. lock() is the same for a whole run (32 on
+  // time-out); writes under a lock are still committed when they return.
+  void hold(int seconds = -1);   // from now to put, remove or release: the record read next
+                                 // is held; waits at most `seconds` (-1: the 5 s default)
+  void release();
+  void lock(int seconds);        // whole file, waits at most `seconds` (32 on time-out)
+  void unlock();
+
+  // --- Buffering ---
+  // While buffered, writes are grouped into atomic commits of about setStreamGroup() writes
+  // (10000 by default). A group commit falls just before a read (next, previous, get), never
+  // between two writes, so the writes made for one record read are committed together; a
+  // process killed at any instant leaves each commit wholly done or not at all. A write that
+  // fails with an I/O error, a full disk or lack of memory may undo the writes not yet
+  // committed (its error text says so); buffering, like a lock, then goes on in a new commit.
+  void stream();   // buffered writing: writes are grouped into a few atomic commits
+  void flush();    // ends buffered writing; everything written is committed
+  // Buffered writing over this file and `other` together: `other` borrows this file's
+  // connection (the file is attached to it), so each group commit, and the final flush,
+  // commits both files atomically (the files use rollback journals, which make a commit over
+  // attached files atomic; a write-ahead log would not). A run that moves records from one
+  // file to the other thus never loses or doubles one. Both must be open in the same mode and
+  // neither held, locked or buffered; flush() or close() on either ends it.
+  void streamJoint(DataFile& other);
+  void setStreamGroup(int writes);
+  // Buffered key updating, a hint: the page cache grows to `factor` of the file (16-64 MiB).
+  void bufferKey(int key, double factor);
+  void unbufferKey(int key);
+
+  // --- Buffers ---
+  void clear(Fill fill = Fill::Blank);  // blanks and zeros, lowest or highest values
+  void* record() const;
+  char* memo() const;
+
+  // --- Owned and encrypted files ---
+  // The owner password for reading and writing the records of an owned file (48 without it
+  // or when it is wrong). Give it after opening: it is kept only in locked memory and wiped
+  // when the file closes (or reopens). The record key is derived from it (Argon2id, about
+  // 0.1 s) at the first record read or written, never at open; the first password that
+  // writes a record to a new file becomes the file's password.
+  void setOwnerPassword(std::string_view password);
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt

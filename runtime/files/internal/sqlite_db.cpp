@@ -1,0 +1,138 @@
+#include "runtime/files/internal/sqlite_db.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "runtime/base/errors.h"
+
+namespace rt::sql {
+
+int Statement::prepare(sqlite3* db, std::string_view sql) {
+  sqlite3_finalize(stmt_);
+  stmt_ = nullptr;
+  return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                            &stmt_, nullptr);
+}
+
+void Statement::bind(int index, const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Null: bindNull(index); break;
+    case Value::Kind::Integer: bindInt(index, v.i); break;
+    case Value::Kind::Real: sqlite3_bind_double(stmt_, index, v.d); break;
+    case Value::Kind::Text: bindText(index, v.s); break;
+    case Value::Kind::Blob: bindBlob(index, v.s); break;
+  }
+}
+
+std::string_view Statement::columnText(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
+  return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
+}
+
+std::string_view Statement::columnBlob(int col) const {
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
+  return p ? std::string_view(p, static_cast<size_t>(n)) : std::string_view();
+}
+
+Value Statement::column(int col) const {
+  switch (columnType(col)) {
+    case SQLITE_INTEGER: return Value::integer(columnInt(col));
+    case SQLITE_FLOAT: return Value::real(columnReal(col));
+    case SQLITE_TEXT: return Value::text(std::string(columnText(col)));
+    case SQLITE_BLOB: return Value::blob(std::string(columnBlob(col)));
+    default: return {};
+  }
+}
+
+Row Row::of(const Statement& s) {
+  Row r;
+  const int n = sqlite3_column_count(s.get());
+  r.cols.reserve(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) r.cols.push_back(s.column(c));
+  return r;
+}
+
+int Row::columnType(int col) const {
+  switch (column(col).kind) {
+    case Value::Kind::Integer: return SQLITE_INTEGER;
+    case Value::Kind::Real: return SQLITE_FLOAT;
+    case Value::Kind::Text: return SQLITE_TEXT;
+    case Value::Kind::Blob: return SQLITE_BLOB;
+    default: return SQLITE_NULL;
+  }
+}
+
+int64_t Row::columnInt(int col) const {
+  const Value& v = column(col);
+  if (v.kind == Value::Kind::Integer) return v.i;
+  if (v.kind == Value::Kind::Real) return static_cast<int64_t>(v.d);
+  if (v.kind == Value::Kind::Text) return std::strtoll(v.s.c_str(), nullptr, 10);
+  return 0;
+}
+
+double Row::columnReal(int col) const {
+  const Value& v = column(col);
+  if (v.kind == Value::Kind::Real) return v.d;
+  if (v.kind == Value::Kind::Integer) return static_cast<double>(v.i);
+  if (v.kind == Value::Kind::Text) return std::strtod(v.s.c_str(), nullptr);
+  return 0;
+}
+
+std::string Row::columnText(int col) const {
+  const Value& v = column(col);
+  if (v.kind == Value::Kind::Text || v.kind == Value::Kind::Blob) return v.s;
+  if (v.kind == Value::Kind::Integer) return std::to_string(v.i);
+  if (v.kind == Value::Kind::Real) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.15g", v.d);
+    return buf;
+  }
+  return {};
+}
+
+std::string_view Row::columnBlob(int col) const {
+  const Value& v = column(col);
+  return v.kind == Value::Kind::Blob || v.kind == Value::Kind::Text ? std::string_view(v.s) : std::string_view();
+}
+
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+bool failFrom(sqlite3* db, int rc, std::string_view file) {
+  const std::string name(file);
+  const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  switch (rc & 0xFF) {
+    case SQLITE_CONSTRAINT:
+      if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
+        return fail(err::DuplicateKey, "Creates Duplicate Key");
+      return fail(err::DiskError, "File System Error: " + name + ": " + msg);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return fail(err::FileLocked, "File Is Locked: " + name + " is busy");
+    case SQLITE_CORRUPT:
+      return fail(err::InvalidFile, "Invalid Data File: " + name + " is damaged");
+    case SQLITE_NOTADB:
+      return fail(err::InvalidFile, "Invalid Data File: " + name + " is not a database");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return fail(err::AccessDenied, "Access Denied: " + name + " cannot be written");
+    case SQLITE_FULL:
+      return fail(err::DiskError, "File System Error: disk full writing " + name);
+    default:
+      return fail(err::DiskError, "File System Error: " + name + ": " + msg);
+  }
+}
+
+std::string quoted(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace rt::sql

@@ -1,0 +1,486 @@
+#include "runtime/term/terminal_curses.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "runtime/term/keys.h"
+#include "runtime/term/program.h"
+
+// ---------------------------------------------------------------------------------------------
+// Device state shared with the signal handlers. Handlers may only write prepared bytes and
+// set terminal modes (both async-signal-safe); everything curses does happens later in the
+// main flow, woken through the event pipe.
+//
+//   not started --start()--> active --suspend()--> lent to a child --resume()--> active
+//   active --fatal signal--> restored, signal raised again (the process ends)
+//   active --SIGTSTP--> restored and stopped --SIGCONT--> taken back and redrawn
+//   active --stop()/exit--> restored
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// xterm's modifyOtherKeys level 2 and the kitty keyboard protocol (disambiguate): terminals
+// that know them report Ctrl-Enter, Ctrl-Esc and Ctrl-M as keys of their own; others ignore
+// the requests.
+constexpr char ExtendedKeysOn[] = "\x1b[>4;2m\x1b[>1u";
+constexpr char ExtendedKeysOff[] = "\x1b[>4m\x1b[<u";
+
+std::atomic<bool> g_deviceOurs{false};  // curses modes are in force on the device
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handlers exchange it");
+termios g_userModes{};                  // the device's modes before start()
+termios g_programModes{};               // our raw modes
+char g_restoreBytes[256];               // written by handlers to give the device back
+size_t g_restoreLength = 0;
+char g_enterBytes[256];                 // written to take it back after a stop
+size_t g_enterLength = 0;
+int g_eventPipe[2] = {-1, -1};
+rt::CursesTerminal* g_instance = nullptr;
+
+constexpr char EventResize = 'W';
+constexpr char EventContinue = 'C';
+
+void writeAll(int fd, const char* data, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, data, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+void signalEvent(char event) {
+  if (g_eventPipe[1] >= 0) {
+    const int saved = errno;
+    ssize_t ignored = write(g_eventPipe[1], &event, 1);
+    (void)ignored;  // a full pipe already holds a wake-up
+    errno = saved;
+  }
+}
+
+// Gives the device back to the user's modes. Async-signal-safe; does nothing unless it is ours.
+void restoreDevice() {
+  if (!g_deviceOurs.exchange(false)) return;
+  writeAll(STDOUT_FILENO, g_restoreBytes, g_restoreLength);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_userModes);
+}
+
+void raiseDefault(int sig) {
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+}
+
+// Crashes and requests to end: restore, then let the signal do what it would have done.
+void onEndingSignal(int sig) {
+  restoreDevice();
+  raiseDefault(sig);
+}
+
+// A stop from outside (kill -TSTP): restore, stop, and when continued have the main flow
+// take the device back and redraw.
+void onStopSignal(int sig) {
+  const int saved = errno;
+  restoreDevice();
+  raiseDefault(sig);
+  // Running again: SIGCONT has arrived.
+  struct sigaction again {};
+  again.sa_handler = onStopSignal;
+  sigemptyset(&again.sa_mask);
+  again.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &again, nullptr);
+  signalEvent(EventContinue);
+  errno = saved;
+}
+
+void onContinue(int) { signalEvent(EventContinue); }
+void onResize(int) { signalEvent(EventResize); }
+
+void install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;
+  sigaction(sig, &action, nullptr);
+}
+
+// A runaway recursion ends in SIGSEGV with no stack left to run a handler on, so the ending
+// signals run on a stack of their own (unless one is installed already, by a sanitizer say).
+alignas(16) char g_signalStack[64 * 1024];
+
+void installSignalStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t own{};
+  own.ss_sp = g_signalStack;
+  own.ss_size = sizeof g_signalStack;
+  sigaltstack(&own, nullptr);
+}
+
+void installHandlers() {
+  installSignalStack();
+  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    install(sig, onEndingSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  }
+  install(SIGTSTP, onStopSignal, SA_RESTART);
+  install(SIGCONT, onContinue, SA_RESTART);
+  install(SIGWINCH, onResize, SA_RESTART);
+}
+
+void restoreAtExit() {
+  if (g_instance != nullptr) g_instance->stop();
+}
+
+// Appends a terminfo capability (absent ones add nothing).
+void appendCapability(char* buffer, size_t& length, size_t size, const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return;
+  const size_t n = std::strlen(value);
+  if (length + n >= size) return;
+  std::memcpy(buffer + length, value, n);
+  length += n;
+}
+
+void appendText(char* buffer, size_t& length, size_t size, const char* text) {
+  const size_t n = std::strlen(text);
+  if (length + n >= size) return;
+  std::memcpy(buffer + length, text, n);
+  length += n;
+}
+
+int escapeDelayFromEnvironment() {
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return 25;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000) return 25;
+  return static_cast<int>(ms);
+}
+
+// PC colours count blue, green, red from bit 0; curses counts red, green, blue.
+int toCursesColour(int pc) { return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2); }
+
+}  // namespace
+
+namespace rt {
+
+bool CursesTerminal::start(std::string& error) {
+  if (started_) return true;
+  if (g_instance != nullptr) {
+    error = "the terminal is already in use";
+    return false;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return false;
+  }
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  escDelayMs_ = escapeDelayFromEnvironment();
+  if (tcgetattr(STDIN_FILENO, &g_userModes) != 0) {
+    error = std::string("cannot read the terminal modes: ") + std::strerror(errno);
+    return false;
+  }
+  if (pipe(g_eventPipe) != 0) {
+    error = std::string("cannot make the event pipe: ") + std::strerror(errno);
+    return false;
+  }
+  for (int fd : g_eventPipe) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  // Ours are in place before curses starts, so curses installs none of its own.
+  installHandlers();
+  const auto refuse = [&](const char* why) {
+    close(g_eventPipe[0]);
+    close(g_eventPipe[1]);
+    g_eventPipe[0] = g_eventPipe[1] = -1;
+    const char* term = std::getenv("TERM");
+    error = std::string("cannot start the terminal type '") + (term ? term : "") + "'" + why;
+    return false;
+  };
+  SCREEN* device = newterm(nullptr, stdout, stdin);
+  if (device == nullptr) return refuse("");
+  // Without cursor addressing (TERM=dumb, say) the screen would come out as a stream of
+  // garbage under raw keys: refuse, and give the device back as it was.
+  const char* placeCursor = tigetstr("cup");
+  if (placeCursor == nullptr || placeCursor == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    delscreen(device);
+    return refuse(": it cannot place the cursor");
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // we read the input ourselves; curses must not look at it
+  if (has_colors()) start_color();
+
+  // Raw input: every byte reaches us, nothing is translated, nothing raises a signal.
+  termios modes{};
+  tcgetattr(STDIN_FILENO, &modes);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | PARMRK);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | IEXTEN);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &modes);
+  g_programModes = modes;
+  def_prog_mode();
+
+  g_restoreLength = 0;
+  appendText(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, ExtendedKeysOff);
+  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "sgr0");
+  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "cnorm");
+  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "rmcup");
+  g_enterLength = 0;
+  appendCapability(g_enterBytes, g_enterLength, sizeof g_enterBytes, "smcup");
+  appendText(g_enterBytes, g_enterLength, sizeof g_enterBytes, ExtendedKeysOn);
+
+  refresh();
+  writeAll(STDOUT_FILENO, ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
+  g_instance = this;
+  g_deviceOurs = true;
+  started_ = true;
+  fullRedraw_ = true;
+  // The hook first: what it lives in must outlast the exit handler registered after it.
+  setExitHook([this] { stop(); });
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(restoreAtExit);
+    atExitRegistered = true;
+  }
+  return true;
+}
+
+void CursesTerminal::stop() {
+  if (!started_) return;
+  started_ = false;
+  if (g_deviceOurs.exchange(false)) {
+    writeAll(STDOUT_FILENO, ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
+    curs_set(1);
+    endwin();
+  }
+  // The handlers stay installed but find the device no longer ours: default actions.
+  g_instance = nullptr;
+  for (int& fd : g_eventPipe) {
+    const int closing = fd;
+    fd = -1;  // first, so that no handler writes to a number about to be reused
+    if (closing >= 0) close(closing);
+  }
+  setExitHook(nullptr);
+}
+
+void CursesTerminal::suspend() {
+  if (!started_ || suspended_) return;
+  suspended_ = true;
+  if (g_deviceOurs.exchange(false)) {
+    writeAll(STDOUT_FILENO, ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
+    curs_set(1);
+    endwin();
+  }
+}
+
+void CursesTerminal::resume() {
+  if (!started_ || !suspended_) return;
+  suspended_ = false;
+  reset_prog_mode();
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_programModes);
+  refresh();
+  writeAll(STDOUT_FILENO, ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
+  g_deviceOurs = true;
+  decoder_ = KeyDecoder{};
+  followDeviceSize();  // the child may have seen the terminal resized
+  redraw();
+}
+
+void CursesTerminal::takeBackDevice() {
+  if (!started_ || suspended_ || g_deviceOurs) return;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &g_programModes);
+  writeAll(STDOUT_FILENO, g_enterBytes, g_enterLength);
+  g_deviceOurs = true;
+  decoder_ = KeyDecoder{};
+  curs_set(1);  // the restore showed the cursor; tell curses so that hiding it takes effect
+}
+
+void CursesTerminal::handleEvents() {
+  if (g_eventPipe[0] < 0) return;
+  char events[64];
+  bool resized = false, continued = false;
+  ssize_t n;
+  while ((n = read(g_eventPipe[0], events, sizeof events)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) {
+      resized = resized || events[i] == EventResize;
+      continued = continued || events[i] == EventContinue;
+    }
+  }
+  if (suspended_) return;
+  if (continued) takeBackDevice();
+  if (resized || continued) {
+    followDeviceSize();
+    redraw();
+  }
+}
+
+void CursesTerminal::followDeviceSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0 &&
+      (size.ws_row != LINES || size.ws_col != COLS)) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+}
+
+void CursesTerminal::redraw() {
+  fullRedraw_ = true;
+  clearok(curscr, TRUE);
+  draw(wanted_);
+}
+
+void CursesTerminal::present(const Screen& screen) {
+  if (!started_) return;
+  handleEvents();
+  wanted_ = screen;
+  if (suspended_) return;
+  draw(wanted_);
+}
+
+short CursesTerminal::pairFor(int fg, int bg) {
+  short& pair = pairs_[static_cast<size_t>(fg * 8 + bg)];
+  if (pair == 0 && nextPair_ < COLOR_PAIRS) {
+    pair = nextPair_++;
+    init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+  }
+  return pair;
+}
+
+void CursesTerminal::showSizeNotice() {
+  erase();
+  std::string notice = "Please make the terminal at least 80 x 25 (it is " + std::to_string(COLS) +
+                       " x " + std::to_string(LINES) + ")";
+  if (static_cast<int>(notice.size()) > COLS) notice.resize(static_cast<size_t>(COLS));
+  mvaddstr(0, 0, notice.c_str());
+  curs_set(0);
+  refresh();
+  showingNotice_ = true;
+}
+
+void CursesTerminal::draw(const Screen& screen) {
+  if (LINES < Screen::Rows || COLS < Screen::Cols) {
+    showSizeNotice();
+    return;
+  }
+  if (showingNotice_ || fullRedraw_) {
+    erase();  // whatever lies beyond our 80 x 25 corner stays blank
+    showingNotice_ = false;
+    fullRedraw_ = true;
+  }
+  const bool colours = has_colors();
+  const bool sixteen = colours && COLORS >= 16;
+  for (int row = 1; row <= Screen::Rows; ++row) {
+    for (int col = 1; col <= Screen::Cols; ++col) {
+      const Cell& cell = screen.at(row, col);
+      if (!fullRedraw_ && shown_.at(row, col) == cell) continue;
+      shown_.at(row, col) = cell;
+      const int fg = cell.attr & 0x0F, bg = (cell.attr >> 4) & 0x07;
+      attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+      short pair = 0;
+      if (sixteen) {
+        pair = pairFor(toCursesColour(fg & 7) | (fg & 8), toCursesColour(bg));
+      } else if (colours) {
+        pair = pairFor(toCursesColour(fg & 7), toCursesColour(bg));
+        if (fg & 8) attrs |= A_BOLD;  // eight colours: bright shows as bold
+      } else {
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+      }
+      if (utf8_) {
+        char32_t glyph = cp437ToUnicode(cell.ch);
+        wchar_t text[2] = {glyph == 0 ? L' ' : static_cast<wchar_t>(glyph), L'\0'};
+        cchar_t c;
+        setcchar(&c, text, attrs, pair, nullptr);
+        mvadd_wch(row - 1, col - 1, &c);
+      } else {
+        const char ascii = cp437ToAscii(cell.ch);
+        mvaddch(row - 1, col - 1,
+                static_cast<chtype>(static_cast<unsigned char>(ascii == 0 ? ' ' : ascii)) | attrs |
+                    static_cast<chtype>(COLOR_PAIR(pair)));
+      }
+    }
+  }
+  fullRedraw_ = false;
+  if (screen.cursorVisible() && Screen::inside(screen.cursorRow(), screen.cursorCol())) {
+    move(screen.cursorRow() - 1, screen.cursorCol() - 1);
+    curs_set(1);
+  } else {
+    curs_set(0);
+  }
+  refresh();
+}
+
+bool CursesTerminal::readInput() {
+  char bytes[256];
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n > 0) {
+    decoder_.feed(std::string_view(bytes, static_cast<size_t>(n)));
+    lastByte_ = std::chrono::steady_clock::now();
+    return true;
+  }
+  return n < 0 && (errno == EINTR || errno == EAGAIN);
+}
+
+int CursesTerminal::readKey(int timeoutMs) {
+  using std::chrono::milliseconds;
+  using Clock = std::chrono::steady_clock;
+  if (!started_) return key::CtrlEsc;
+  const auto deadline = Clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  const auto quietSince = [this] { return lastByte_ + milliseconds(escDelayMs_); };
+  for (;;) {
+    if (int code = decoder_.take()) return code;
+    handleEvents();
+    auto now = Clock::now();
+    if (decoder_.pending() && now >= quietSince()) {
+      decoder_.tick();  // the input went quiet: a lone Esc is a key of its own
+      continue;
+    }
+    // Always one look at the input, even with no time to wait (a poll for type-ahead).
+    long wait = -1;
+    if (timeoutMs >= 0) wait = std::max(0L, static_cast<long>(std::chrono::ceil<milliseconds>(deadline - now).count()));
+    if (decoder_.pending()) {
+      const long quiet = static_cast<long>(std::chrono::ceil<milliseconds>(quietSince() - now).count());
+      wait = wait < 0 ? quiet : std::min(wait, quiet);
+    }
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {g_eventPipe[0], POLLIN, 0}};
+    const int ready = poll(fds, 2, static_cast<int>(wait));
+    if (ready < 0) continue;  // a signal: its event, if any, is in the pipe
+    if (fds[0].revents & POLLIN) {
+      if (!readInput()) break;
+      continue;
+    }
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) break;
+    now = Clock::now();
+    const bool escapeDue = decoder_.pending() && now >= quietSince();
+    if (ready == 0 && timeoutMs >= 0 && now >= deadline && !escapeDue) return 0;
+  }
+  // The terminal is gone (hang-up): nobody is left to answer, so the run ends.
+  exitProgram(1);
+}
+
+void CursesTerminal::beep() {
+  if (started_ && !suspended_) ::beep();
+}
+
+}  // namespace rt

@@ -1,0 +1,223 @@
+// Crash safety of a run that moves entries from LOG.DAT to ARCHIVE.DAT in joint buffered
+// writing: a child process runs the move under a file-system shim that kills it (SIGKILL) at
+// its Nth write, sync, truncate or delete, for every N until the run completes. After each
+// crash, both files open cleanly and every entry is in exactly one of them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "data/files.h"
+#include "data/layouts.h"
+#include "runtime/files/datafile.h"
+#include "runtime/base/errors.h"
+#include "tests/runtime/files/datafile_test_util.h"
+
+namespace {
+
+using dftest::TempDir;
+
+// --- The crash shim: the default file system, killed at the Nth change ------------------------
+
+long g_countdown = 0;
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_shim;
+sqlite3_io_methods g_methods;
+
+struct ShimFile {
+  sqlite3_file base;
+  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+void tick() {
+  if (--g_countdown == 0) ::raise(SIGKILL);
+}
+
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real(); }
+
+int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
+int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  tick();
+  return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
+}
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  tick();
+  return realOf(f)->pMethods->xTruncate(realOf(f), size);
+}
+int shimSync(sqlite3_file* f, int flags) {
+  tick();
+  return realOf(f)->pMethods->xSync(realOf(f), flags);
+}
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int shimLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
+int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int shimCheckReserved(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
+int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
+int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int shimDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+
+int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  s->base.pMethods = nullptr;
+  const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
+  if (rc == SQLITE_OK) s->base.pMethods = &g_methods;
+  return rc;
+}
+
+int shimDelete(sqlite3_vfs*, const char* name, int syncDir) {
+  tick();  // deleting the journal is the commit point of a rollback journal
+  return g_real->xDelete(g_real, name, syncDir);
+}
+
+void installShim(long killAt) {
+  g_countdown = killAt;
+  g_real = sqlite3_vfs_find(nullptr);
+  g_shim = *g_real;
+  g_shim.zName = "crash-shim";
+  g_shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
+  g_shim.xOpen = shimOpen;
+  g_shim.xDelete = shimDelete;
+  g_methods = {};
+  g_methods.iVersion = 1;  // rollback journals need no shared memory
+  g_methods.xClose = shimClose;
+  g_methods.xRead = shimRead;
+  g_methods.xWrite = shimWrite;
+  g_methods.xTruncate = shimTruncate;
+  g_methods.xSync = shimSync;
+  g_methods.xFileSize = shimFileSize;
+  g_methods.xLock = shimLock;
+  g_methods.xUnlock = shimUnlock;
+  g_methods.xCheckReservedLock = shimCheckReserved;
+  g_methods.xFileControl = shimFileControl;
+  g_methods.xSectorSize = shimSectorSize;
+  g_methods.xDeviceCharacteristics = shimDevice;
+  sqlite3_vfs_register(&g_shim, 1);
+}
+
+// --- The run ---------------------------------------------------------------------------------
+
+constexpr int kEntries = 10;
+
+void makeFiles(const std::string& dir) {
+  data::LogRecord log{};
+  data::ArchiveRecord arc{};
+  rt::DataFile l(data::LOG_LAYOUT, &log), a(data::ARC_LAYOUT, &arc);
+  l.setDirectory(dir);
+  a.setDirectory(dir);
+  l.create();
+  a.create();
+  for (int i = 0; i < kEntries; ++i) {
+    dftest::setLog(log, i % 2 ? "MOVE" : "KEEP", "C", 100 + i, ("entry " + std::to_string(i)).c_str());
+    l.add();
+  }
+}
+
+// The archive run: every MOVE entry is added to the archive and deleted from the log, in joint
+// buffered writing with small groups so that the run makes several commits.
+int archiveRun(const std::string& dir, bool shared) {
+  data::LogRecord log{};
+  data::ArchiveRecord arc{};
+  rt::DataFile l(data::LOG_LAYOUT, &log), a(data::ARC_LAYOUT, &arc);
+  l.setDirectory(dir);
+  a.setDirectory(dir);
+  shared ? l.share() : l.open();
+  shared ? a.share() : a.open();
+  if (rt::errorCode() != 0) return 2;
+  l.setStreamGroup(3);
+  l.streamJoint(a);
+  if (rt::errorCode() != 0) return 3;
+  l.setKey(data::LOG_PROJEXT_KEY);
+  std::memset(&log, ' ', sizeof log);
+  log.PROJECT.set("MOVE");
+  l.setKeyAtBuffer(data::LOG_PROJEXT_KEY);
+  for (l.next(); rt::errorCode() == 0 && log.PROJECT.str() == "MOVE"; l.next()) {
+    std::memcpy(&arc, &log, sizeof arc);
+    a.add();
+    if (rt::errorCode() != 0) return 4;
+    l.remove();
+    if (rt::errorCode() != 0) return 5;
+  }
+  l.flush();
+  return rt::errorCode() == 0 ? 0 : 6;
+}
+
+// Where each entry lies after a run or a crash: "entry i" -> count in LOG, count in ARCHIVE.
+std::map<std::string, std::pair<int, int>> whereabouts(const std::string& dir) {
+  std::map<std::string, std::pair<int, int>> out;
+  data::LogRecord log{};
+  data::ArchiveRecord arc{};
+  rt::DataFile l(data::LOG_LAYOUT, &log), a(data::ARC_LAYOUT, &arc);
+  l.setDirectory(dir);
+  a.setDirectory(dir);
+  l.share();
+  EXPECT_CODE(0);
+  a.share();
+  EXPECT_CODE(0);
+  for (l.next(); rt::errorCode() == 0; l.next()) ++out[log.JOB.str()].first;
+  EXPECT_CODE(rt::err::RecordNotAvailable);
+  for (a.next(); rt::errorCode() == 0; a.next()) ++out[arc.JOB.str()].second;
+  EXPECT_CODE(rt::err::RecordNotAvailable);
+  return out;
+}
+
+void crashAtEveryPoint(bool shared) {
+  {
+    TempDir base;
+    const std::string tmpl = base.path() + "/template";
+    std::filesystem::create_directory(tmpl);
+    makeFiles(tmpl);
+    int crashes = 0, partial = 0;
+    bool completed = false;
+    for (long killAt = 1; killAt < 3000 && !completed; ++killAt) {
+      SCOPED_TRACE("killed at change " + std::to_string(killAt));
+      const std::string dir = base.path() + "/run";
+      std::filesystem::remove_all(dir);
+      std::filesystem::copy(tmpl, dir);
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        installShim(killAt);
+        _exit(archiveRun(dir, shared));
+      }
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      if (WIFEXITED(status)) {
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
+        completed = true;
+      } else {
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ++crashes;
+      }
+      const auto where = whereabouts(dir);
+      ASSERT_EQ(where.size(), static_cast<size_t>(kEntries));
+      int moved = 0;
+      for (const auto& [job, counts] : where) {
+        SCOPED_TRACE(job);
+        EXPECT_EQ(counts.first + counts.second, 1) << "in the log " << counts.first << ", archived "
+                                                   << counts.second;
+        moved += counts.second;
+      }
+      if (moved > 0 && moved < kEntries / 2) ++partial;
+      if (completed) {
+        EXPECT_EQ(moved, kEntries / 2);
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_GT(crashes, 50) << "the run crashed at many points";
+    EXPECT_GT(partial, 0) << "some crashes fell between group commits";
+  }
+}
+
+// One test per mode, so that they run side by side.
+TEST(DataFileCrash, JointMoveInExclusiveFilesLeavesEveryEntryInExactlyOneFile) { crashAtEveryPoint(false); }
+TEST(DataFileCrash, JointMoveInSharedFilesLeavesEveryEntryInExactlyOneFile) { crashAtEveryPoint(true); }
+
+}  // namespace

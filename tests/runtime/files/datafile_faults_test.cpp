@@ -1,0 +1,264 @@
+// Data files under injected file-system events: a shim that passes everything through until
+// it is armed. Armed, it fails every write with an I/O error (SQLite answers that inside a
+// transaction by rolling the whole transaction back; buffered writing and locks must carry on
+// in a new one rather than let later writes commit one by one unseen), or it lets another
+// station commit at the very moment one connection takes its read lock.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "data/layouts.h"
+#include "runtime/files/datafile.h"
+#include "runtime/base/errors.h"
+#include "tests/runtime/files/datafile_test_util.h"
+
+namespace {
+
+using dftest::TempDir;
+
+bool g_failWrites = false;
+// The main database file whose read locks are counted, and what happens at the Nth of them.
+bool g_watchNextOpen = false;
+sqlite3_file* g_watched = nullptr;
+int g_lockCountdown = 0;
+std::function<void()> g_atLock;
+sqlite3_vfs* g_real = nullptr;
+sqlite3_vfs g_shim;
+sqlite3_io_methods g_methods;
+
+struct ShimFile {
+  sqlite3_file base;
+  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real(); }
+
+int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
+int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+  if (g_failWrites) return SQLITE_IOERR_WRITE;
+  return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
+}
+int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
+int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
+int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
+int shimLock(sqlite3_file* f, int l) {
+  if (f == g_watched && l == SQLITE_LOCK_SHARED && g_lockCountdown > 0 && --g_lockCountdown == 0) g_atLock();
+  return realOf(f)->pMethods->xLock(realOf(f), l);
+}
+int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
+int shimCheckReserved(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
+int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
+int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
+int shimDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
+
+int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+  auto* s = reinterpret_cast<ShimFile*>(f);
+  s->base.pMethods = nullptr;
+  const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
+  if (rc == SQLITE_OK) s->base.pMethods = &g_methods;
+  if (rc == SQLITE_OK && g_watchNextOpen && (flags & SQLITE_OPEN_MAIN_DB)) {
+    g_watched = f;
+    g_watchNextOpen = false;
+  }
+  return rc;
+}
+
+// The shim is the default file system while it lives; connections opened meanwhile use it.
+class FailingWrites {
+ public:
+  FailingWrites() {
+    g_failWrites = false;
+    g_real = sqlite3_vfs_find(nullptr);
+    g_shim = *g_real;
+    g_shim.zName = "failing-writes";
+    g_shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
+    g_shim.xOpen = shimOpen;
+    g_methods = {};
+    g_methods.iVersion = 1;
+    g_methods.xClose = shimClose;
+    g_methods.xRead = shimRead;
+    g_methods.xWrite = shimWrite;
+    g_methods.xTruncate = shimTruncate;
+    g_methods.xSync = shimSync;
+    g_methods.xFileSize = shimFileSize;
+    g_methods.xLock = shimLock;
+    g_methods.xUnlock = shimUnlock;
+    g_methods.xCheckReservedLock = shimCheckReserved;
+    g_methods.xFileControl = shimFileControl;
+    g_methods.xSectorSize = shimSectorSize;
+    g_methods.xDeviceCharacteristics = shimDevice;
+    sqlite3_vfs_register(&g_shim, 1);
+  }
+  ~FailingWrites() {
+    g_failWrites = false;
+    g_watched = nullptr;
+    g_watchNextOpen = false;
+    g_lockCountdown = 0;
+    g_atLock = nullptr;
+    sqlite3_vfs_unregister(&g_shim);
+  }
+  FailingWrites(const FailingWrites&) = delete;
+  FailingWrites& operator=(const FailingWrites&) = delete;
+  void arm(bool on) { g_failWrites = on; }
+  // The next main database opened is watched; at its `n`th read lock from now, `what` runs
+  // before the lock is taken.
+  void watchNextOpen() { g_watchNextOpen = true; }
+  void atReadLock(int n, std::function<void()> what) {
+    g_atLock = std::move(what);
+    g_lockCountdown = n;
+  }
+};
+
+constexpr int kEntries = 600;  // enough for the first and the last entry to lie on other pages
+
+std::string jobOf(rt::DataFile& file, data::LogRecord& rec, int32_t number) {
+  file.get(number);
+  return rt::errorCode() == 0 ? rec.JOB.str() : "(error " + std::to_string(rt::errorCode()) + ")";
+}
+
+TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
+  struct Row {
+    const char* id;
+    bool buffered;  // else locked
+  } rows[] = {{"buffered writing", true}, {"locked file", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    FailingWrites shim;
+    data::LogRecord rec{}, theirs{};
+    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+    file.setDirectory(dir.path());
+    other.setDirectory(dir.path());
+    file.create();
+    file.stream();
+    for (int i = 0; i < kEntries; ++i) {
+      dftest::setLog(rec, "P", "C", 100 + i, ("entry " + std::to_string(i)).c_str());
+      file.add();
+    }
+    file.flush();
+    file.close();
+    file.share();
+    other.share();
+    ASSERT_CODE(0);
+
+    if (r.buffered) file.stream();
+    else file.lock(1);
+    ASSERT_CODE(0);
+    file.get(int32_t{1});
+    rec.JOB.set("undone");
+    file.put();
+    ASSERT_CODE(0);
+    // A rewrite of a page not written yet in this transaction must write the journal: it fails.
+    shim.arm(true);
+    file.get(int32_t{kEntries});
+    rec.JOB.set("failed");
+    file.put();
+    EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
+    EXPECT_NE(rt::errorText().find("undone"), std::string::npos) << rt::errorText();
+    shim.arm(false);
+
+    file.get(int32_t{2});
+    rec.JOB.set("after the failure");
+    file.put();
+    ASSERT_CODE(0);
+    // Still grouped (the other station sees nothing of it yet), or still locked: the other
+    // station cannot write meanwhile.
+    EXPECT_EQ(jobOf(other, theirs, 2), r.buffered ? "entry 1" : "after the failure");
+    other.lock(0);
+    EXPECT_CODE(rt::err::FileLocked);
+
+    if (r.buffered) file.flush();
+    else file.unlock();
+    EXPECT_CODE(0);
+    // Under a lock each write commits when it returns; buffered, the group was undone.
+    EXPECT_EQ(jobOf(other, theirs, 1), r.buffered ? "entry 0" : "undone");
+    EXPECT_EQ(jobOf(other, theirs, 2), "after the failure");
+    EXPECT_EQ(jobOf(other, theirs, kEntries), "entry " + std::to_string(kEntries - 1));
+    file.close();
+    other.close();
+  }
+}
+
+TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
+  struct Row {
+    const char* id;
+    bool buffered;  // else held
+  } rows[] = {{"buffered writes", true}, {"a hold", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    FailingWrites shim;
+    data::LogRecord rec{};
+    rt::DataFile file(data::LOG_LAYOUT, &rec);
+    file.setDirectory(dir.path());
+    file.create();
+    dftest::setLog(rec, "P", "C", 100, "kept");
+    file.add();
+    if (r.buffered) {
+      file.stream();
+      dftest::setLog(rec, "P", "C", 101, "lost");
+      file.add();
+    } else {
+      file.hold();
+    }
+    ASSERT_CODE(0);
+    shim.arm(true);
+    file.close();
+    if (r.buffered) EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the buffered add was never committed";
+    else EXPECT_CODE(0) << "a hold with nothing written has nothing to commit";
+    shim.arm(false);
+    EXPECT_FALSE(file.isOpen());
+    file.open();
+    ASSERT_CODE(0);
+    EXPECT_EQ(file.records(), 1);
+  }
+}
+
+TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
+  // One read in key order may take two statements (the rest of the position's value, then the
+  // values beyond); another station's commit between them must not make a record fall
+  // between the two.
+  TempDir dir;
+  FailingWrites shim;
+  data::LogRecord rec{}, theirs{};
+  rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+  file.setDirectory(dir.path());
+  other.setDirectory(dir.path());
+  file.create();
+  const struct {
+    int32_t date;
+    const char* job;
+  } entries[] = {{10, "r1"}, {20, "r2"}, {30, "r3"}};
+  for (const auto& e : entries) {
+    dftest::setLog(rec, "P", "C", e.date, e.job);
+    file.add();
+  }
+  file.close();
+  shim.watchNextOpen();
+  file.share();
+  other.share();
+  ASSERT_CODE(0);
+  file.setKey(data::LOG_LOG_KEY);
+  file.next();
+  ASSERT_EQ(rec.JOB.str(), "r1");
+  // The second read takes read locks for the data version, the position's value and the
+  // values beyond: the other station moves r2, the next entry, to date 10 (still after r1)
+  // just before the third. Read before or after the move, r2 comes next either way.
+  shim.atReadLock(3, [&] {
+    other.get(int32_t{2});
+    theirs.DATE.set(10);
+    other.put();
+  });
+  std::vector<std::string> seen{rec.JOB.str()};
+  for (file.next(); rt::errorCode() == 0; file.next()) seen.push_back(rec.JOB.str());
+  EXPECT_CODE(rt::err::RecordNotAvailable);
+  other.get(int32_t{2});
+  EXPECT_EQ(theirs.DATE.get(), 10) << "the other station's move took place";
+  EXPECT_EQ(seen, (std::vector<std::string>{"r1", "r2", "r3"}));
+}
+
+}  // namespace

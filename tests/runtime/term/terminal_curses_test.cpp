@@ -1,0 +1,498 @@
+// The curses terminal on a real pseudo-terminal: keys in raw mode, glyphs and colours out,
+// the device restored after a crash and around a stop from outside, the size notice.
+#include "runtime/term/terminal_curses.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/term/keys.h"
+#include "runtime/term/program.h"
+
+namespace {
+
+namespace key = rt::key;
+using namespace std::chrono_literals;
+
+// One child process running a curses terminal on the slave side of a pseudo-terminal. The
+// parent keeps a slave descriptor of its own, so that the device's modes can be read even
+// after the child has died. With `jobControl` the child is a small shell of its own that
+// runs the program as a foreground job, whose pid comes first in the report pipe: only a
+// job of a shell can be stopped (the kernel ignores stop signals sent to orphans).
+class PtyChild {
+ public:
+  PtyChild(const char* term, const char* lang, unsigned short cols, unsigned short rows,
+           const std::function<int(rt::CursesTerminal&, int report)>& body, bool jobControl = false) {
+    winsize size{};
+    size.ws_col = cols;
+    size.ws_row = rows;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    tcgetattr(slave_, &initial_);
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(master_);
+      close(report[0]);
+      setsid();
+      ioctl(slave_, TIOCSCTTY, 0);
+      if (jobControl) runAsJob(report[1]);
+      dup2(slave_, 0);
+      dup2(slave_, 1);
+      dup2(slave_, 2);
+      if (slave_ > 2) close(slave_);
+      setenv("TERM", term, 1);
+      setenv("LANG", lang, 1);
+      setenv("LC_ALL", lang, 1);
+      setenv("ESCDELAY", "25", 1);
+      rt::CursesTerminal terminal;
+      std::string error;
+      if (!terminal.start(error)) _exit(90);
+      _exit(body(terminal, report[1]));
+    }
+    close(report[1]);
+    report_ = report[0];
+  }
+  ~PtyChild() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, slave_, report_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  bool ok() const { return pid_ > 0; }
+  // The pid of the job (jobControl): read from the report pipe.
+  pid_t jobPid() {
+    int pid = -1;
+    if (read(report_, &pid, sizeof pid) != static_cast<ssize_t>(sizeof pid)) return -1;
+    return pid;
+  }
+  pid_t pid() const { return pid_; }
+
+  // Reads what the program wrote to the device until `text` has appeared after `from`.
+  bool waitOutput(const std::string& text, size_t from = 0, std::chrono::milliseconds limit = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (output_.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      drain(20);
+    }
+    return true;
+  }
+  void drain(int ms) {
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, ms) > 0 && (fd.revents & POLLIN)) {
+      char buffer[4096];
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n > 0) output_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  void send(const std::string& bytes) {
+    ssize_t ignored = write(master_, bytes.data(), bytes.size());
+    (void)ignored;
+    std::this_thread::sleep_for(60ms);  // longer than the escape delay: one key per send
+  }
+  void resize(unsigned short cols, unsigned short rows) {
+    winsize size{};
+    size.ws_col = cols;
+    size.ws_row = rows;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  // Waits for the child to end, reading its output meanwhile. The wait status, or -1.
+  int wait(std::chrono::milliseconds limit = 5000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        drain(0);
+        return status;
+      }
+      drain(10);
+    }
+    return -1;
+  }
+  // The key codes the child reported, one int each.
+  std::vector<int> reported() {
+    std::vector<int> codes;
+    int code;
+    while (read(report_, &code, sizeof code) == static_cast<ssize_t>(sizeof code)) codes.push_back(code);
+    return codes;
+  }
+  termios modes() const {
+    termios t{};
+    tcgetattr(slave_, &t);
+    return t;
+  }
+  const termios& initialModes() const { return initial_; }
+  const std::string& output() const { return output_; }
+
+ private:
+  // In the child: forks the job, makes it the terminal's foreground process group, and
+  // waits for it as a shell would, ending with its exit code. Returns in the job.
+  void runAsJob(int report) {
+    const pid_t job = fork();
+    if (job > 0) {
+      setpgid(job, job);
+      ssize_t ignored = write(report, &job, sizeof job);
+      (void)ignored;
+      int status = 0;
+      while (waitpid(job, &status, 0) < 0) {
+      }
+      _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
+    }
+    setpgid(0, 0);
+    signal(SIGTTOU, SIG_IGN);
+    tcsetpgrp(slave_, getpid());
+    signal(SIGTTOU, SIG_DFL);
+  }
+
+  int master_ = -1, slave_ = -1, report_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  termios initial_{};
+  std::string output_;
+};
+
+void reportCode(int fd, int code) {
+  ssize_t ignored = write(fd, &code, sizeof code);
+  (void)ignored;
+}
+
+// Presents a screen that says READY, then reports `count` keys.
+std::function<int(rt::CursesTerminal&, int)> readyThenKeys(int count) {
+  return [count](rt::CursesTerminal& t, int report) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    for (int i = 0; i < count; ++i) reportCode(report, t.readKey(-1));
+    t.stop();
+    return 0;
+  };
+}
+
+constexpr const char* ExtendedOn = "\x1b[>4;2m\x1b[>1u";
+constexpr const char* ExtendedOff = "\x1b[>4m\x1b[<u";
+
+bool rawModes(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_iflag & IXON) == 0; }
+
+TEST(CursesTerminal, RawKeysArriveAsKeyCodesAndTheDeviceIsRestoredAfterwards) {
+  struct Key {
+    const char* id;
+    std::string bytes;
+    int code;
+  };
+  const std::vector<Key> keys = {
+      {"char", "a", 'a'},
+      {"ctrl-c-is-a-key", "\x03", key::CtrlC},
+      {"ctrl-z-is-a-key", "\x1a", key::ctrl('Z')},
+      {"ctrl-s-ctrl-q", "\x13", key::ctrl('S')},
+      {"ctrl-q", "\x11", key::ctrl('Q')},
+      {"enter-not-translated", "\r", key::Enter},
+      {"ctrl-pgup", "\x1b[5;5~", key::CtrlPgUp},
+      {"lone-esc", "\x1b", key::Esc},
+      {"f10", "\x1b[21~", key::F10},
+      {"utf8", "\xc3\xa9", 0x82},
+      {"ctrl-enter-mok", "\x1b[27;5;13~", key::CtrlEnter},
+  };
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, readyThenKeys(static_cast<int>(keys.size())));
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  EXPECT_NE(child.output().find(ExtendedOn), std::string::npos);
+  EXPECT_TRUE(rawModes(child.modes()));
+  for (const Key& k : keys) child.send(k.bytes);
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  const std::vector<int> codes = child.reported();
+  ASSERT_EQ(codes.size(), keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    SCOPED_TRACE(keys[i].id);
+    EXPECT_EQ(codes[i], keys[i].code);
+  }
+  EXPECT_NE(child.output().find(ExtendedOff), std::string::npos);
+  const termios after = child.modes();
+  EXPECT_EQ(after.c_lflag, child.initialModes().c_lflag);
+  EXPECT_EQ(after.c_iflag, child.initialModes().c_iflag);
+}
+
+TEST(CursesTerminal, ReadKeyTimesOutWithZero) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
+    reportCode(report, t.readKey(0));
+    reportCode(report, t.readKey(50));
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), (std::vector<int>{0, 0}));
+}
+
+TEST(CursesTerminal, PollingWithoutWaitingSeesTypedKeysAndALoneEsc) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    for (int wanted = 0; wanted < 2; ++wanted) {
+      int code = 0;
+      for (int tries = 0; tries < 500 && code == 0; ++tries) {
+        code = t.readKey(0);
+        if (code == 0) usleep(10000);
+      }
+      reportCode(report, code);
+    }
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  child.send("z");
+  child.send("\x1b");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), (std::vector<int>{'z', key::Esc}));
+}
+
+TEST(CursesTerminal, GlyphsAndColoursReachTheDevice) {
+  struct Row {
+    const char* id;
+    const char* lang;
+    std::vector<std::string> expected;
+  };
+  // 0xCD is the double horizontal line; attribute 0x04 is red (curses colour 1), 0x1E is
+  // yellow (bright, curses 3 + 8) on blue (curses 4).
+  const Row rows[] = {
+      {"utf8", "C.UTF-8", {"\xe2\x95\x90\xe2\x95\x90", "\x1b[31m", "\x1b[93m", "\x1b[44m"}},
+      {"ascii-fallback", "C", {"==", "\x1b[31m"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    PtyChild child("xterm-256color", row.lang, 80, 25, [](rt::CursesTerminal& t, int) {
+      rt::Screen s;
+      s.put(2, 1, "\xcd\xcd", 0x04);
+      s.put(3, 1, "Yb", 0x1E);
+      s.put(1, 1, "READY", 0x07);
+      t.present(s);
+      t.readKey(-1);
+      t.stop();
+      return 0;
+    });
+    ASSERT_TRUE(child.ok());
+    ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+    child.send("q");
+    ASSERT_TRUE(WIFEXITED(child.wait()));
+    for (const std::string& piece : row.expected) {
+      EXPECT_NE(child.output().find(piece), std::string::npos) << "missing " << testing::PrintToString(piece);
+    }
+  }
+}
+
+TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
+  for (int sig : {SIGSEGV, SIGABRT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [sig](rt::CursesTerminal& t, int) {
+      rt::Screen s;
+      s.put(1, 1, "READY", 0x07);
+      t.present(s);
+      raise(sig);
+      return 0;
+    });
+    ASSERT_TRUE(child.ok());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    const size_t on = child.output().find(ExtendedOn);
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_NE(child.output().find(ExtendedOff, on), std::string::npos);
+    const termios after = child.modes();
+    EXPECT_EQ(after.c_lflag, child.initialModes().c_lflag);
+    EXPECT_FALSE(rawModes(after));
+  }
+}
+
+// Recurses until the stack is gone; the frames cannot be folded into a loop.
+volatile bool g_recurse = true;
+int exhaustStack(int depth) {
+  if (!g_recurse) return 0;
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return exhaustStack(depth + 1) + frame[0];
+}
+
+// A runaway recursion leaves no stack for a handler to run on: the device must still be
+// given back before the program goes.
+TEST(CursesTerminal, AStackOverflowRestoresTheDeviceAndStillEndsTheProgram) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    return exhaustStack(0);
+  });
+  ASSERT_TRUE(child.ok());
+  const int status = child.wait(10000ms);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  const size_t on = child.output().find(ExtendedOn);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_NE(child.output().find(ExtendedOff, on), std::string::npos);
+  EXPECT_FALSE(rawModes(child.modes()));
+}
+
+// The process state letter of /proc/<pid>/stat ('T' when stopped).
+char processState(pid_t pid) {
+  FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (f == nullptr) return '?';
+  char state = '?';
+  if (std::fscanf(f, "%*d (%*[^)]) %c", &state) != 1) state = '?';
+  std::fclose(f);
+  return state;
+}
+
+bool waitState(pid_t pid, char state) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (processState(pid) != state) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+TEST(CursesTerminal, EndingTheProgramAnywhereRestoresTheDevice) {
+  struct Row {
+    const char* id;
+    void (*end)();
+    int code;
+  };
+  const Row rows[] = {
+      {"exitProgram", [] { rt::exitProgram(4); }, 4},
+      {"exit", [] { std::exit(5); }, 5},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [&row](rt::CursesTerminal& t, int) {
+      rt::Screen s;
+      s.put(1, 1, "READY", 0x07);
+      t.present(s);
+      row.end();
+      return 0;
+    });
+    ASSERT_TRUE(child.ok());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), row.code);
+    const size_t on = child.output().find(ExtendedOn);
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_NE(child.output().find(ExtendedOff, on), std::string::npos);
+    EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  }
+}
+
+TEST(CursesTerminal, AStopFromOutsideRestoresAndContinuingTakesTheDeviceBack) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, readyThenKeys(1), /*jobControl=*/true);
+  ASSERT_TRUE(child.ok());
+  const pid_t job = child.jobPid();
+  ASSERT_GT(job, 0);
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  kill(job, SIGTSTP);
+  ASSERT_TRUE(waitState(job, 'T'));
+  // Read until the restore arrives: the first screen alone can be more than one read.
+  EXPECT_TRUE(child.waitOutput(ExtendedOff)) << child.output();
+  EXPECT_FALSE(rawModes(child.modes()));
+
+  const size_t before = child.output().size();
+  kill(job, SIGCONT);
+  // Taken back: raw again, the protocols switched on again and the screen redrawn.
+  ASSERT_TRUE(child.waitOutput(ExtendedOn, before)) << child.output().substr(before);
+  ASSERT_TRUE(child.waitOutput("READY", before)) << child.output().substr(before);
+  EXPECT_TRUE(rawModes(child.modes()));
+  child.send("x");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), std::vector<int>{'x'});
+}
+
+TEST(CursesTerminal, ASmallTerminalShowsANoticeUntilItIsMadeBigEnough) {
+  PtyChild child("xterm-256color", "C.UTF-8", 70, 20, readyThenKeys(1));
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("at least 80 x 25 (it is 70 x 20)")) << child.output();
+  EXPECT_EQ(child.output().find("READY"), std::string::npos);
+  child.resize(100, 30);  // bigger than needed: the screen sits in the top-left corner
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  child.send("k");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), std::vector<int>{'k'});
+}
+
+TEST(CursesTerminal, SuspendHandsTheDeviceToAChildAndResumeTakesItBack) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    t.suspend();
+    termios modes{};
+    tcgetattr(STDIN_FILENO, &modes);
+    reportCode(report, (modes.c_lflag & ICANON) ? 1 : 0);  // a child gets normal modes
+    ssize_t ignored = write(STDOUT_FILENO, "CHILD RAN\r\n", 11);
+    (void)ignored;
+    t.resume();
+    tcgetattr(STDIN_FILENO, &modes);
+    reportCode(report, (modes.c_lflag & ICANON) ? 1 : 0);
+    reportCode(report, t.readKey(-1));
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("CHILD RAN")) << child.output();
+  const size_t childAt = child.output().find("CHILD RAN");
+  const size_t firstOff = child.output().find(ExtendedOff);
+  ASSERT_NE(firstOff, std::string::npos);
+  EXPECT_LT(firstOff, childAt);  // switched off before the child wrote anything
+  ASSERT_TRUE(child.waitOutput(ExtendedOn, childAt)) << child.output().substr(childAt);
+  ASSERT_TRUE(child.waitOutput("READY", childAt)) << child.output().substr(childAt);  // redrawn
+  child.send("\x1b[13;5u");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), (std::vector<int>{1, 0, key::CtrlEnter}));
+}
+
+// A terminal that cannot place the cursor cannot show the screen: start says so and leaves
+// the device as it was, instead of taking raw keys under a screen that comes out as garbage.
+TEST(CursesTerminal, StartRefusesATerminalThatCannotPlaceTheCursor) {
+  PtyChild child("dumb", "C.UTF-8", 80, 25, [](rt::CursesTerminal&, int) { return 0; });
+  ASSERT_TRUE(child.ok());
+  const int status = child.wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 90);  // start() failed
+  EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  EXPECT_EQ(child.modes().c_iflag, child.initialModes().c_iflag);
+}
+
+TEST(CursesTerminal, StartRefusesWhatIsNotATerminal) {
+  // The test process's own standard input is not a terminal under the test runner; use a pipe
+  // to be sure.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int savedIn = dup(0);
+  dup2(fds[0], 0);
+  rt::CursesTerminal t;
+  std::string error;
+  EXPECT_FALSE(t.start(error));
+  EXPECT_NE(error.find("terminal"), std::string::npos);
+  dup2(savedIn, 0);
+  close(savedIn);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
