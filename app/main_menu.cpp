@@ -1,17 +1,18 @@
 #include "app/main_menu.h"
 
 #include "browse/view_all.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/run_program.h"
 
-namespace shell {
+namespace app {
 namespace {
 
 void runReceivables() { G_RUNPROC("RCVBL.EXE"); }
 void runRollUp() { G_RUNPROC("TALLYUP.EXE"); }
 
 // One row per item. An item whose procedure is not part of the program yet runs nothing.
-constexpr std::array<MenuEntry, 12> Items = {{
+const std::array<shell::MenuEntry, 12> Items = {{
     {"Accounts Receivable", 3, 11, runReceivables},
     {"Archive A Project", 4, 12, nullptr},
     {"Archive Utility", 5, 13, nullptr},
@@ -28,24 +29,31 @@ constexpr std::array<MenuEntry, 12> Items = {{
 
 // 17 x 40 at screen row 4, column 23: a 38-column frame over rows 1-16 with the title in
 // a gap of its top line, and a shadow that leaves the two outer corners transparent.
-void drawMenuWindow(rt::Window& w) {
-  w.box(1, 1, 16, 38, rt::Frame::Single, 0x70);
-  w.show(1, 8, " MISCELLANEOUS OPTIONS ", 0x0E);
-  w.shadow(17, 3, 1, 38);
-  w.shadow(3, 39, 14, 2);
-  w.transparent(17, 1, 1, 2);
-  w.transparent(1, 39, 2, 2);
+const rt::Layout& menuLayout() {
+  static const rt::Layout layout = [] {
+    rt::Layout l;
+    l.rows = 17;
+    l.cols = 40;
+    l.row = 4;
+    l.col = 23;
+    l.help = "OPT_MENU";
+    l.items = {
+        rt::box(1, 1, 16, 38, 0x70),
+        rt::text(1, 8, " MISCELLANEOUS OPTIONS ", 0x0E),
+    };
+    l.shadow = {3, 3};
+    return l;
+  }();
+  return layout;
 }
 
 }  // namespace
 
-const std::array<MenuEntry, 12>& mainMenuItems() { return Items; }
+const std::array<shell::MenuEntry, 12>& mainMenuItems() { return Items; }
 
-}  // namespace shell
+}  // namespace app
 
 void OPTIONS() {
-  rt::Window w(17, 40, 4, 23, 0x1F);
-  w.setHelp("OPT_MENU");
-  shell::drawMenuWindow(w);
-  shell::runMenu(w, shell::mainMenuItems(), 1, 31);
+  rt::Window w(app::menuLayout());
+  shell::runMenu(w, app::mainMenuItems(), 1, 31);
 }

@@ -8,7 +8,7 @@
 // Shows the main menu and runs the chosen items until the menu is left.
 void OPTIONS();
 
-namespace shell {
+namespace app {
 // The items of the main menu, in order, with what each runs.
-const std::array<MenuEntry, 12>& mainMenuItems();
-}  // namespace shell
+const std::array<shell::MenuEntry, 12>& mainMenuItems();
+}  // namespace app

@@ -25,7 +25,6 @@
 #include <cassert>
 #include <cstring>
 
-#include "browse/cell_text.h"
 #include "runtime/base/errors.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
@@ -59,16 +58,12 @@ class KeyBuffering {
   int key_;
 };
 
-int centredOrigin(int given, int size, int screenSize) {
-  return given > 0 ? given : std::max(1, (screenSize - size) / 2 + 1);
-}
-
 }  // namespace
 
 void setPassObserver(std::function<void(const Run&)> observer) { passObserver() = std::move(observer); }
 
 void runTable(const Table& table) {
-  assert(table.file != nullptr && table.pageSize >= 1 && table.pageSize <= table.winRows);
+  assert(table.file != nullptr && table.pageSize >= 1 && table.pageSize <= table.layout.rows);
   Run run(table);
   run.execute();
 }
@@ -84,12 +79,7 @@ int32_t Run::rowRecord(size_t row) const {
 
 void Run::execute() {
   entryAction_ = g::ActionCode;
-  window_ = std::make_unique<rt::Window>(t_.winRows, t_.winCols,
-                                         centredOrigin(t_.winRow, t_.winRows, rt::Screen::Rows),
-                                         centredOrigin(t_.winCol, t_.winCols, rt::Screen::Cols),
-                                         t_.colour);
-  window_->setHelp(t_.help);
-  if (t_.draw) t_.draw(*window_);
+  window_ = std::make_unique<rt::Window>(t_.layout);
   rt::screen().hideCursor();
 
   fields_ = std::make_unique<rt::Fields>(*window_);
@@ -106,6 +96,14 @@ void Run::execute() {
   assert(tableField == TableField);
 
   locText_.assign(static_cast<size_t>(std::max(t_.locator.width, 0)), ' ');
+  // A file that did not open has nothing to show: its failure is reported once, and the
+  // table leaves as it does from an empty file it cannot fill.
+  if (!file_.isOpen()) {
+    (void)file_.records();
+    CHKERR("browse: file");
+    g::ActionCode = entryAction_;
+    return;
+  }
   KeyBuffering buffering(file_, t_.key);
   entry();
   while (pass()) {
@@ -263,7 +261,7 @@ void Run::emptyTable() {
 
 bool Run::hotKey(int key, bool beforeLocator, bool& leave) {
   for (const HotKey& h : t_.hotKeys) {
-    if (h.key != key || h.beforeLocator != beforeLocator || h.handler == nullptr) continue;
+    if (h.key != key || h.beforeLocator != beforeLocator || !h.handler) continue;
     leave = h.handler(*this) == Reaction::Leave;
     return true;
   }
@@ -292,123 +290,166 @@ void Run::add() {
   if (g::ActionCode == g::action::None) refreshEnds();
 }
 
-// The key actions of the table field. Returns false when the table is to be left.
+// The key actions of the table field, one row a key. The copy and the repeat key are
+// settings of the table and are looked at first. Each action returns false when the table
+// is to be left.
+struct Run::Command {
+  int key;
+  bool (Run::*act)(int key);
+};
+
+const Run::Command Run::Commands[] = {
+    {rt::key::Ins, &Run::insertAction},      {rt::key::Enter, &Run::changeAction},
+    {rt::key::CtrlEnter, &Run::changeAction}, {rt::key::Del, &Run::deleteAction},
+    {rt::key::Down, &Run::downAction},        {rt::key::PgDn, &Run::pageDownAction},
+    {rt::key::CtrlPgDn, &Run::lastPageAction}, {rt::key::Up, &Run::upAction},
+    {rt::key::PgUp, &Run::pageUpAction},      {rt::key::CtrlPgUp, &Run::firstPageAction},
+};
+
 bool Run::keyAction(int key) {
-  using namespace rt::key;
-  const int16_t done = g::action::None;
-  if (key == Ins) {
-    if (!t_.canAdd) {
-      notAllowed("You may not add records!");
-      return true;
-    }
-    file_.clear();
-    add();
-    if (g::ActionCode == done) {
+  if (key == t_.copyKey) return copyAction(key);
+  if (key == t_.repeatKey) return repeatAction(key);
+  for (const Command& c : Commands)
+    if (c.key == key) return (this->*c.act)(key);
+  return true;  // any other key: nothing
+}
+
+bool Run::insertAction(int) {
+  if (!t_.canAdd) {
+    notAllowed("You may not add records!");
+    return true;
+  }
+  file_.clear();
+  add();
+  if (g::ActionCode == g::action::None) {
+    target_ = file_.pointer();
+    refind();
+  }
+  return true;
+}
+
+bool Run::changeAction(int key) {
+  if (!getSelectedOrShowDeleted()) return true;
+  if (lookupMode() && key == rt::key::Enter) {
+    g::ActionCode = g::action::None;
+    picked_ = true;
+    return false;
+  }
+  if (t_.process) {
+    g::ActionCode = g::action::Change;
+    t_.process();
+    return false;
+  }
+  if (t_.canChange) {
+    g::ActionCode = g::action::Change;
+    callForm();
+    if (g::ActionCode == g::action::None) {
       target_ = file_.pointer();
       refind();
-    }
-  } else if (key == Enter || key == CtrlEnter) {
-    if (!getSelectedOrShowDeleted()) return true;
-    if (lookupMode() && key == Enter) {
-      g::ActionCode = done;
-      picked_ = true;
-      return false;
-    }
-    if (t_.process) {
-      g::ActionCode = g::action::Change;
-      t_.process();
-      return false;
-    }
-    if (t_.canChange) {
-      g::ActionCode = g::action::Change;
-      callForm();
-      if (g::ActionCode == done) {
-        target_ = file_.pointer();
-        refind();
-        refreshEnds();
-      }
-    } else {
-      g::ActionCode = g::action::Show;
-      callForm();
-    }
-  } else if (key == Del) {
-    if (!t_.canDelete) {
-      notAllowed("You may not delete records!");
-      return true;
-    }
-    if (!getSelectedOrShowDeleted()) return true;
-    g::ActionCode = g::action::Delete;
-    if (t_.process) {
-      t_.process();
-      return false;
-    }
-    callForm();
-    if (g::ActionCode == done) {
-      const int keep = selected_;
-      samePage();
-      selected_ = clampedRow(keep);
       refreshEnds();
     }
-  } else if (key == t_.copyKey) {
-    if (!t_.canAdd) {
-      notAllowed("You may not add records!");
-      return true;
-    }
-    if (!getSelectedOrShowDeleted()) return true;
-    const auto* bytes = static_cast<const char*>(file_.record());
-    savedRecord_.assign(bytes, file_.layout().recordSize);
+  } else {
+    g::ActionCode = g::action::Show;
+    callForm();
+  }
+  return true;
+}
+
+bool Run::deleteAction(int) {
+  if (!t_.canDelete) {
+    notAllowed("You may not delete records!");
+    return true;
+  }
+  if (!getSelectedOrShowDeleted()) return true;
+  g::ActionCode = g::action::Delete;
+  if (t_.process) {
+    t_.process();
+    return false;
+  }
+  callForm();
+  if (g::ActionCode == g::action::None) {
+    const int keep = selected_;
+    samePage();
+    selected_ = clampedRow(keep);
+    refreshEnds();
+  }
+  return true;
+}
+
+bool Run::copyAction(int key) {
+  if (!t_.canAdd) return insertAction(key);  // the same refusal as Ins
+  if (!getSelectedOrShowDeleted()) return true;
+  const auto* bytes = static_cast<const char*>(file_.record());
+  savedRecord_.assign(bytes, file_.layout().recordSize);
+  add();
+  if (g::ActionCode == g::action::None) {
+    target_ = file_.pointer();
+    refind();
+  }
+  return true;
+}
+
+bool Run::repeatAction(int key) {
+  if (!t_.canAdd) return insertAction(key);
+  // One form follows another until the operator leaves one without saving.
+  for (;;) {
+    file_.clear();
     add();
-    if (g::ActionCode == done) {
-      target_ = file_.pointer();
-      refind();
+    if (g::ActionCode != g::action::None) break;
+    target_ = file_.pointer();
+    refind();
+  }
+  return true;
+}
+
+bool Run::downAction(int) {
+  stepForward();
+  const size_t before = page_.count();
+  if (fillNext()) {
+    if (page_.count() > before) {
+      // A short page grows by the new row below its last one.
+      selected_ = static_cast<int>(page_.count());
+    } else {
+      window_->scrollChars(t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth, 1);
     }
-  } else if (key == t_.repeatKey) {
-    if (!t_.canAdd) {
-      notAllowed("You may not add records!");
-      return true;
-    }
-    // One form follows another until the operator leaves one without saving.
-    for (;;) {
-      file_.clear();
-      add();
-      if (g::ActionCode != done) break;
-      target_ = file_.pointer();
-      refind();
-    }
-  } else if (key == Down) {
-    stepForward();
-    const size_t before = page_.count();
-    if (fillNext()) {
-      if (page_.count() > before) {
-        // A short page grows by the new row below its last one.
-        selected_ = static_cast<int>(page_.count());
-      } else {
-        scrollChars(*window_, t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth, 1);
-      }
-      PageEntry e;
-      if (page_.get(page_.count(), e)) paintRow(selected_, e);
-    }
-  } else if (key == PgDn) {
-    stepForward();
-    nextPage();
-  } else if (key == CtrlPgDn) {
-    lastPage();
-    selected_ = clampedRow(static_cast<int>(page_.count()));
-  } else if (key == Up) {
-    stepBack();
-    if (fillPrevious()) {
-      scrollChars(*window_, t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth, -1);
-      PageEntry e;
-      if (page_.get(1, e)) paintRow(1, e);
-      selected_ = 1;
-    }
-  } else if (key == PgUp) {
-    stepBack();
-    previousPage();
-  } else if (key == CtrlPgUp) {
-    firstPage();
+    PageEntry e;
+    if (page_.get(page_.count(), e)) paintRow(selected_, e);
+  }
+  return true;
+}
+
+bool Run::pageDownAction(int) {
+  stepForward();
+  nextPage();
+  return true;
+}
+
+bool Run::lastPageAction(int) {
+  lastPage();
+  selected_ = clampedRow(static_cast<int>(page_.count()));
+  return true;
+}
+
+bool Run::upAction(int) {
+  stepBack();
+  if (fillPrevious()) {
+    window_->scrollChars(t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth, -1);
+    PageEntry e;
+    if (page_.get(1, e)) paintRow(1, e);
     selected_ = 1;
   }
+  return true;
+}
+
+bool Run::pageUpAction(int) {
+  stepBack();
+  previousPage();
+  return true;
+}
+
+bool Run::firstPageAction(int) {
+  firstPage();
+  selected_ = 1;
   return true;
 }
 

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "browse/browse_engine.h"
-#include "browse/cell_text.h"
 #include "runtime/base/errors.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
@@ -59,7 +58,7 @@ bool Run::readNext() {
       return false;
     }
     ++counters_.reads;
-    if (t_.filter == nullptr || t_.filter()) return true;
+    if (!t_.filter || t_.filter()) return true;
   }
 }
 
@@ -75,7 +74,7 @@ bool Run::readPrevious() {
       return false;
     }
     ++counters_.reads;
-    if (t_.filter == nullptr || t_.filter()) return true;
+    if (!t_.filter || t_.filter()) return true;
   }
 }
 
@@ -121,20 +120,20 @@ void Run::paintRow(int row, const PageEntry& e) {
     value.ptr = reinterpret_cast<uint8_t*>(bytes.data()) + at;
     at += c.field.size;
     const std::string text = c.picture.format(value);
-    putChars(*window_, screenRow, c.col, text);
+    window_->putChars(screenRow, c.col, text);
     if (c.colour != 0) window_->paint(screenRow, c.col, 1, static_cast<int>(text.size()), c.colour);
   }
   if (t_.computed.value) {
     std::string text = e.computed.substr(0, static_cast<size_t>(t_.computed.width));
     text.resize(static_cast<size_t>(t_.computed.width), ' ');
-    putChars(*window_, screenRow, t_.computed.col, text);
+    window_->putChars(screenRow, t_.computed.col, text);
     if (t_.computed.colour != 0) window_->paint(screenRow, t_.computed.col, 1, t_.computed.width, t_.computed.colour);
   }
 }
 
-void Run::blankRow(int row) { blankChars(*window_, t_.areaRow + row - 1, t_.areaCol, 1, t_.areaWidth); }
+void Run::blankRow(int row) { window_->blankChars(t_.areaRow + row - 1, t_.areaCol, 1, t_.areaWidth); }
 
-void Run::clearArea() { blankChars(*window_, t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth); }
+void Run::clearArea() { window_->blankChars(t_.areaRow, t_.areaCol, t_.pageSize, t_.areaWidth); }
 
 bool Run::fillNext() {
   if (!readNext()) return false;

@@ -1,18 +1,23 @@
-// The settings of one browse table: its file and key, window, page, columns, locator,
+// The settings of one browse table: its file and key, layout, page, columns, locator,
 // switches and the named hooks where a table departs from the common behaviour. A Table is
 // a constant of the table's procedure; the engine (browse_engine.h) only reads it.
-// Hooks are plain functions; an empty hook means "the common behaviour".
+//
+// Every default below is the setting of the full-screen log table ("PROJECT LOG", VIEW_ALL):
+// a table states only where it differs from that one. Hooks are std::function objects named
+// once here; an empty hook means "the common behaviour".
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "runtime/files/datafile.h"
 #include "runtime/term/keys.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/picture.h"
 #include "runtime/base/values.h"
-#include "runtime/ui/window.h"
+#include "shell/procedure.h"
 
 namespace browse {
 
@@ -20,6 +25,19 @@ class Run;  // one run of a table, handed to the hooks (browse_engine.h)
 
 // What the main loop does after a hook has handled a key.
 enum class Reaction : uint8_t { NextPass, Leave };
+
+// --- The hook types ---
+// A procedure the table calls: the form, the process in place of the form, the steps before
+// every form call and on entry (shell::Procedure).
+using shell::Procedure;
+// Runs with the table at every pass of the main loop (a header field kept current).
+using PassHook = std::function<void(Run&)>;
+// Handles an extra key of the table; says whether the table goes on or leaves.
+using KeyHandler = std::function<Reaction(Run&)>;
+// Whether the record just read into the buffer is one the table shows.
+using RecordFilter = std::function<bool()>;
+// The text of a computed column for a record number (the tag mark).
+using ComputedValue = std::function<std::string(int32_t recordNumber)>;
 
 // One column of the table: a record field shown through a picture at a window column.
 // `field` is bound to the file's record buffer; the page table keeps a copy of its bytes.
@@ -30,12 +48,12 @@ struct Column {
   uint8_t colour = 0;  // 0: the colour already on the screen cell is kept
 };
 
-// A column the table computes rather than copies (the tag mark): `value` is asked for each
-// record as it is read into the page table, and again when a hook refreshes the row.
+// A column the table computes rather than copies: `value` is asked for each record as it is
+// read into the page table, and again when a hook refreshes the row.
 struct ComputedColumn {
   int col = 0;
   int width = 0;
-  std::string (*value)(int32_t recordNumber) = nullptr;  // nullptr: no such column
+  ComputedValue value;  // empty: no such column
   uint8_t colour = 0;
 };
 
@@ -47,9 +65,9 @@ enum class LocatorKind : uint8_t {
 
 struct Locator {
   LocatorKind kind = LocatorKind::None;
-  int width = 0;      // characters that may be typed (8 for a date)
+  int width = 0;         // characters that may be typed (8 for a date)
   int row = 0, col = 0;  // window position of the locator field
-  rt::VarRef field;   // key field of the record buffer it positions by
+  rt::VarRef field;      // key field of the record buffer it positions by
 };
 
 // A further key alerted by the table, with its handler. Keys handled before the locator act
@@ -57,7 +75,7 @@ struct Locator {
 // (table field only, after the locator has blanked its text).
 struct HotKey {
   int key = 0;
-  Reaction (*handler)(Run& run) = nullptr;
+  KeyHandler handler;
   bool beforeLocator = false;
 };
 
@@ -65,16 +83,12 @@ struct Table {
   // --- File ---
   rt::DataFile* file = nullptr;
   int key = 0;  // the key whose order the table shows
-  // Only records for which this answers true (for the record buffer just read) are shown
-  // (one client's archive). nullptr: every record.
-  bool (*filter)() = nullptr;
+  // Only records for which this answers true are shown (one client's archive).
+  RecordFilter filter;
 
-  // --- Window ---
-  int winRows = 25, winCols = 80;
-  int winRow = 1, winCol = 1;  // screen position; 0 centres the window on that axis
-  uint8_t colour = 0x1F;
-  std::string help;                 // help window name for F1
-  void (*draw)(rt::Window&) = nullptr;  // frames, texts and paints of the window
+  // --- Window --- size, place, colour, help name, frames and texts (layout.h); the
+  // default is a blank full screen, white on blue.
+  rt::Layout layout;
 
   // --- Page ---
   int pageSize = 19;
@@ -102,16 +116,16 @@ struct Table {
   // The form, with the action code set and the record in the buffer. It sets the action
   // code to 0 when it wrote or deleted the record, and after an add or a change the file's
   // pointer() is the written record's number.
-  void (*form)() = nullptr;
+  Procedure form;
   // Run before every call of the form (the call list sets the saved client code).
-  void (*beforeForm)() = nullptr;
+  Procedure beforeForm;
   // Run in place of the form by Enter, Ctrl-Enter (and Del when deleting is on), with the
   // action code 2 (or 3) and the selected record in the buffer; the table then returns.
-  void (*process)() = nullptr;
+  Procedure process;
   // Run once on entry, before the first page is read (clearing tags, blanking codes).
-  void (*onEntry)() = nullptr;
-  // Run at every pass of the main loop, before the accept (a header field kept current).
-  void (*eachPass)(Run& run) = nullptr;
+  Procedure onEntry;
+  // Run at every pass of the main loop, before the accept.
+  PassHook eachPass;
   std::vector<HotKey> hotKeys;
 };
 

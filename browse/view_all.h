@@ -10,5 +10,5 @@ void VIEW_ALL();
 
 namespace browse {
 // The table's settings, with the form given (VIEW_ALL passes ED_VIEW; tests pass their own).
-Table viewAllTable(void (*form)());
+Table viewAllTable(Procedure form);
 }  // namespace browse

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string_view>
+#include <type_traits>
 
 namespace data {
 namespace {
@@ -39,7 +40,18 @@ constexpr rt::FieldDesc describe(const char* name, size_t offset) {
           FieldKind<T>::digits, FieldKind<T>::decimals};
 }
 
+// A date is a LONG like any other to the file; its description says it holds a day number.
+template <class T>
+constexpr rt::FieldDesc describeDate(const char* name, size_t offset) {
+  static_assert(std::is_same_v<T, rt::Long>, "a date is a LONG day number");
+  rt::FieldDesc d = describe<T>(name, offset);
+  d.date = true;
+  return d;
+}
+
 #define FIELD(Rec, Prefix, Name) describe<decltype(Rec::Name)>(Prefix ":" #Name, offsetof(Rec, Name))
+#define DATE_FIELD(Rec, Prefix, Name) \
+  describeDate<decltype(Rec::Name)>(Prefix ":" #Name, offsetof(Rec, Name))
 
 constexpr uint8_t kDupNoCase = rt::keyattr::Duplicates | rt::keyattr::NoCase;          // 0x30
 constexpr uint8_t kUniqueNoCaseOpt = rt::keyattr::NoCase | rt::keyattr::Optional;      // 0x60
@@ -59,7 +71,7 @@ constexpr std::array kTagKeys = {
 
 // --- LOG.DAT and ROLL_UP.DAT share one shape ---
 constexpr std::array kLogFields = {
-    FIELD(LogRecord, "LOG", PROJECT), FIELD(LogRecord, "LOG", CLIENT), FIELD(LogRecord, "LOG", DATE),
+    FIELD(LogRecord, "LOG", PROJECT), FIELD(LogRecord, "LOG", CLIENT), DATE_FIELD(LogRecord, "LOG", DATE),
     FIELD(LogRecord, "LOG", HOURS),   FIELD(LogRecord, "LOG", JOB),    FIELD(LogRecord, "LOG", STATUS),
     FIELD(LogRecord, "LOG", RATE),    FIELD(LogRecord, "LOG", TOTAL),  FIELD(LogRecord, "LOG", POSTED)};
 constexpr std::array kLogKeys = {
@@ -70,7 +82,7 @@ constexpr std::array kLogKeys = {
 
 constexpr std::array kRollUpFields = {
     FIELD(RollUpRecord, "ROL", PROJECT), FIELD(RollUpRecord, "ROL", CLIENT),
-    FIELD(RollUpRecord, "ROL", DATE),    FIELD(RollUpRecord, "ROL", HOURS),
+    DATE_FIELD(RollUpRecord, "ROL", DATE),    FIELD(RollUpRecord, "ROL", HOURS),
     FIELD(RollUpRecord, "ROL", JOB),     FIELD(RollUpRecord, "ROL", STATUS),
     FIELD(RollUpRecord, "ROL", RATE),    FIELD(RollUpRecord, "ROL", TOTAL),
     FIELD(RollUpRecord, "ROL", POSTED)};
@@ -107,7 +119,7 @@ constexpr std::array kOwnerFields = {
 // --- ARCHIVE.DAT ---
 constexpr std::array kArchiveFields = {
     FIELD(ArchiveRecord, "ARC", PROJECT), FIELD(ArchiveRecord, "ARC", CLIENT),
-    FIELD(ArchiveRecord, "ARC", DATE),    FIELD(ArchiveRecord, "ARC", HOURS),
+    DATE_FIELD(ArchiveRecord, "ARC", DATE),    FIELD(ArchiveRecord, "ARC", HOURS),
     FIELD(ArchiveRecord, "ARC", JOB),     FIELD(ArchiveRecord, "ARC", STATUS),
     FIELD(ArchiveRecord, "ARC", RATE),    FIELD(ArchiveRecord, "ARC", TOTAL)};
 constexpr std::array kArchiveKeys = {
@@ -127,8 +139,8 @@ constexpr std::array kClientFields = {
     FIELD(ClientRecord, "CLI", STREET),    FIELD(ClientRecord, "CLI", ADDRESS2),
     FIELD(ClientRecord, "CLI", CITY),      FIELD(ClientRecord, "CLI", STATE),
     FIELD(ClientRecord, "CLI", ZIP),       FIELD(ClientRecord, "CLI", ZIP4),
-    FIELD(ClientRecord, "CLI", STATUS),    FIELD(ClientRecord, "CLI", LASTDTE),
-    FIELD(ClientRecord, "CLI", CALLBACK),  FIELD(ClientRecord, "CLI", ATTENTION),
+    FIELD(ClientRecord, "CLI", STATUS),    DATE_FIELD(ClientRecord, "CLI", LASTDTE),
+    DATE_FIELD(ClientRecord, "CLI", CALLBACK),  FIELD(ClientRecord, "CLI", ATTENTION),
     FIELD(ClientRecord, "CLI", RATE),      FIELD(ClientRecord, "CLI", TERMS),
     FIELD(ClientRecord, "CLI", BALANCE),   FIELD(ClientRecord, "CLI", TAX_ID)};
 constexpr std::array kClientKeys = {
@@ -142,7 +154,7 @@ constexpr std::array kTermsKeys = {rt::KeyDesc{"TER:TER_KEY", rt::keyattr::NoCas
 
 // --- TRANSACT.DAT ---
 constexpr std::array kTransactFields = {
-    FIELD(TransactRecord, "TRA", TRANS_NUMBER), FIELD(TransactRecord, "TRA", DATE),
+    FIELD(TransactRecord, "TRA", TRANS_NUMBER), DATE_FIELD(TransactRecord, "TRA", DATE),
     FIELD(TransactRecord, "TRA", CLIENT),       FIELD(TransactRecord, "TRA", AMOUNT),
     FIELD(TransactRecord, "TRA", STATUS),       FIELD(TransactRecord, "TRA", DESCRIPTION)};
 constexpr std::array kTransactKeys = {rt::KeyDesc{"TRA:NUMBER", rt::keyattr::NoCase, 1, {0, 0, 0, 0}}};
@@ -152,6 +164,7 @@ constexpr std::array kMessagesFields = {FIELD(MessagesRecord, "MES", REMIT),
                                         FIELD(MessagesRecord, "MES", THANKS)};
 
 #undef FIELD
+#undef DATE_FIELD
 
 // The shared byte layout, field by field.
 static_assert(offsetof(TagRecord, USR) == 0 && offsetof(TagRecord, TBL) == 4 &&
@@ -223,15 +236,5 @@ constexpr rt::FileLayout MES_LAYOUT{"MESSAGES.DAT", "MES", sizeof(MessagesRecord
                                     0, kMessagesFields, {}};
 constexpr rt::FileLayout ROL_LAYOUT{"ROLL_UP.DAT", "ROL", sizeof(RollUpRecord), kFileAttr, "MEMO", 0,
                                     kRollUpFields, kRollUpKeys};
-
-bool isDateField(const rt::FieldDesc& field) {
-  static constexpr std::string_view DateFields[] = {
-      "LOG:DATE", "ARC:DATE", "ROL:DATE", "TRA:DATE", "CLI:LASTDTE", "CLI:CALLBACK",
-  };
-  if (field.type != rt::VarType::Long) return false;
-  for (std::string_view name : DateFields)
-    if (name == field.name) return true;
-  return false;
-}
 
 }  // namespace data

@@ -151,8 +151,4 @@ extern const rt::FileLayout TRA_LAYOUT;
 extern const rt::FileLayout MES_LAYOUT;
 extern const rt::FileLayout ROL_LAYOUT;
 
-// Whether a field holds a date (a day number): the six LONG fields that are dates. The field
-// table gives only the type, and a date is a LONG like any other.
-bool isDateField(const rt::FieldDesc& field);
-
 }  // namespace data

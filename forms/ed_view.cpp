@@ -1,3 +1,4 @@
+// "EDIT LOG ENTRY DATA": the log-entry form, settings of the form engine only.
 #include "forms/ed_view.h"
 
 #include "data/files.h"
@@ -5,36 +6,45 @@
 
 namespace {
 
+constexpr uint8_t Frame = 0x70;  // black on light grey
+constexpr uint8_t Title = 0x0E;  // yellow on black
+
+// 16 x 66 at screen row 6, column 9: a 15 x 64 frame with a separator under the message
+// line and the title in a gap of its top line; the shadow from row 4 and column 5.
+rt::Layout logEntryLayout() {
+  rt::Layout l;
+  l.rows = 16;
+  l.cols = 66;
+  l.row = 6;
+  l.col = 9;
+  l.help = "ED_VIEW";
+  l.items = {
+      rt::box(1, 1, 15, 64, Frame),
+      rt::line(3, 1, 64, Frame),
+      rt::gap(1, 23, 43, Title),
+      rt::text(1, 24, "EDIT LOG ENTRY DATA"),
+      rt::text(5, 4, "Project:"),
+      rt::text(6, 4, "Client :"),
+      rt::text(7, 4, "Date   :"),
+      rt::text(8, 4, "Hours  :"),
+      rt::text(9, 4, "Job    :"),
+      rt::text(10, 4, "Status :"),
+      rt::text(10, 15, "('N' To Reprint)"),
+      rt::text(11, 4, "Rate   :"),
+      rt::text(12, 4, "Total  :"),
+  };
+  l.shadow = {4, 5};
+  return l;
+}
+
 forms::FormSettings logEntryForm() {
   using rt::Picture;
   using rt::VarRef;
   data::LogRecord& log = data::LOG;
 
   forms::FormSettings f;
-  f.window.rows = 16;
-  f.window.cols = 66;
-  f.window.row = 6;
-  f.window.col = 9;
-  f.window.frameRows = 15;
-  f.window.frameCols = 64;
-  f.window.separators = {3};
-  f.window.gaps = {{1, 23, 43, 0x0E}};
-  f.window.shadows = {{4, 65, 13, 2}, {16, 5, 1, 60}};
-  f.window.texts = {
-      {1, 24, "EDIT LOG ENTRY DATA"},
-      {5, 4, "Project:"},
-      {6, 4, "Client :"},
-      {7, 4, "Date   :"},
-      {8, 4, "Hours  :"},
-      {9, 4, "Job    :"},
-      {10, 4, "Status :"},
-      {10, 15, "('N' To Reprint)"},
-      {11, 4, "Rate   :"},
-      {12, 4, "Total  :"},
-  };
-  f.help = "ED_VIEW";
+  f.window = logEntryLayout();
   f.file = &data::LOG_FILE;
-
   f.messageLine = {2, 18};
   f.firstField = {2, 48};
   f.dataFields = {
@@ -56,6 +66,6 @@ forms::FormSettings logEntryForm() {
 }  // namespace
 
 void ED_VIEW() {
-  const forms::FormSettings settings = logEntryForm();
+  static const forms::FormSettings settings = logEntryForm();
   forms::runForm(settings);
 }

@@ -37,7 +37,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "forms/form_window.h"
 #include "runtime/base/errors.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
@@ -75,16 +74,13 @@ void runForm(const FormSettings& settings) {
 FormRun::FormRun(const FormSettings& settings)
     : settings_(settings),
       file_(fileOf(settings)),
-      window_(settings.window.rows, settings.window.cols, settings.window.row, settings.window.col,
-              settings.window.colour),
+      window_(settings.window),
       fields_(window_),
       store_(file_) {
-  drawFormWindow(window_, settings.window);
-  window_.setHelp(settings.help);
   if (settings.messageLine.present()) {
     messageColour_ = settings.messageColour != 0
                          ? settings.messageColour
-                         : colourAt(window_, settings.messageLine.row, settings.messageLine.col);
+                         : settings.window.colourAt(settings.messageLine.row, settings.messageLine.col);
   }
 
   [[maybe_unused]] const int first =
@@ -288,6 +284,9 @@ void FormRun::handleCompleted(int key) {
   if (done == deletePrompt_) {
     if (key == rt::key::Enter || key == rt::key::CtrlEnter) {
       select(last_);
+    } else if (key == rt::key::Esc) {
+      // The operator thought better of it: Esc leaves as Ctrl-Esc does, never deleting.
+      leaveCheck();
     } else {
       rt::beep();
       select(deletePrompt_);

@@ -1,7 +1,7 @@
-// The settings of one form: its window drawing, its fields bound to record fields, its file,
-// its prompts and the named hooks where a form departs from the common engine. A FormSettings is
-// plain data built by the form's procedure and read (never changed) by runForm(); it holds
-// no resources and reports no errors.
+// The settings of one form: its window layout, its fields bound to record fields, its file,
+// its prompts and the named hooks where a form departs from the common engine. A
+// FormSettings is plain data built once by the form's procedure and read (never changed) by
+// runForm(); it holds no resources and reports no errors.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "runtime/files/datafile.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/picture.h"
 #include "runtime/base/values.h"
 
@@ -18,6 +19,7 @@ namespace forms {
 
 class FormRun;
 
+// --- The hook types ---
 // A hook that acts on the running form (field checks, entry, after the save).
 using FormHook = std::function<void(FormRun&)>;
 // A hook that may stop the save: false means "do not write", and the hook has selected the
@@ -29,46 +31,6 @@ struct FormPlace {
   int row = 0;
   int col = 0;
   bool present() const { return row > 0; }
-};
-
-struct FormArea {
-  int row = 1, col = 1, height = 1, width = 1;
-};
-
-// A text shown once when the window opens. Colour 0 takes the colour already painted there,
-// so a title in a painted border gap comes out in the gap's colour.
-struct FormText {
-  int row = 1, col = 1;
-  std::string text;  // code page 437
-  uint8_t colour = 0;
-};
-
-// A gap in a frame line: the line characters are blanked and the span painted.
-struct FormGap {
-  int row = 1, fromCol = 1, toCol = 1;
-  uint8_t colour = 0x0E;
-};
-
-// An area recoloured, keeping its characters.
-struct FormPaint {
-  FormArea area;
-  uint8_t colour = 0;
-};
-
-// How the window is drawn, in this order: blank window, single frame from (1,1), separator
-// lines (joined to the frame), gaps, paints, texts; outside the frame everything that is not
-// listed as shadow shows what lies beneath.
-struct FormWindow {
-  int rows = 0, cols = 0;  // frame and shadow
-  int row = 1, col = 1;    // screen position of window row 1, column 1
-  uint8_t colour = 0x1F;   // white on blue
-  uint8_t frameColour = 0x70;
-  int frameRows = 0, frameCols = 0;
-  std::vector<int> separators;  // frame rows crossed by a line
-  std::vector<FormGap> gaps;
-  std::vector<FormPaint> paints;
-  std::vector<FormText> texts;
-  std::vector<FormArea> shadows;
 };
 
 // One data field: an entry field bound to a record field, or a text box (the memo) when
@@ -112,12 +74,11 @@ enum class SaveEnd : uint8_t {
 };
 
 struct FormSettings {
-  FormWindow window;
-  std::string help;              // help window name
+  rt::Layout window;             // size, place, colour, help name, frames and texts
   rt::DataFile* file = nullptr;  // the file whose record buffer (and memo) the form edits
 
   FormPlace messageLine;      // absent: the form message is kept but never shown
-  uint8_t messageColour = 0;  // 0: the colour painted at the message line
+  uint8_t messageColour = 0;  // 0: the colour the layout gives the message line
   FormPlace firstField;       // the hidden first field
   std::vector<FormDataField> dataFields;
   std::optional<FormPrompt> savePrompt;

@@ -56,8 +56,8 @@ void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow
       default: {
         const int choice = fields.choice(menu);
         if (choice >= 1 && choice <= static_cast<int>(items.size())) {
-          MenuProcedure run = items[static_cast<size_t>(choice - 1)].run;
-          if (run != nullptr) run();
+          const Procedure& run = items[static_cast<size_t>(choice - 1)].run;
+          if (run) run();
         }
         // The item's last key (the Esc that left a table, say) must not reach the hidden
         // fields: after a Shift-Tab the next accept starts on field 2, which would pass that

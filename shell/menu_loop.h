@@ -5,16 +5,14 @@
 #include <span>
 
 #include "runtime/ui/window.h"
+#include "shell/procedure.h"
 
 namespace shell {
-
-// What an item runs; nullptr runs nothing (the item's procedure is not part of the program).
-using MenuProcedure = void (*)();
 
 struct MenuEntry {
   const char* text;  // code page 437
   int row, col;      // window position of the item
-  MenuProcedure run;
+  Procedure run;     // empty: runs nothing (the item's procedure is not part of the program)
 };
 
 // Accepts the menu on `window` until it is left. The hidden fields sit at hiddenRow,

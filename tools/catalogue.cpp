@@ -34,7 +34,7 @@ bool isDataFileNamed(std::string_view name) {
 std::vector<bool> dateFields(const rt::FileLayout& layout) {
   std::vector<bool> flags;
   flags.reserve(layout.fields.size());
-  for (const rt::FieldDesc& f : layout.fields) flags.push_back(data::isDateField(f));
+  for (const rt::FieldDesc& f : layout.fields) flags.push_back(f.date);
   return flags;
 }
 

@@ -37,6 +37,7 @@ struct FieldDesc {
   uint16_t size;
   uint8_t digits;    // DECIMAL only
   uint8_t decimals;  // DECIMAL only
+  bool date = false;  // a LONG that holds a date (a day number), shown as mm/dd/yy
 };
 
 struct KeyDesc {

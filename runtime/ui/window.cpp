@@ -288,6 +288,39 @@ void Window::transparent(int row, int col, int height, int width) {
       s.at(row_ + r - 1, col_ + c - 1) = beneath(r, c);
 }
 
+namespace {
+// The screen cell of a window position, or nullptr outside the window.
+Cell* cellOf(const Window& w, int row, int col) {
+  if (row < 1 || col < 1 || row > w.rows() || col > w.cols()) return nullptr;
+  return &screen().at(w.top() + row - 1, w.left() + col - 1);
+}
+}  // namespace
+
+void Window::putChars(int row, int col, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i)
+    if (Cell* c = cellOf(*this, row, col + static_cast<int>(i))) c->ch = static_cast<uint8_t>(text[i]);
+}
+
+void Window::blankChars(int row, int col, int height, int width) {
+  for (int r = row; r < row + height; ++r)
+    for (int c = col; c < col + width; ++c)
+      if (Cell* cell = cellOf(*this, r, c)) cell->ch = ' ';
+}
+
+void Window::scrollChars(int row, int col, int height, int width, int n) {
+  if (n == 0 || height <= 0) return;
+  auto charOf = [&](int r, int c) -> uint8_t {
+    if (r < row || r >= row + height) return ' ';
+    const Cell* cell = cellOf(*this, r, c);
+    return cell ? cell->ch : static_cast<uint8_t>(' ');
+  };
+  // Rows are moved in the order that reads each source before it is overwritten.
+  const int first = n > 0 ? row : row + height - 1, step = n > 0 ? 1 : -1;
+  for (int r = first; r >= row && r < row + height; r += step)
+    for (int c = col; c < col + width; ++c)
+      if (Cell* cell = cellOf(*this, r, c)) cell->ch = charOf(r + n, c);
+}
+
 void Window::setCursor(int row, int col) { screen().setCursor(row_ + row - 1, col_ + col - 1); }
 
 Window* Window::topWindow() { return g_top; }

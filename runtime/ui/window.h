@@ -14,12 +14,17 @@ namespace rt {
 
 enum class Frame { Single, Double };
 
+struct Layout;  // layout.h
+
 class Window {
  public:
   // Opens a window of rows x cols at screen row, col, filled with blanks in `colour`,
   // which becomes its current colour. Parts beyond the right and bottom edges of the screen
   // are cut; row and col are at least 1 (a window cannot start above or left of the screen).
   Window(int rows, int cols, int row, int col, uint8_t colour);
+  // Opens the window a layout describes (size, place, colour, help name) and draws it
+  // (layout.h).
+  explicit Window(const Layout& layout);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
@@ -55,6 +60,15 @@ class Window {
   void shadow(int row, int col, int height, int width);
   // Shows what lies beneath unchanged (the free corners of a shadowed window).
   void transparent(int row, int col, int height, int width);
+  // Character-only writes: the characters change, every cell keeps its attribute, so rows of
+  // a painted area (a coloured column, a light red row) keep their colours as text is put,
+  // blanked or scrolled through them. Cut to the window like every other write.
+  void putChars(int row, int col, std::string_view text);
+  void blankChars(int row, int col, int height, int width);
+  // Moves the characters of an area up (n > 0) or down (n < 0) by |n| rows; the rows
+  // brought in are blank.
+  void scrollChars(int row, int col, int height, int width, int n);
+
   // Puts the cursor at a window position.
   void setCursor(int row, int col);
 

@@ -26,8 +26,8 @@ void record() {
 
 // The main menu's items and positions, each recording that it ran; item 4 runs nothing.
 std::array<shell::MenuEntry, 12> recordingItems() {
-  std::array<shell::MenuEntry, 12> items = shell::mainMenuItems();
-  const std::array<shell::MenuProcedure, 12> procs = {record<1>, record<2>, record<3>, nullptr,
+  std::array<shell::MenuEntry, 12> items = app::mainMenuItems();
+  const std::array<shell::Procedure, 12> procs = {record<1>, record<2>, record<3>, nullptr,
                                                       record<5>, record<6>, record<7>, record<8>,
                                                       record<9>, record<10>, record<11>, record<12>};
   for (size_t i = 0; i < items.size(); ++i) items[i].run = procs[i];
@@ -175,7 +175,7 @@ TEST_F(MenuTest, MainMenuWindowCellForCell) {
   EXPECT_EQ(at(1, 31), (rt::Cell{rt::glyph::H1, 0x70}));
   EXPECT_EQ(text(s, 4, 22 + 8, 23), " MISCELLANEOUS OPTIONS ");
   for (int c = 8; c <= 30; ++c) EXPECT_EQ(at(1, c).attr, 0x0E) << c;
-  for (const shell::MenuEntry& e : shell::mainMenuItems()) {
+  for (const shell::MenuEntry& e : app::mainMenuItems()) {
     SCOPED_TRACE(e.text);
     EXPECT_EQ(text(s, 3 + e.row, 22 + e.col, static_cast<int>(std::string(e.text).size())), e.text);
   }

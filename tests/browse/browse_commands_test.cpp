@@ -131,6 +131,22 @@ TEST_F(BrowseTest, EmptyFileAddedToShowsTheNewEntry) {
   EXPECT_EQ(text(lastPass().screen, 6, 4, 8), "01/06/92");
 }
 
+TEST_F(BrowseTest, AFileThatDidNotOpenIsReportedOnceAndTheTableLeaves) {
+  addEntry(Jan1());
+  data::LOG_FILE.close();
+  planForm({{FormStep::Leave, nullptr}});
+  keys("Enter");  // dismisses the warning
+  g::ActionCode = g::action::None;
+  runViewAll();
+  EXPECT_TRUE(formCalls().empty()) << "no add form on a file that is not open";
+  EXPECT_EQ(term_->script().pending(), 0u);
+  EXPECT_EQ(term_->script().extraKeys(), 0) << "one warning, then the table returned";
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "ERROR.LOG"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "ERROR.LOG"), 70u) << "exactly one entry";
+  EXPECT_EQ(g::ActionCode, g::action::None);
+  data::LOG_FILE.share();
+}
+
 TEST_F(BrowseTest, LastEntryDeletedWaitsForAKeyThenOffersTheAddForm) {
   addEntry(Jan1());
   planForm({{FormStep::Delete, nullptr}, {FormStep::Leave, nullptr}});

@@ -49,10 +49,10 @@ class ProjectTableTest : public BrowseTest {
     browse::Table t;
     t.file = &data::PRJ_FILE;
     t.key = data::PRJ_PRJ_KEY;
-    t.winRows = 12;
-    t.winCols = 50;
-    t.winRow = 2;
-    t.winCol = 10;
+    t.layout.rows = 12;
+    t.layout.cols = 50;
+    t.layout.row = 2;
+    t.layout.col = 10;
     t.pageSize = 5;
     t.areaRow = 4;
     t.areaCol = 3;

@@ -1,6 +1,9 @@
 // The byte layout of every field of every file, as the other programs of the system share it.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include <cstring>
 #include <string>
 
@@ -191,6 +194,27 @@ TEST(DataLayouts, StartUpOpensElevenFilesInTheirOrder) {
   }
   EXPECT_EQ(data::allFiles().size(), 12u);
   EXPECT_EQ(data::CLI_FILE.memo(), data::CLI_MEMO);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DataLayouts, TheSixDateFieldsAndNoOthersAreDates) {
+  const std::set<std::string> dates = {"LOG:DATE",    "ARC:DATE",     "ROL:DATE",
+                                       "TRA:DATE",    "CLI:LASTDTE", "CLI:CALLBACK"};
+  size_t seen = 0;
+  for (const data::FileEntry& entry : data::allFiles()) {
+    for (const rt::FieldDesc& f : entry.file->layout().fields) {
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(f.date, dates.count(f.name) == 1);
+      if (f.date) {
+        ++seen;
+        EXPECT_EQ(f.type, rt::VarType::Long);
+      }
+    }
+  }
+  EXPECT_EQ(seen, dates.size());
 }
 
 }  // namespace

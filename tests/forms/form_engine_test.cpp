@@ -35,13 +35,11 @@ forms::FormSettings statusForm(forms::FormHook check) {
   f.window.cols = 38;
   f.window.row = 11;
   f.window.col = 13;
-  f.window.frameRows = 7;
-  f.window.frameCols = 36;
-  f.window.separators = {3};
-  f.window.gaps = {{1, 13, 25, 0x0E}};
-  f.window.texts = {{1, 14, "EDIT STATUS"}, {5, 12, "Status:"}};
-  f.window.shadows = {{3, 37, 6, 2}, {8, 4, 1, 33}};
-  f.help = "STAT_FOR";
+  f.window.help = "STAT_FOR";
+  f.window.items = {rt::box(1, 1, 7, 36, 0x70),         rt::line(3, 1, 36, 0x70),
+                    rt::gap(1, 13, 25, 0x0E),           rt::text(1, 14, "EDIT STATUS"),
+                    rt::text(5, 12, "Status:")};
+  f.window.shadow = {3, 4};
   f.file = &data::STA_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 34};
@@ -175,12 +173,11 @@ forms::FormSettings messagesForm(int& afterSaves) {
   f.window.cols = 50;
   f.window.row = 8;
   f.window.col = 19;
-  f.window.frameRows = 11;
-  f.window.frameCols = 48;
-  f.window.separators = {6};
-  f.window.gaps = {{1, 20, 29, 0x0E}};
-  f.window.texts = {{1, 20, " MESSAGES "}, {3, 5, "Remit To  :"}, {4, 5, "Thank You :"}};
-  f.help = "MESSAGES";
+  f.window.help = "MESSAGES";
+  f.window.items = {rt::box(1, 1, 11, 48, 0x70),       rt::line(6, 1, 48, 0x70),
+                    rt::gap(1, 20, 29, 0x0E),          rt::text(1, 20, " MESSAGES "),
+                    rt::text(3, 5, "Remit To  :"),     rt::text(4, 5, "Thank You :"),
+                    rt::transparent(1, 49, 12, 2),     rt::transparent(12, 1, 1, 50)};
   f.file = &data::MES_FILE;
   f.firstField = {8, 46};
   f.dataFields = {
@@ -258,9 +255,9 @@ forms::FormSettings clientNameForm(bool compareMemo) {
   f.window.cols = 50;
   f.window.row = 3;
   f.window.col = 3;
-  f.window.frameRows = 7;
-  f.window.frameCols = 48;
-  f.help = "CLI_FRM";
+  f.window.help = "CLI_FRM";
+  f.window.items = {rt::box(1, 1, 7, 48, 0x70), rt::transparent(1, 49, 8, 2),
+                    rt::transparent(8, 1, 1, 50)};
   f.file = &data::CLI_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 40};
