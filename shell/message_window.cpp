@@ -63,6 +63,11 @@ void MessageWindow::setLine(std::string_view text, char alignment) {
   setLine(alignMessage(text, alignment));
 }
 
+void MessageWindow::writeLine(std::string_view text, char alignment) {
+  lineVariable() = alignMessage(text, alignment);
+  window_.show(1, 1, lineVariable());
+}
+
 const std::string& MessageWindow::line() { return lineVariable(); }
 
 }  // namespace shell

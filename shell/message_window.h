@@ -31,6 +31,9 @@ class MessageWindow {
   void setLine(std::string_view text);
   // Assigns the line through alignMessage and shows it at once.
   void setLine(std::string_view text, char alignment);
+  // As setLine, on the screen only: the terminal is not updated (a progress counter
+  // presents when its interval has passed).
+  void writeLine(std::string_view text, char alignment);
   // The line as it stands (80 characters).
   static const std::string& line();
 
