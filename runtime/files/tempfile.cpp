@@ -1,0 +1,89 @@
+#include "runtime/files/tempfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <random>
+
+#include "runtime/base/errors.h"
+
+namespace rt {
+namespace {
+
+// Names are drawn at random so that stations sharing the directory rarely meet; an existing
+// name is never reused, only drawn again.
+int32_t drawNumber() {
+  static std::mt19937 engine{std::random_device{}()};
+  return std::uniform_int_distribution<int32_t>(100000, 999999)(engine);
+}
+
+bool systemFail(const char* what, const std::string& name) {
+  const int e = errno;
+  if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + name);
+  return fail(err::DiskError, std::string(what) + " " + name + ": " + std::strerror(e));
+}
+
+std::string joined(std::string_view directory, const std::string& name) {
+  if (directory.empty()) return name;
+  std::string path(directory);
+  if (path.back() != '/') path += '/';
+  return path + name;
+}
+
+}  // namespace
+
+TempFile::TempFile(std::string_view directory) {
+  // A full directory of temporary names is not worth more tries than this.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char name[16];
+    std::snprintf(name, sizeof name, "$T%06d.TMP", static_cast<int>(drawNumber()));
+    const std::string path = joined(directory, name);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      ::close(fd);
+      path_ = path;
+      clearError();
+      return;
+    }
+    if (errno != EEXIST) {
+      systemFail("Cannot create", name);
+      return;
+    }
+  }
+  fail(err::DiskError, "No free temporary file name");
+}
+
+TempFile::~TempFile() {
+  if (ok() && !removed_) (void)::unlink(path_.c_str());
+}
+
+std::string TempFile::name() const {
+  const size_t slash = path_.rfind('/');
+  return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+bool TempFile::remove() {
+  if (!ok() || removed_) {
+    clearError();
+    return true;
+  }
+  removed_ = true;
+  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return systemFail("Cannot remove", name());
+  clearError();
+  return true;
+}
+
+bool TempFile::isTempName(std::string_view name) {
+  if (name.size() != 12) return false;
+  auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };
+  if (name[0] != '$' || upper(name[1]) != 'T') return false;
+  for (size_t i = 2; i < 8; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return name[8] == '.' && upper(name[9]) == 'T' && upper(name[10]) == 'M' && upper(name[11]) == 'P';
+}
+
+}  // namespace rt
