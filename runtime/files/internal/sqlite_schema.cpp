@@ -113,6 +113,41 @@ const char* createHeaderTable() {
          "length INTEGER NOT NULL DEFAULT 0, data BLOB)";
 }
 
+namespace {
+constexpr const char* kTallyTable = "CREATE TABLE tally(records INTEGER NOT NULL)";
+constexpr const char* kTallyAdd =
+    "CREATE TRIGGER tally_add AFTER INSERT ON records BEGIN UPDATE tally SET records = records + 1; END";
+constexpr const char* kTallyRemove =
+    "CREATE TRIGGER tally_remove AFTER DELETE ON records BEGIN UPDATE tally SET records = records - 1; END";
+}  // namespace
+
+bool countKept(sqlite3* db, const FileLayout& l, bool& kept) {
+  kept = false;
+  sql::Statement s;
+  int rc = s.prepare(db, "SELECT name, sql FROM sqlite_schema WHERE name IN ('tally', 'tally_add', 'tally_remove')");
+  int found = 0;
+  while (rc == SQLITE_OK && (rc = s.step()) == SQLITE_ROW) {
+    const std::string_view name = s.columnText(0), text = s.columnText(1);
+    if ((name == "tally" && text == kTallyTable) || (name == "tally_add" && text == kTallyAdd) ||
+        (name == "tally_remove" && text == kTallyRemove))
+      ++found;
+    rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_DONE) return sql::failFrom(db, rc, l.fileName);
+  kept = found == 3;
+  return true;
+}
+
+int keepCount(sqlite3* db) {
+  int rc = sql::exec(db, "DROP TRIGGER IF EXISTS tally_add; DROP TRIGGER IF EXISTS tally_remove; "
+                         "DROP TABLE IF EXISTS tally");
+  if (rc == SQLITE_OK) rc = sql::exec(db, kTallyTable);
+  if (rc == SQLITE_OK) rc = sql::exec(db, "INSERT INTO tally(records) SELECT count(*) FROM records");
+  if (rc == SQLITE_OK) rc = sql::exec(db, kTallyAdd);
+  if (rc == SQLITE_OK) rc = sql::exec(db, kTallyRemove);
+  return rc;
+}
+
 const char* createFreedTable() { return "CREATE TABLE freed(rec INTEGER PRIMARY KEY)"; }
 
 std::vector<HeaderRow> headerRows(const FileLayout& l) {
@@ -163,6 +198,7 @@ int createAll(sqlite3* db, const FileLayout& l) {
   if (rc == SQLITE_OK && reusesNumbers(l)) rc = sql::exec(db, createFreedTable());
   for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k)
     rc = sql::exec(db, createIndex(l, k).c_str());
+  if (rc == SQLITE_OK) rc = keepCount(db);
   if (rc != SQLITE_OK) return rc;
   sql::Statement ins;
   rc = ins.prepare(db,
@@ -275,6 +311,7 @@ int rebuildKeys(sqlite3* db, const FileLayout& l) {
   }
   for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k)
     rc = sql::exec(db, createIndex(l, k).c_str());
+  if (rc == SQLITE_OK) rc = keepCount(db);
   return rc;
 }
 

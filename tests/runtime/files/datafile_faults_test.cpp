@@ -245,10 +245,10 @@ TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
   file.setKey(data::LOG_LOG_KEY);
   file.next();
   ASSERT_EQ(rec.JOB.str(), "r1");
-  // The second read takes read locks for the data version, the position's value and the
-  // values beyond: the other station moves r2, the next entry, to date 10 (still after r1)
-  // just before the third. Read before or after the move, r2 comes next either way.
-  shim.atReadLock(3, [&] {
+  // The second read takes one read lock for both statements (the position's value and the
+  // values beyond): the other station moves r2, the next entry, to date 10 (still after r1)
+  // just before it. Read before or after the move, r2 comes next either way.
+  shim.atReadLock(1, [&] {
     other.get(int32_t{2});
     theirs.DATE.set(10);
     other.put();

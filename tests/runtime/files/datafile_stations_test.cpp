@@ -145,7 +145,7 @@ TEST(DataFileStations, SecondProgramIsRefusedAnExclusiveFileAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   f.open();
   EXPECT_CODE(rt::err::AccessDenied);
-  EXPECT_EQ(rt::errorText(), "Access Denied: LOG.DAT is in use by another program");
+  EXPECT_EQ(rt::errorText(), "File In Use: LOG.DAT");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(f.isOpen());
   holder.tellChild();
