@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -152,6 +155,82 @@ TEST(DataFileStations, SecondProgramIsRefusedAnExclusiveFileAtOnce) {
   EXPECT_EQ(holder.wait(), 0);
   f.open();
   EXPECT_CODE(0) << "free again once the other program closed it";
+}
+
+TEST(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
+  // The first station opens the file in a child process and stays idle (no transaction, so
+  // SQLite itself holds no lock); the second, in this process, tries the other mode.
+  struct Row {
+    const char* id;
+    bool firstExclusive, secondExclusive, refused;
+  } rows[] = {
+      {"shared, then exclusive", false, true, true},
+      {"exclusive, then shared", true, false, true},
+      {"exclusive, then exclusive", true, true, true},
+      {"shared, then shared", false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    makeLog(dir, 3);
+    Child first([&](Child& self) {
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      if (r.firstExclusive) f.open();
+      else f.share();
+      if (rt::errorCode() != 0) return 1;
+      f.next();  // a read, then idle
+      self.tellParent();
+      self.awaitParent();
+      return 0;
+    });
+    ASSERT_TRUE(first.awaitChild());
+    data::LogRecord rec{};
+    rt::DataFile f(data::LOG_LAYOUT, &rec);
+    f.setDirectory(dir.path());
+    if (r.secondExclusive) f.open();
+    else f.share();
+    if (r.refused) {
+      EXPECT_CODE(rt::err::AccessDenied);
+      EXPECT_EQ(rt::errorText(), "File In Use: LOG.DAT");
+      EXPECT_FALSE(f.isOpen());
+    } else {
+      EXPECT_CODE(0);
+    }
+    f.close();
+    first.tellChild();
+    EXPECT_EQ(first.wait(), 0);
+  }
+}
+
+TEST(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    TempDir dir;
+    makeLog(dir, 3);
+    Child victim([&](Child& self) {
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      if (exclusive) f.open();
+      else f.share();
+      if (rt::errorCode() != 0) return 1;
+      self.tellParent();
+      ::raise(SIGKILL);
+      return 0;
+    });
+    ASSERT_TRUE(victim.awaitChild());
+    EXPECT_EQ(victim.wait(), 100) << "killed";
+    data::LogRecord rec{};
+    rt::DataFile f(data::LOG_LAYOUT, &rec);
+    f.setDirectory(dir.path());
+    f.open();
+    EXPECT_CODE(0);
+    EXPECT_EQ(f.records(), 3);
+    f.close();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("LOG.DAT-lock"))) << "the last station out removes it";
+  }
 }
 
 TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
