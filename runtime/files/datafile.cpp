@@ -231,8 +231,7 @@ struct DataFile::Impl {
       if (!ensureKey()) return false;
       std::vector<uint8_t> plain(layout.recordSize);
       if (!secret.open(rec, s.columnBlob(1), plain.data(), plain.size()))
-        return fail(err::InvalidFile, "Invalid Data File: " + std::string(layout.fileName) + " record " +
-                                          std::to_string(rec) + " is damaged");
+        return fail(err::InvalidFile, "Damaged Record " + std::to_string(rec) + ": " + layout.fileName);
       std::memcpy(record, plain.data(), plain.size());
       sodiumWipe(plain);
       return true;
@@ -281,7 +280,7 @@ struct DataFile::Impl {
   const KeyDesc& keyDesc(int key) const { return layout.keys[static_cast<size_t>(key - 1)]; }
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
   bool badKey(int key) {
-    return fail(err::BadKey, "Invalid Key: " + std::to_string(key) + " of " + layout.fileName);
+    return fail(err::BadKey, "Invalid Key " + std::to_string(key) + ": " + layout.fileName);
   }
 
   std::vector<sql::Value> keyFromBuffer(int key, bool forPosition) const {
@@ -637,8 +636,7 @@ struct DataFile::Impl {
     // An earlier failure (a read's I/O error) may have made SQLite undo the open transaction.
     if (t.txnLost()) {
       t.recoverLostTxn();
-      return fail(err::DiskError, std::string("File System Error: ") + layout.fileName +
-                                      ": the writes not yet committed were undone by an earlier failure");
+      return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
     }
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
     if (steps && !runCached("SAVEPOINT write")) {
@@ -722,16 +720,16 @@ struct DataFile::Impl {
     if (keyVerified) return true;
     const std::string name = layout.fileName;
     if (!secret.hasPassword())
-      return fail(err::WrongPassword, "Wrong Owner Password: none given for " + name);
+      return fail(err::WrongPassword, "No Owner Password: " + name);
     std::string salt, check;
     bool hasSalt = false, hasCheck = false;
     if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
     if (!hasSalt || salt.size() != OwnerSecret::kSaltSize)
-      return fail(err::InvalidFile, "Invalid Data File: " + name + " has no key salt");
+      return fail(err::InvalidFile, "No Key Salt: " + name);
     if (!secret.deriveKey(reinterpret_cast<const uint8_t*>(salt.data())))
-      return fail(err::DiskError, "File System Error: no memory for the owner key");
+      return fail(err::DiskError, "Out Of Memory: " + name + ": owner key");
     if (hasCheck && !secret.matchesCheck(check))
-      return fail(err::WrongPassword, "Wrong Owner Password for " + name);
+      return fail(err::WrongPassword, "Wrong Owner Password: " + name);
     if (!hasCheck) {
       // The first password that writes a record sets the check value (inside that write).
       return true;
@@ -747,7 +745,7 @@ struct DataFile::Impl {
     bool hasCheck = false;
     if (!readHeaderBlob("check", check, hasCheck)) return false;
     if (hasCheck) {
-      if (!secret.matchesCheck(check)) return fail(err::WrongPassword, std::string("Wrong Owner Password for ") + layout.fileName);
+      if (!secret.matchesCheck(check)) return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
     } else {
       sql::Statement* s = stmt("INSERT INTO " + headerTable() + "(kind, data) VALUES ('check', ?1)");
       if (!s) return false;
@@ -774,7 +772,8 @@ struct DataFile::Impl {
     struct stat st{};
     if (::stat(p.c_str(), &st) != 0) {
       if (errno == ENOENT) return fail(err::FileNotFound, "File Not Found: " + name);
-      return fail(err::DiskError, "File System Error: " + name + ": " + std::strerror(errno));
+      if (errno == EACCES || errno == EPERM) return fail(err::AccessDenied, "Access Denied: " + name);
+      return fail(err::DiskError, "Cannot Open: " + name + ": " + std::strerror(errno));
     }
     if (!S_ISREG(st.st_mode)) return fail(err::InvalidFile, "Not A File: " + name);
     // The station lock first: a file that another station holds in a way that excludes this
@@ -884,9 +883,9 @@ struct DataFile::Impl {
   bool startJoint(Impl& g) {
     const std::string name = layout.fileName;
     if (&g == this || !isOpen() || !g.isOpen() || mode != g.mode)
-      return fail(err::FileNotOpen, "File Not Open: " + name + " cannot buffer jointly");
+      return fail(err::FileNotOpen, "File Not Open: " + name + ": for joint buffering");
     if (txn || g.txn || host || guest || g.host || g.guest)
-      return fail(err::FileLocked, "File Is Locked: " + name + " is held, locked or buffered");
+      return fail(err::FileLocked, "File Is Locked: " + name + ": held, locked or buffered");
     // The guest lets go of its own lock so that this connection can take its file.
     if (g.mode == Mode::Exclusive) {
       sql::exec(g.own, "PRAGMA locking_mode = NORMAL");
@@ -950,7 +949,7 @@ struct DataFile::Impl {
     int rc = sql::exec(own, "BEGIN EXCLUSIVE");
     if (rc == SQLITE_OK) rc = sql::exec(own, "COMMIT");
     if (rc != SQLITE_OK)
-      return fail(err::AccessDenied, std::string("Access Denied: ") + layout.fileName + " was taken by another program");
+      return fail(err::AccessDenied, std::string("File In Use: ") + layout.fileName);
     return true;
   }
 
@@ -1026,7 +1025,7 @@ void DataFile::create() {
   const std::string p = d.path(), name = d.layout.fileName;
   struct stat st{};
   if (::stat(p.c_str(), &st) == 0) {
-    fail(err::AccessDenied, "Access Denied: " + name + " already exists");
+    fail(err::AccessDenied, "File Exists: " + name);
     return;
   }
   // Built under a temporary name and linked into place, so a crash never leaves a half-made
@@ -1060,8 +1059,10 @@ void DataFile::create() {
     const int e = errno;
     if (e == EEXIST || ::rename(tmp.c_str(), p.c_str()) != 0) {
       ::unlink(tmp.c_str());
-      if (e == EEXIST) fail(err::AccessDenied, "Access Denied: " + name + " already exists");
-      else fail(err::DiskError, "File System Error: " + name + ": " + std::strerror(e));
+      if (e == EEXIST) fail(err::AccessDenied, "File Exists: " + name);
+      else if (e == EACCES || e == EPERM) fail(err::AccessDenied, "Access Denied: " + name);
+      else if (e == ENOSPC) fail(err::DiskError, "Disk Full: " + name);
+      else fail(err::DiskError, "Cannot Create: " + name + ": " + std::strerror(e));
       return;
     }
   }
@@ -1288,7 +1289,7 @@ void DataFile::add() {
       }
       if (rc != SQLITE_DONE) { ok = d.sqlFail(rc); break; }
       if (rec > std::numeric_limits<int32_t>::max()) {
-        ok = fail(err::DiskError, std::string("File System Error: ") + d.layout.fileName + " is full");
+        ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
         break;
       }
       sql::ResetOnExit done(*ins);
@@ -1310,7 +1311,7 @@ void DataFile::add() {
     else ok = d.sqlFail(rc);
     // Record numbers are LONGs: a number past them is never given (the add is undone).
     if (ok && rec > std::numeric_limits<int32_t>::max())
-      ok = fail(err::DiskError, std::string("File System Error: ") + d.layout.fileName + " is full");
+      ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
   }
   if (!d.endWrite(ok, true)) return;
   d.last = static_cast<int32_t>(rec);
@@ -1462,7 +1463,7 @@ void DataFile::hold(int seconds) {
   Impl& t = d.tx();
   if (!t.txn && !t.begin(timeoutMs(seconds, kSharedBusyMs))) {
     if (errorCode() == err::FileLocked)
-      fail(err::HeldByAnother, std::string("Record Is Already Held: ") + d.layout.fileName);
+      fail(err::HeldByAnother, std::string("Record Held: ") + d.layout.fileName);
     return;
   }
   d.held = true;
@@ -1590,7 +1591,7 @@ void DataFile::setOwnerPassword(std::string_view password) {
   Impl& d = *impl_;
   d.keyVerified = false;
   if (!d.secret.setPassword(password)) {
-    fail(err::DiskError, "File System Error: no locked memory for the owner password");
+    fail(err::DiskError, std::string("Out Of Memory: ") + d.layout.fileName + ": locked memory for the password");
     return;
   }
   clearError();

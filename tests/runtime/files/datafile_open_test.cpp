@@ -76,24 +76,24 @@ TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
     const char* text;
   } rows[] = {
       {"empty file", [](const TempDir& d) { writeAll(d.file("LOG.DAT"), ""); },
-       "Invalid Data File: LOG.DAT is empty"},
+       "Empty File: LOG.DAT"},
       {"random bytes",
        [](const TempDir& d) {
          std::string junk;
          for (int i = 0; i < 10000; ++i) junk += static_cast<char>((i * 7919) % 251);
          writeAll(d.file("LOG.DAT"), junk);
        },
-       "Invalid Data File: LOG.DAT is not a database"},
+       "Not A Database: LOG.DAT"},
       {"foreign database",
        [](const TempDir& d) { rawSql(d.file("LOG.DAT"), "CREATE TABLE t(x); INSERT INTO t VALUES (1)"); },
-       "Invalid Data File: LOG.DAT is a foreign database"},
+       "Foreign Database: LOG.DAT"},
       {"truncated",
        [](const TempDir& d) {
          makeLog(d, 3000);
          const std::string bytes = readAll(d.file("LOG.DAT"));
          writeAll(d.file("LOG.DAT"), bytes.substr(0, bytes.size() / 3));
        },
-       "Invalid Data File: LOG.DAT is damaged"},
+       "Damaged File: LOG.DAT"},
       {"another layout",
        [](const TempDir& d) {
          data::ProjectRecord prj{};
@@ -103,19 +103,19 @@ TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
          p.close();
          std::filesystem::rename(d.file("PROJECTS.DAT"), d.file("LOG.DAT"));
        },
-       "Invalid Data File: LOG.DAT holds PRJ records, not LOG"},
+       "Holds PRJ Records: LOG.DAT"},
       {"changed table",
        [](const TempDir& d) {
          makeLog(d, 2);
          rawSql(d.file("LOG.DAT"), "ALTER TABLE records ADD COLUMN extra TEXT");
        },
-       "Invalid Data File: LOG.DAT records table differs from its layout"},
+       "Wrong Records Table: LOG.DAT"},
       {"unknown format",
        [](const TempDir& d) {
          makeLog(d, 2);
          rawSql(d.file("LOG.DAT"), "PRAGMA user_version = 9");
        },
-       "Invalid Data File: LOG.DAT has unknown format 9"},
+       "Unknown Format 9: LOG.DAT"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

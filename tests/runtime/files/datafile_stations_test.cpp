@@ -1,6 +1,7 @@
 // Several stations on one file: scans while another connection writes, holds and exclusive
 // opens against a second process, and the owned file's encryption.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -233,6 +234,33 @@ TEST(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
   }
 }
 
+TEST(DataFileStations, AFileTheUserMayNotReadIsRefusedAsAccessDenied) {
+  // Run as an ordinary user (root reads everything): a directory it may not enter, and a file
+  // it may not read in a directory it may read.
+  struct Row {
+    const char* id;
+    mode_t dirMode, fileMode;
+  } rows[] = {{"directory closed", 0700, 0644}, {"file closed", 0755, 0600}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    makeLog(dir, 1);
+    ASSERT_EQ(::chmod(dir.file("LOG.DAT").c_str(), r.fileMode), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), r.dirMode), 0);
+    Child user([&](Child&) {
+      if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      f.share();
+      if (rt::errorCode() != rt::err::AccessDenied) return 1;
+      return rt::errorText() == "Access Denied: LOG.DAT" ? 0 : 2;
+    });
+    EXPECT_EQ(user.wait(), 0) << "1: another code, 2: another text";
+    ::chmod(dir.path().c_str(), 0700);
+  }
+}
+
 TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   TempDir dir;
   makeLog(dir, 3);
@@ -259,7 +287,7 @@ TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   EXPECT_CODE(0) << "reading a held record is allowed";
   f.hold(1);
   EXPECT_CODE(rt::err::HeldByAnother);
-  EXPECT_EQ(rt::errorText(), "Record Is Already Held: LOG.DAT");
+  EXPECT_EQ(rt::errorText(), "Record Held: LOG.DAT");
   f.lock(0);
   EXPECT_CODE(rt::err::FileLocked);
   holder.tellChild();
@@ -384,10 +412,11 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
     const char* id;
     const char* password;  // nullptr: none given
     int code;
+    const char* text;
   } rows[] = {
-      {"no password", nullptr, rt::err::WrongPassword},
-      {"wrong password", "314159265", rt::err::WrongPassword},
-      {"right password", password.c_str(), 0},
+      {"no password", nullptr, rt::err::WrongPassword, "No Owner Password: OWNER.DAT"},
+      {"wrong password", "314159265", rt::err::WrongPassword, "Wrong Owner Password: OWNER.DAT"},
+      {"right password", password.c_str(), 0, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -402,7 +431,7 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
     f.next();
     EXPECT_CODE(r.code);
     if (r.code == rt::err::WrongPassword) {
-      EXPECT_NE(rt::errorText().find("Wrong Owner Password"), std::string::npos);
+      EXPECT_EQ(rt::errorText(), r.text);
       EXPECT_EQ(rt::errorText().find(password), std::string::npos);
       own.NAME.set("Mallory");
       f.add();
