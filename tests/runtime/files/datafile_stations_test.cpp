@@ -305,6 +305,76 @@ TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   EXPECT_EQ(rec.JOB.str(), "second station");
 }
 
+TEST(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
+  // Each row holds, then fails a put or a delete; another station must be able to hold (and
+  // write) at once afterwards.
+  struct Row {
+    const char* id;
+    bool owned;        // OWNER.DAT without its password; else LOG.DAT
+    bool deleteFirst;  // another station deletes the record read before the hold
+    bool noneCurrent;  // no record is current (get(0))
+    bool remove;       // the write is a delete; else a put
+    int code;
+  } rows[] = {
+      {"put, no current record", false, false, true, false, rt::err::RecordNotFound},
+      {"delete, no current record", false, false, true, true, rt::err::RecordNotFound},
+      {"put of a record another station deleted", false, true, false, false, rt::err::RecordNotFound},
+      {"delete of a record another station deleted", false, true, false, true, rt::err::RecordNotFound},
+      {"put in an owned file with a wrong password", true, false, false, false, rt::err::WrongPassword},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    const rt::FileLayout& layout = r.owned ? data::OWN_LAYOUT : data::LOG_LAYOUT;
+    alignas(8) char mine[256] = {}, theirs[256] = {};
+    {
+      rt::DataFile maker(layout, mine);
+      maker.setDirectory(dir.path());
+      maker.create();
+      if (r.owned) {
+        maker.setOwnerPassword("123456789");
+        std::memset(mine, ' ', layout.recordSize);
+      } else {
+        dftest::setLog(*reinterpret_cast<data::LogRecord*>(mine), "P", "C", 7, "entry");
+      }
+      maker.add();
+      maker.add();
+      ASSERT_CODE(0);
+    }
+    rt::DataFile f(layout, mine), other(layout, theirs);
+    f.setDirectory(dir.path());
+    other.setDirectory(dir.path());
+    f.share();
+    other.share();
+    ASSERT_CODE(0);
+    if (r.owned) {
+      // Read with the password, then given a wrong one: the put has a record but no key.
+      f.setOwnerPassword("123456789");
+      f.get(int32_t{1});
+      ASSERT_CODE(0);
+      f.setOwnerPassword("987654321");
+      f.hold();
+    } else {
+      f.get(int32_t{r.noneCurrent ? 0 : 1});
+      if (r.deleteFirst) {
+        other.get(int32_t{1});
+        other.remove();
+        ASSERT_CODE(0);
+      }
+      f.hold();
+    }
+    if (r.remove) f.remove();
+    else f.put();
+    EXPECT_CODE(r.code);
+    other.hold(0);
+    EXPECT_CODE(0) << "the failed write ended the hold";
+    other.release();
+    other.lock(0);
+    EXPECT_CODE(0) << "no write transaction of the first station is left";
+    other.unlock();
+  }
+}
+
 TEST(DataFileStations, WritesUnderALockAreCommittedAtOnce) {
   TempDir dir;
   makeLog(dir, 1);
@@ -441,6 +511,35 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
       EXPECT_EQ(own.NAME.str(), "Margaret Q. Plaintext");
       EXPECT_EQ(own.ZIP.get(), 62704);
     }
+  }
+}
+
+TEST(DataFileOwner, AFileMadeAgainOnTheSameHandleSealsWithItsOwnNewKey) {
+  TempDir dir;
+  data::OwnerRecord own{};
+  const std::string password = "271828182";
+  rt::DataFile f(data::OWN_LAYOUT, &own);
+  f.setDirectory(dir.path());
+  for (const char* name : {"first file", "second file"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir.file("OWNER.DAT"));
+    f.create();  // a new salt, so a new record key
+    ASSERT_CODE(0);
+    f.setOwnerPassword(password);
+    std::memset(&own, ' ', sizeof own);
+    own.NAME.set(name);
+    f.add();
+    ASSERT_CODE(0);
+    f.close();
+    // A fresh handle derives the key from the file's own salt: the record must open with it.
+    data::OwnerRecord back{};
+    rt::DataFile reader(data::OWN_LAYOUT, &back);
+    reader.setDirectory(dir.path());
+    reader.open();
+    reader.setOwnerPassword(password);
+    reader.get(int32_t{1});
+    ASSERT_CODE(0);
+    EXPECT_EQ(back.NAME.str(), name);
   }
 }
 
