@@ -49,6 +49,7 @@
 #include "runtime/files/internal/sqlite_db.h"
 #include "runtime/files/internal/sqlite_schema.h"
 #include "runtime/files/internal/sqlite_text.h"
+#include "runtime/files/internal/station_lock.h"
 
 namespace rt {
 namespace {
@@ -110,10 +111,18 @@ struct DataFile::Impl {
   OwnerSecret secret;
   bool keyVerified = false;
 
-  // The record count as last counted, and SQLite's data version at that time.
+  // The station lock beside the file, held while it is open.
+  storage::StationLock station;
+
+  // The record count as last read, and the file's change counter at that time. `countInFile`:
+  // the file keeps its count (the tally table); else it is counted (a file that could not be
+  // given one, for it cannot be written).
   int32_t count = 0;
-  int64_t countVersion = 0;
-  bool countKnown = false;
+  uint32_t countVersion = 0;
+  bool countKnown = false, countInFile = false;
+
+  // Records read into the buffers (next, previous, get) since the DataFile was made.
+  int64_t recordsRead = 0;
 
   Impl(const FileLayout& l, void* rec, char* m) : layout(l), record(static_cast<uint8_t*>(rec)), memo(m) {}
 
@@ -222,8 +231,7 @@ struct DataFile::Impl {
       if (!ensureKey()) return false;
       std::vector<uint8_t> plain(layout.recordSize);
       if (!secret.open(rec, s.columnBlob(1), plain.data(), plain.size()))
-        return fail(err::InvalidFile, "Invalid Data File: " + std::string(layout.fileName) + " record " +
-                                          std::to_string(rec) + " is damaged");
+        return fail(err::InvalidFile, "Damaged Record " + std::to_string(rec) + ": " + layout.fileName);
       std::memcpy(record, plain.data(), plain.size());
       sodiumWipe(plain);
       return true;
@@ -272,7 +280,7 @@ struct DataFile::Impl {
   const KeyDesc& keyDesc(int key) const { return layout.keys[static_cast<size_t>(key - 1)]; }
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
   bool badKey(int key) {
-    return fail(err::BadKey, "Invalid Key: " + std::to_string(key) + " of " + layout.fileName);
+    return fail(err::BadKey, "Invalid Key " + std::to_string(key) + ": " + layout.fileName);
   }
 
   std::vector<sql::Value> keyFromBuffer(int key, bool forPosition) const {
@@ -457,7 +465,7 @@ struct DataFile::Impl {
   // version shows another connection's commit.
   std::deque<sql::Row> ahead;
   bool aheadForward = true;
-  int64_t aheadVersion = 0;
+  uint32_t aheadVersion = 0;
   int streak = 0;
 
   void dropAhead() {
@@ -465,22 +473,36 @@ struct DataFile::Impl {
     streak = 0;
   }
 
-  bool dataVersion(int64_t& out) {
-    sql::Statement* s = stmt("PRAGMA " + sql::quoted(schema) + ".data_version");
-    if (!s) return false;
-    sql::ResetOnExit done(*s);
-    const int rc = s->step();
-    if (rc != SQLITE_ROW) return sqlFail(rc);
-    out = s->columnInt(0);
+  // The change counter of the database header (4 bytes at offset 24), which every commit of
+  // any connection changes (the files use rollback journals). Read straight from the file
+  // through SQLite's own handle of it: one read call, no lock and no transaction, where asking
+  // SQLite (PRAGMA data_version) costs a read transaction (a lock, a hot-journal check and a
+  // re-read of page 1). Read without a lock it may show a commit still being written; a reader
+  // that sees a change only reads again (in a transaction of its own), so seeing one early or
+  // late by a commit's instant never makes it keep stale rows. False when it cannot be read.
+  bool changeCounter(uint32_t& out) {
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
+        !f->pMethods)
+      return false;
+    unsigned char b[4] = {0, 0, 0, 0};
+    if (f->pMethods->xRead(f, b, 4, 24) != SQLITE_OK) return false;
+    out = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
     return true;
+  }
+
+  // Whether no other connection can have committed since `seen` was read: always in
+  // exclusive mode; in shared mode when the change counter still reads `seen`.
+  bool unchangedSince(uint32_t seen) {
+    if (mode == Mode::Exclusive) return true;  // no other program writes this file
+    uint32_t now = 0;
+    return changeCounter(now) && now == seen;
   }
 
   // Whether the kept rows still hold for reading in `forward` direction.
   bool aheadHolds(bool forward) {
     if (ahead.empty() || aheadForward != forward) return false;
-    if (mode == Mode::Exclusive) return true;  // no other program writes this file
-    int64_t v = 0;
-    return dataVersion(v) && v == aheadVersion;
+    return unchangedSince(aheadVersion);
   }
 
   // While buffered, a group commit falls just before a read, never between two writes: the
@@ -503,9 +525,12 @@ struct DataFile::Impl {
     if (!aheadHolds(forward)) {
       const int run = aheadForward == forward ? streak : 0;
       dropAhead();
-      int64_t v = 0;  // taken before the fetch: a commit in between then drops the batch
-      if (mode != Mode::Exclusive && !dataVersion(v)) return false;
-      if (!fetch(forward, run >= 3 ? 64 : 1 << (2 * run), ahead)) {  // 1, 4, 16, 64...
+      // Taken before the fetch: a commit in between then drops the batch. A counter that
+      // cannot be read leaves nothing to compare with: the batch is kept for this read only.
+      uint32_t v = 0;
+      const bool versioned = mode == Mode::Exclusive || changeCounter(v);
+      const int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      if (!fetch(forward, batch, ahead)) {
         dropAhead();
         return false;
       }
@@ -526,6 +551,7 @@ struct DataFile::Impl {
       return false;
     }
     last = static_cast<int32_t>(row.columnInt(0));
+    ++recordsRead;
     positionOn(row);
     clearError();
     return true;
@@ -558,6 +584,7 @@ struct DataFile::Impl {
     const sql::Row row = sql::Row::of(s);
     if (!loadRow(row)) return false;
     last = static_cast<int32_t>(row.columnInt(0));
+    ++recordsRead;
     positionOn(row);
     clearError();
     return true;
@@ -609,8 +636,7 @@ struct DataFile::Impl {
     // An earlier failure (a read's I/O error) may have made SQLite undo the open transaction.
     if (t.txnLost()) {
       t.recoverLostTxn();
-      return fail(err::DiskError, std::string("File System Error: ") + layout.fileName +
-                                      ": the writes not yet committed were undone by an earlier failure");
+      return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
     }
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
     if (steps && !runCached("SAVEPOINT write")) {
@@ -694,16 +720,16 @@ struct DataFile::Impl {
     if (keyVerified) return true;
     const std::string name = layout.fileName;
     if (!secret.hasPassword())
-      return fail(err::WrongPassword, "Wrong Owner Password: none given for " + name);
+      return fail(err::WrongPassword, "No Owner Password: " + name);
     std::string salt, check;
     bool hasSalt = false, hasCheck = false;
     if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
     if (!hasSalt || salt.size() != OwnerSecret::kSaltSize)
-      return fail(err::InvalidFile, "Invalid Data File: " + name + " has no key salt");
+      return fail(err::InvalidFile, "No Key Salt: " + name);
     if (!secret.deriveKey(reinterpret_cast<const uint8_t*>(salt.data())))
-      return fail(err::DiskError, "File System Error: no memory for the owner key");
+      return fail(err::DiskError, "Out Of Memory: " + name + ": owner key");
     if (hasCheck && !secret.matchesCheck(check))
-      return fail(err::WrongPassword, "Wrong Owner Password for " + name);
+      return fail(err::WrongPassword, "Wrong Owner Password: " + name);
     if (!hasCheck) {
       // The first password that writes a record sets the check value (inside that write).
       return true;
@@ -719,7 +745,7 @@ struct DataFile::Impl {
     bool hasCheck = false;
     if (!readHeaderBlob("check", check, hasCheck)) return false;
     if (hasCheck) {
-      if (!secret.matchesCheck(check)) return fail(err::WrongPassword, std::string("Wrong Owner Password for ") + layout.fileName);
+      if (!secret.matchesCheck(check)) return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
     } else {
       sql::Statement* s = stmt("INSERT INTO " + headerTable() + "(kind, data) VALUES ('check', ?1)");
       if (!s) return false;
@@ -746,15 +772,27 @@ struct DataFile::Impl {
     struct stat st{};
     if (::stat(p.c_str(), &st) != 0) {
       if (errno == ENOENT) return fail(err::FileNotFound, "File Not Found: " + name);
-      return fail(err::DiskError, "File System Error: " + name + ": " + std::strerror(errno));
+      if (errno == EACCES || errno == EPERM) return fail(err::AccessDenied, "Access Denied: " + name);
+      return fail(err::DiskError, "Cannot Open: " + name + ": " + std::strerror(errno));
     }
-    if (!S_ISREG(st.st_mode)) return fail(err::InvalidFile, "Invalid Data File: " + name + " is not a file");
+    if (!S_ISREG(st.st_mode)) return fail(err::InvalidFile, "Not A File: " + name);
+    // The station lock first: a file that another station holds in a way that excludes this
+    // open is refused before SQLite touches it.
+    int osError = 0;
+    switch (station.take(p, m == Mode::Exclusive, osError)) {
+      case storage::StationLock::Result::Taken: break;
+      case storage::StationLock::Result::InUse: return fail(err::AccessDenied, "File In Use: " + name);
+      case storage::StationLock::Result::Failed:
+        return osError == EACCES || osError == EPERM ? fail(err::AccessDenied, "Access Denied: " + name)
+                                                     : fail(err::DiskError, "Lock Failed: " + name + ": " + std::strerror(osError));
+    }
     sqlite3* c = nullptr;
     // One thread uses a connection: no per-call mutex.
     int rc = sqlite3_open_v2(p.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
       sql::failFrom(c, rc, name);
       sqlite3_close_v2(c);
+      station.drop();
       return false;
     }
     sqlite3_extended_result_codes(c, 1);
@@ -772,11 +810,12 @@ struct DataFile::Impl {
       rc = sql::exec(c, "BEGIN EXCLUSIVE");
       if (rc == SQLITE_OK) rc = sql::exec(c, "COMMIT");
       if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-        ok = fail(err::AccessDenied, "Access Denied: " + name + " is in use by another program");
+        ok = fail(err::AccessDenied, "File In Use: " + name);
       else if (rc != SQLITE_OK)
         ok = sql::failFrom(c, rc, name);
     }
     if (ok) ok = useRollbackJournal();
+    if (ok && checkKeys) ok = findKeptCount();
     if (!ok) {
       const int code = errorCode();
       const std::string text = errorText();
@@ -788,6 +827,27 @@ struct DataFile::Impl {
     last = 0;
     clearError();
     return true;
+  }
+
+  // A file made before it kept its record count gets the count now, once: it is counted in a
+  // write transaction of its own. A file that cannot be written is counted whenever asked.
+  bool findKeptCount() {
+    countKnown = false;
+    bool kept = false;
+    if (!schema::countKept(own, layout, kept)) return false;
+    countInFile = kept;
+    if (kept) return true;
+    int rc = sql::exec(own, "BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = schema::keepCount(own);
+    if (rc == SQLITE_OK) rc = sql::exec(own, "COMMIT");
+    if (rc == SQLITE_OK) {
+      countInFile = true;
+      return true;
+    }
+    sql::exec(own, "ROLLBACK");
+    const int base = rc & 0xFF;
+    if (base == SQLITE_READONLY || base == SQLITE_PERM || base == SQLITE_CANTOPEN || base == SQLITE_AUTH) return true;
+    return sqlFail(rc);
   }
 
   // Rollback-journal mode: the only mode in which a transaction over two files (the archive
@@ -810,6 +870,7 @@ struct DataFile::Impl {
   void closeConnection() {
     dropCache();
     if (own) sqlite3_close_v2(own);
+    station.drop();  // after SQLite has let go of the file
     own = db = nullptr;
     schema = "main";
     mode = Mode::Closed;
@@ -822,9 +883,9 @@ struct DataFile::Impl {
   bool startJoint(Impl& g) {
     const std::string name = layout.fileName;
     if (&g == this || !isOpen() || !g.isOpen() || mode != g.mode)
-      return fail(err::FileNotOpen, "File Not Open: " + name + " cannot buffer jointly");
+      return fail(err::FileNotOpen, "File Not Open: " + name + ": for joint buffering");
     if (txn || g.txn || host || guest || g.host || g.guest)
-      return fail(err::FileLocked, "File Is Locked: " + name + " is held, locked or buffered");
+      return fail(err::FileLocked, "File Is Locked: " + name + ": held, locked or buffered");
     // The guest lets go of its own lock so that this connection can take its file.
     if (g.mode == Mode::Exclusive) {
       sql::exec(g.own, "PRAGMA locking_mode = NORMAL");
@@ -888,7 +949,7 @@ struct DataFile::Impl {
     int rc = sql::exec(own, "BEGIN EXCLUSIVE");
     if (rc == SQLITE_OK) rc = sql::exec(own, "COMMIT");
     if (rc != SQLITE_OK)
-      return fail(err::AccessDenied, std::string("Access Denied: ") + layout.fileName + " was taken by another program");
+      return fail(err::AccessDenied, std::string("File In Use: ") + layout.fileName);
     return true;
   }
 
@@ -964,7 +1025,7 @@ void DataFile::create() {
   const std::string p = d.path(), name = d.layout.fileName;
   struct stat st{};
   if (::stat(p.c_str(), &st) == 0) {
-    fail(err::AccessDenied, "Access Denied: " + name + " already exists");
+    fail(err::AccessDenied, "File Exists: " + name);
     return;
   }
   // Built under a temporary name and linked into place, so a crash never leaves a half-made
@@ -998,8 +1059,10 @@ void DataFile::create() {
     const int e = errno;
     if (e == EEXIST || ::rename(tmp.c_str(), p.c_str()) != 0) {
       ::unlink(tmp.c_str());
-      if (e == EEXIST) fail(err::AccessDenied, "Access Denied: " + name + " already exists");
-      else fail(err::DiskError, "File System Error: " + name + ": " + std::strerror(e));
+      if (e == EEXIST) fail(err::AccessDenied, "File Exists: " + name);
+      else if (e == EACCES || e == EPERM) fail(err::AccessDenied, "Access Denied: " + name);
+      else if (e == ENOSPC) fail(err::DiskError, "Disk Full: " + name);
+      else fail(err::DiskError, "Cannot Create: " + name + ": " + std::strerror(e));
       return;
     }
   }
@@ -1016,13 +1079,17 @@ void DataFile::buildKeys() {
   if (rc == SQLITE_OK) rc = schema::rebuildKeys(d.db, d.layout);
   if (rc == SQLITE_OK) rc = sql::exec(d.db, "COMMIT");
   if (rc != SQLITE_OK) {
-    d.sqlFail(rc);
+    // Two records of one value under a key without duplicates: the file cannot take the key.
+    if (rc == SQLITE_CONSTRAINT_UNIQUE) fail(err::DuplicateKey, std::string("Duplicate Key: ") + d.layout.fileName);
+    else d.sqlFail(rc);
     const int code = errorCode();
     const std::string text = errorText();
     sql::exec(d.db, "ROLLBACK");
     fail(code, text);
     return;
   }
+  d.countInFile = true;  // counted anew with the keys
+  d.countKnown = false;
   clearError();
 }
 
@@ -1156,30 +1223,26 @@ void DataFile::get(int32_t recordNumber) {
 }
 
 int32_t DataFile::pointer() const { return impl_->last; }
+int64_t DataFile::recordsRead() const { return impl_->recordsRead; }
 
 int32_t DataFile::records() {
   Impl& d = *impl_;
   if (!d.enter()) return 0;
-  // Counting is proportional to the file, and a browse table asks at every pass: the count is
-  // kept until this file writes or SQLite's data version shows another connection's commit.
-  sql::Statement* version = d.stmt("PRAGMA " + sql::quoted(d.schema) + ".data_version");
-  if (!version) return 0;
-  int64_t now = 0;
-  {
-    sql::ResetOnExit done(*version);
-    const int rc = version->step();
-    if (rc != SQLITE_ROW) { d.sqlFail(rc); return 0; }
-    now = version->columnInt(0);
-  }
-  if (!d.countKnown || d.countVersion != now) {
-    sql::Statement* s = d.stmt("SELECT count(*) FROM " + d.table());
+  // The file keeps its count (one row, whatever the size of the file); a browse table asks at
+  // every pass, so the count read is kept until this file writes or the change counter shows
+  // another connection's commit. A file without a kept count is counted instead.
+  uint32_t now = 0;
+  const bool versioned = d.mode == Mode::Exclusive || d.changeCounter(now);
+  if (!versioned || !d.countKnown || !d.unchangedSince(d.countVersion)) {
+    sql::Statement* s = d.stmt(d.countInFile ? "SELECT records FROM " + sql::quoted(d.schema) + ".tally"
+                                             : "SELECT count(*) FROM " + d.table());
     if (!s) return 0;
     sql::ResetOnExit done(*s);
     const int rc = s->step();
     if (rc != SQLITE_ROW) { d.sqlFail(rc); return 0; }
     d.count = clampTo<int32_t>(s->columnInt(0));
     d.countVersion = now;
-    d.countKnown = true;
+    d.countKnown = versioned;
   }
   clearError();
   return d.count;
@@ -1226,7 +1289,7 @@ void DataFile::add() {
       }
       if (rc != SQLITE_DONE) { ok = d.sqlFail(rc); break; }
       if (rec > std::numeric_limits<int32_t>::max()) {
-        ok = fail(err::DiskError, std::string("File System Error: ") + d.layout.fileName + " is full");
+        ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
         break;
       }
       sql::ResetOnExit done(*ins);
@@ -1248,7 +1311,7 @@ void DataFile::add() {
     else ok = d.sqlFail(rc);
     // Record numbers are LONGs: a number past them is never given (the add is undone).
     if (ok && rec > std::numeric_limits<int32_t>::max())
-      ok = fail(err::DiskError, std::string("File System Error: ") + d.layout.fileName + " is full");
+      ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
   }
   if (!d.endWrite(ok, true)) return;
   d.last = static_cast<int32_t>(rec);
@@ -1400,7 +1463,7 @@ void DataFile::hold(int seconds) {
   Impl& t = d.tx();
   if (!t.txn && !t.begin(timeoutMs(seconds, kSharedBusyMs))) {
     if (errorCode() == err::FileLocked)
-      fail(err::HeldByAnother, std::string("Record Is Already Held: ") + d.layout.fileName);
+      fail(err::HeldByAnother, std::string("Record Held: ") + d.layout.fileName);
     return;
   }
   d.held = true;
@@ -1528,7 +1591,7 @@ void DataFile::setOwnerPassword(std::string_view password) {
   Impl& d = *impl_;
   d.keyVerified = false;
   if (!d.secret.setPassword(password)) {
-    fail(err::DiskError, "File System Error: no locked memory for the owner password");
+    fail(err::DiskError, std::string("Out Of Memory: ") + d.layout.fileName + ": locked memory for the password");
     return;
   }
   clearError();

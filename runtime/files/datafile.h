@@ -83,12 +83,18 @@ class DataFile {
   void setDirectory(std::string directory);
 
   // --- Opening ---
-  // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another program (or
-  // not writable); 46 its keys must be rebuilt (buildKeys); 47 not a data file of this layout
-  // (a foreign or damaged database, another file's layout), never changed by the attempt.
-  // Opening reads only the file's schema and header: its time does not grow with the records.
-  // After an open the order is physical, before the first record, and pointer() is 0.
-  void open();       // exclusive: a second program opening the file is refused (5)
+  // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another station in a
+  // way that excludes this open (or not readable); 46 its keys must be rebuilt (buildKeys); 47
+  // not a data file of this layout (a foreign or damaged database, another file's layout),
+  // never changed by the attempt. Opening reads only the file's schema and header: its time
+  // does not grow with the records (a file made before files kept their record count is
+  // counted once, at its first open). After an open the order is physical, before the first
+  // record, and pointer() is 0.
+  // While a DataFile has the file open it holds the file's station lock (the companion file
+  // "<name>-lock", locked with flock and dropped by the kernel with the process): exclusive
+  // use is refused (5, at once) while any other station, in this process or another, has the
+  // file open in either mode, and sharing is refused (5) while one has it exclusively.
+  void open();       // exclusive
   void share();      // shared with other stations (busy time-out of 5 s)
   // Harmless when not open; commits buffered writes, releases a hold. Closed either way; when
   // that last commit fails, its error is left (the writes it held are lost).
@@ -105,8 +111,13 @@ class DataFile {
   // after a read, next() and previous() read the records after and before that record.
   // Reading continues from the key position of the last record read, so records added or
   // deleted meanwhile (by any station) never derail a scan; no read stays open between calls.
-  // A run of reads in one direction fetches ahead in small batches (each statement run to its
-  // end); the rows kept are dropped as soon as this file or another station changes the file.
+  // A run of reads in one direction fetches ahead in growing batches (up to 64 records, each
+  // statement run to its end, in a read transaction of its own). The rows kept are what the
+  // next reads would find: they are dropped when this file changes them, and, in a shared
+  // file, before any read that finds another station's commit since the fetch (the database
+  // header's change counter, read at every read without a lock). So a read sees every commit
+  // that ended before it began, as a read of its own would, while a pass over the file costs
+  // about one read transaction per batch.
   // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
   // setKeyAtBuffer: next reads the first record of the buffer's value (or the first beyond),
   // previous the last one of it (or the last before). setKeyAt is inclusive both ways: next
@@ -130,7 +141,13 @@ class DataFile {
   void get(Key key);                 // the first record whose key equals the buffer's (35)
   void get(int32_t recordNumber);    // by record number (35 when there is none)
   int32_t pointer() const;           // number of the last record read or added (0: none)
-  int32_t records();                 // number of records
+  // Number of records: kept in the file, changed in the same transaction as every add and
+  // delete, so asking costs the same on any size of file (and nothing while the file is
+  // unchanged). 0 with the error set when the file cannot be read.
+  int32_t records();
+  // Records this DataFile has read into its buffers (next, previous, get) since it was made:
+  // the measure of what a procedure reads, for tests and benchmarks.
+  int64_t recordsRead() const;
 
   // --- Writing ---
   // Each add, put and remove is committed when it returns, unless buffered (stream). Record

@@ -16,12 +16,20 @@ namespace {
 
 constexpr size_t kMaxLine = 255;
 
+// The file's own name, without its directory: the cause and the name then fit in the 32
+// characters an error log entry keeps.
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool diskFail(const std::string& path) {
   const int e = errno;
-  if (e == ENOENT) return fail(err::FileNotFound, "File Not Found: " + path);
-  if (e == EACCES || e == EPERM || e == EROFS)
-    return fail(err::AccessDenied, "Access Denied: " + path);
-  return fail(err::DiskError, "File System Error: " + path + ": " + std::strerror(e));
+  const std::string name = nameOf(path);
+  if (e == ENOENT) return fail(err::FileNotFound, "File Not Found: " + name);
+  if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + name);
+  if (e == ENOSPC || e == EDQUOT) return fail(err::DiskError, "Disk Full: " + name);
+  return fail(err::DiskError, "File Error: " + name + ": " + std::strerror(e));
 }
 
 }  // namespace
@@ -85,7 +93,7 @@ void TextFile::add(const std::string& line) {
 
 void TextFile::addBytes(const void* data, size_t size) {
   if (!f_) {
-    fail(err::FileNotOpen, "File Not Open: " + path_);
+    fail(err::FileNotOpen, "File Not Open: " + nameOf(path_));
     return;
   }
   // Appending is at the end whatever was read before; reading goes on where it was.
@@ -101,7 +109,7 @@ void TextFile::addBytes(const void* data, size_t size) {
 bool TextFile::read(std::string& line) {
   line.clear();
   if (!f_) {
-    fail(err::FileNotOpen, "File Not Open: " + path_);
+    fail(err::FileNotOpen, "File Not Open: " + nameOf(path_));
     return false;
   }
   const off_t start = ftello(f_);
@@ -130,7 +138,7 @@ bool TextFile::read(std::string& line) {
 
 void TextFile::seek(int64_t position) {
   if (!f_) {
-    fail(err::FileNotOpen, "File Not Open: " + path_);
+    fail(err::FileNotOpen, "File Not Open: " + nameOf(path_));
     return;
   }
   if (position < 0) errno = EINVAL;  // no position of a line; errno would be a stale one

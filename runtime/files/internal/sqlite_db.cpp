@@ -1,6 +1,8 @@
 #include "runtime/files/internal/sqlite_db.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "runtime/base/errors.h"
@@ -99,29 +101,67 @@ std::string_view Row::columnBlob(int col) const {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+namespace {
+
+// The short cause of an I/O error, by SQLite's extended code.
+const char* ioCause(int rc) {
+  switch (rc) {
+    case SQLITE_IOERR_READ:
+    case SQLITE_IOERR_SHORT_READ: return "Read Error";
+    case SQLITE_IOERR_WRITE: return "Write Error";
+    case SQLITE_IOERR_FSYNC:
+    case SQLITE_IOERR_DIR_FSYNC: return "Sync Error";
+    case SQLITE_IOERR_TRUNCATE: return "Truncate Error";
+    case SQLITE_IOERR_NOMEM: return "Out Of Memory";
+    case SQLITE_IOERR_LOCK:
+    case SQLITE_IOERR_RDLOCK:
+    case SQLITE_IOERR_UNLOCK:
+    case SQLITE_IOERR_CHECKRESERVEDLOCK: return "Lock Error";
+    case SQLITE_IOERR_DELETE:
+    case SQLITE_IOERR_DELETE_NOENT: return "Journal Error";
+    default: return "I/O Error";
+  }
+}
+
+}  // namespace
+
+// Each text names the cause, then the file, so that both fit in the 32 characters an error
+// log entry keeps (the longest file name has 12); SQLite's own words follow where they add
+// something.
 bool failFrom(sqlite3* db, int rc, std::string_view file) {
   const std::string name(file);
   const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  const int osError = db ? sqlite3_system_errno(db) : 0;
   switch (rc & 0xFF) {
     case SQLITE_CONSTRAINT:
       if (rc == SQLITE_CONSTRAINT_UNIQUE || rc == SQLITE_CONSTRAINT_PRIMARYKEY)
         return fail(err::DuplicateKey, "Creates Duplicate Key");
-      return fail(err::DiskError, "File System Error: " + name + ": " + msg);
+      return fail(err::DiskError, "Constraint Failed: " + name + ": " + msg);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return fail(err::FileLocked, "File Is Locked: " + name + " is busy");
+      return fail(err::FileLocked, "File Is Locked: " + name);
     case SQLITE_CORRUPT:
-      return fail(err::InvalidFile, "Invalid Data File: " + name + " is damaged");
+      return fail(err::InvalidFile, "Damaged File: " + name);
     case SQLITE_NOTADB:
-      return fail(err::InvalidFile, "Invalid Data File: " + name + " is not a database");
+      return fail(err::InvalidFile, "Not A Database: " + name);
     case SQLITE_READONLY:
+      return fail(err::AccessDenied, "Read-Only File: " + name);
     case SQLITE_PERM:
     case SQLITE_AUTH:
-      return fail(err::AccessDenied, "Access Denied: " + name + " cannot be written");
+      return fail(err::AccessDenied, "Access Denied: " + name);
+    case SQLITE_CANTOPEN:
+      if (osError == EACCES || osError == EPERM || osError == EROFS) return fail(err::AccessDenied, "Access Denied: " + name);
+      return fail(err::DiskError, "Cannot Open: " + name + ": " + (osError ? std::strerror(osError) : msg));
     case SQLITE_FULL:
-      return fail(err::DiskError, "File System Error: disk full writing " + name);
+      return fail(err::DiskError, "Disk Full: " + name);
+    case SQLITE_NOMEM:
+      return fail(err::DiskError, "Out Of Memory: " + name);
+    case SQLITE_IOERR:
+      if (osError == EACCES || osError == EPERM) return fail(err::AccessDenied, "Access Denied: " + name);
+      if (osError == ENOSPC || osError == EDQUOT) return fail(err::DiskError, "Disk Full: " + name);
+      return fail(err::DiskError, std::string(ioCause(rc)) + ": " + name + (osError ? std::string(": ") + std::strerror(osError) : ""));
     default:
-      return fail(err::DiskError, "File System Error: " + name + ": " + msg);
+      return fail(err::DiskError, "File Error: " + name + ": " + msg);
   }
 }
 

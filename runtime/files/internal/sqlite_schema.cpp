@@ -29,8 +29,9 @@ const char* sqlType(const FieldDesc& f) {
 
 std::string fileName(const FileLayout& l) { return l.fileName; }
 
-bool invalid(const FileLayout& l, const std::string& problem) {
-  return fail(err::InvalidFile, "Invalid Data File: " + fileName(l) + " " + problem);
+// `cause` comes first, so that it and the file name fit in an error log entry's text.
+bool invalid(const FileLayout& l, const std::string& cause) {
+  return fail(err::InvalidFile, cause + ": " + fileName(l));
 }
 
 // Reads one integer pragma; false (error recorded) when the file cannot be read.
@@ -40,7 +41,7 @@ bool pragmaInt(sqlite3* db, const FileLayout& l, const char* sql, int64_t& out) 
   if (rc == SQLITE_OK) rc = s.step();
   if (rc != SQLITE_ROW) {
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-      return fail(err::AccessDenied, "Access Denied: " + fileName(l) + " is in use by another program");
+      return fail(err::AccessDenied, "File In Use: " + fileName(l));
     return sql::failFrom(db, rc, l.fileName);
   }
   out = s.columnInt(0);
@@ -113,6 +114,41 @@ const char* createHeaderTable() {
          "length INTEGER NOT NULL DEFAULT 0, data BLOB)";
 }
 
+namespace {
+constexpr const char* kTallyTable = "CREATE TABLE tally(records INTEGER NOT NULL)";
+constexpr const char* kTallyAdd =
+    "CREATE TRIGGER tally_add AFTER INSERT ON records BEGIN UPDATE tally SET records = records + 1; END";
+constexpr const char* kTallyRemove =
+    "CREATE TRIGGER tally_remove AFTER DELETE ON records BEGIN UPDATE tally SET records = records - 1; END";
+}  // namespace
+
+bool countKept(sqlite3* db, const FileLayout& l, bool& kept) {
+  kept = false;
+  sql::Statement s;
+  int rc = s.prepare(db, "SELECT name, sql FROM sqlite_schema WHERE name IN ('tally', 'tally_add', 'tally_remove')");
+  int found = 0;
+  while (rc == SQLITE_OK && (rc = s.step()) == SQLITE_ROW) {
+    const std::string_view name = s.columnText(0), text = s.columnText(1);
+    if ((name == "tally" && text == kTallyTable) || (name == "tally_add" && text == kTallyAdd) ||
+        (name == "tally_remove" && text == kTallyRemove))
+      ++found;
+    rc = SQLITE_OK;
+  }
+  if (rc != SQLITE_DONE) return sql::failFrom(db, rc, l.fileName);
+  kept = found == 3;
+  return true;
+}
+
+int keepCount(sqlite3* db) {
+  int rc = sql::exec(db, "DROP TRIGGER IF EXISTS tally_add; DROP TRIGGER IF EXISTS tally_remove; "
+                         "DROP TABLE IF EXISTS tally");
+  if (rc == SQLITE_OK) rc = sql::exec(db, kTallyTable);
+  if (rc == SQLITE_OK) rc = sql::exec(db, "INSERT INTO tally(records) SELECT count(*) FROM records");
+  if (rc == SQLITE_OK) rc = sql::exec(db, kTallyAdd);
+  if (rc == SQLITE_OK) rc = sql::exec(db, kTallyRemove);
+  return rc;
+}
+
 const char* createFreedTable() { return "CREATE TABLE freed(rec INTEGER PRIMARY KEY)"; }
 
 std::vector<HeaderRow> headerRows(const FileLayout& l) {
@@ -163,6 +199,7 @@ int createAll(sqlite3* db, const FileLayout& l) {
   if (rc == SQLITE_OK && reusesNumbers(l)) rc = sql::exec(db, createFreedTable());
   for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k)
     rc = sql::exec(db, createIndex(l, k).c_str());
+  if (rc == SQLITE_OK) rc = keepCount(db);
   if (rc != SQLITE_OK) return rc;
   sql::Statement ins;
   rc = ins.prepare(db,
@@ -187,11 +224,11 @@ bool check(sqlite3* db, const FileLayout& l, bool checkKeys) {
   if (appId != kApplicationId) {
     int64_t objects = 0;
     if (!pragmaInt(db, l, "SELECT count(*) FROM sqlite_schema", objects)) return false;
-    if (appId == 0 && objects == 0) return invalid(l, "is empty");
-    return invalid(l, "is a foreign database");
+    if (appId == 0 && objects == 0) return invalid(l, "Empty File");
+    return invalid(l, "Foreign Database");
   }
   if (!pragmaInt(db, l, "PRAGMA user_version", version)) return false;
-  if (version != kFormatVersion) return invalid(l, "has unknown format " + std::to_string(version));
+  if (version != kFormatVersion) return invalid(l, "Unknown Format " + std::to_string(version));
 
   // Tables and indexes, as their CREATE statements were written.
   std::map<std::string, std::string> tables, indexes;
@@ -207,7 +244,7 @@ bool check(sqlite3* db, const FileLayout& l, bool checkKeys) {
     if (rc != SQLITE_DONE) return sql::failFrom(db, rc, l.fileName);
   }
   if (tables.count("header") == 0 || tables["header"] != createHeaderTable())
-    return invalid(l, "has no header");
+    return invalid(l, "No Header");
 
   // The header describes the layout; a file of another layout says whose it is.
   {
@@ -227,12 +264,12 @@ bool check(sqlite3* db, const FileLayout& l, bool checkKeys) {
     if (rows != headerRows(l)) {
       for (const HeaderRow& r : rows)
         if (r.kind == "prefix" && r.name != l.prefix)
-          return invalid(l, "holds " + r.name + " records, not " + l.prefix);
-      return invalid(l, "header differs from its layout");
+          return invalid(l, "Holds " + r.name.substr(0, 3) + " Records");
+      return invalid(l, "Wrong Header");
     }
   }
   if (tables.count("records") == 0 || tables["records"] != createRecordsTable(l))
-    return invalid(l, "records table differs from its layout");
+    return invalid(l, "Wrong Records Table");
   if (!checkKeys) return true;
 
   bool keysOk = !reusesNumbers(l) || tables["freed"] == createFreedTable();
@@ -275,6 +312,7 @@ int rebuildKeys(sqlite3* db, const FileLayout& l) {
   }
   for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k)
     rc = sql::exec(db, createIndex(l, k).c_str());
+  if (rc == SQLITE_OK) rc = keepCount(db);
   return rc;
 }
 

@@ -55,8 +55,20 @@ int createAll(sqlite3* db, const FileLayout& l);
 // by another program, with 90 on I/O errors. `checkKeys` false skips the key check.
 bool check(sqlite3* db, const FileLayout& l, bool checkKeys);
 
+// The kept record count: table `tally` holds one row with the number of records, changed by
+// two triggers in the same statement (so the same transaction) as every insert and delete, by
+// this runtime or by any other SQLite writer. Files made before it existed have none.
+// `countKept` answers whether the table and both triggers are in place as written here (a
+// schema read, time independent of the records); false with the error recorded when the
+// schema cannot be read.
+bool countKept(sqlite3* db, const FileLayout& l, bool& kept);
+// Makes (or makes again) the table and its triggers and counts the records into it, inside
+// the caller's transaction: proportional to the file, so done once for a file without it and
+// at every key rebuild.
+int keepCount(sqlite3* db);
+
 // Drops every index of the records table and builds the layout's keys anew (inside the
-// caller's transaction).
+// caller's transaction); the kept record count is counted anew.
 int rebuildKeys(sqlite3* db, const FileLayout& l);
 
 }  // namespace rt::schema

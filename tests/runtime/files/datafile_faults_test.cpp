@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ namespace {
 using dftest::TempDir;
 
 bool g_failWrites = false;
+int g_failCode = SQLITE_IOERR_WRITE;  // what a failed write answers
 // The main database file whose read locks are counted, and what happens at the Nth of them.
 bool g_watchNextOpen = false;
 sqlite3_file* g_watched = nullptr;
@@ -39,7 +41,7 @@ sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->r
 int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
 int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
 int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  if (g_failWrites) return SQLITE_IOERR_WRITE;
+  if (g_failWrites) return g_failCode;
   return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
 }
 int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
@@ -72,6 +74,7 @@ class FailingWrites {
  public:
   FailingWrites() {
     g_failWrites = false;
+    g_failCode = SQLITE_IOERR_WRITE;
     g_real = sqlite3_vfs_find(nullptr);
     g_shim = *g_real;
     g_shim.zName = "failing-writes";
@@ -103,7 +106,10 @@ class FailingWrites {
   }
   FailingWrites(const FailingWrites&) = delete;
   FailingWrites& operator=(const FailingWrites&) = delete;
-  void arm(bool on) { g_failWrites = on; }
+  void arm(bool on, int code = SQLITE_IOERR_WRITE) {
+    g_failWrites = on;
+    g_failCode = code;
+  }
   // The next main database opened is watched; at its `n`th read lock from now, `what` runs
   // before the lock is taken.
   void watchNextOpen() { g_watchNextOpen = true; }
@@ -183,6 +189,107 @@ TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
   }
 }
 
+TEST(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
+  TempDir dir;
+  FailingWrites shim;
+  data::LogRecord rec{}, theirs{};
+  rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+  file.setDirectory(dir.path());
+  other.setDirectory(dir.path());
+  file.create();
+  dftest::setLog(rec, "P", "C", 100, "first");
+  file.add();
+  file.close();
+  file.share();
+  other.share();
+  ASSERT_CODE(0);
+  file.setStreamGroup(2);
+  file.stream();
+  for (int i = 0; i < 2; ++i) {
+    dftest::setLog(rec, "P", "C", 200 + i, "grouped");
+    file.add();
+  }
+  ASSERT_CODE(0);
+  shim.arm(true);
+  file.setPhysical();
+  file.next();  // the group commit falls due before this read, and fails
+  EXPECT_CODE(rt::err::DiskError);
+  shim.arm(false);
+  EXPECT_EQ(other.records(), 1) << "the failed group is not in the file";
+  dftest::setLog(rec, "P", "C", 300, "after");
+  file.add();
+  ASSERT_CODE(0);
+  EXPECT_EQ(other.records(), 2) << "buffering ended: the next add is committed when it returns";
+  EXPECT_EQ(jobOf(other, theirs, file.pointer()), "after");
+  other.lock(0);
+  EXPECT_CODE(0) << "no write transaction is left open";
+  other.unlock();
+  file.close();
+  EXPECT_CODE(0);
+}
+
+TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
+  // The error log keeps 32 characters of a text: the cause and the file must be in them, for
+  // the longest file name too.
+  constexpr size_t kLogText = 32;
+  struct Row {
+    const char* id;
+    int code;
+    const char* text;
+    std::function<void(rt::DataFile&, data::ProjectRecord&)> act;
+  } rows[] = {
+      {"disk full", rt::err::DiskError, "Disk Full: PROJECTS.DAT",
+       [](rt::DataFile& f, data::ProjectRecord& r) {
+         g_failWrites = true, g_failCode = SQLITE_FULL;
+         r.CODE.set("FULL");
+         f.add();
+       }},
+      {"write error", rt::err::DiskError, "Write Error: PROJECTS.DAT",
+       [](rt::DataFile& f, data::ProjectRecord& r) {
+         g_failWrites = true, g_failCode = SQLITE_IOERR_WRITE;
+         r.CODE.set("IOERR");
+         f.add();
+       }},
+      {"duplicate found by a key rebuild", rt::err::DuplicateKey, "Duplicate Key: PROJECTS.DAT", nullptr},
+      {"not open", rt::err::FileNotOpen, "File Not Open: PROJECTS.DAT",
+       [](rt::DataFile& f, data::ProjectRecord&) {
+         f.close();
+         f.next();
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    FailingWrites shim;
+    data::ProjectRecord rec{};
+    rt::DataFile f(data::PRJ_LAYOUT, &rec);
+    f.setDirectory(dir.path());
+    f.create();
+    std::memset(&rec, ' ', sizeof rec);
+    rec.CODE.set("A");
+    f.add();
+    rec.CODE.set("B");
+    f.add();
+    ASSERT_CODE(0);
+    if (!r.act) {
+      // Two records of one code, as another tool could leave them with the key dropped.
+      f.close();
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(dir.file("PROJECTS.DAT").c_str(), &db), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(db, "DROP INDEX \"PRJ:PRJ_KEY\"; UPDATE records SET CODE = 'A'", nullptr, nullptr, nullptr),
+                SQLITE_OK);
+      sqlite3_close(db);
+      f.buildKeys();
+    } else {
+      r.act(f, rec);
+    }
+    shim.arm(false);
+    EXPECT_EQ(rt::errorCode(), r.code) << rt::errorText();
+    EXPECT_EQ(rt::errorText().substr(0, kLogText).substr(0, std::strlen(r.text)), r.text);
+    EXPECT_LE(std::strlen(r.text), kLogText);
+  }
+}
+
 TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
   struct Row {
     const char* id;
@@ -245,10 +352,10 @@ TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
   file.setKey(data::LOG_LOG_KEY);
   file.next();
   ASSERT_EQ(rec.JOB.str(), "r1");
-  // The second read takes read locks for the data version, the position's value and the
-  // values beyond: the other station moves r2, the next entry, to date 10 (still after r1)
-  // just before the third. Read before or after the move, r2 comes next either way.
-  shim.atReadLock(3, [&] {
+  // The second read takes one read lock for both statements (the position's value and the
+  // values beyond): the other station moves r2, the next entry, to date 10 (still after r1)
+  // just before it. Read before or after the move, r2 comes next either way.
+  shim.atReadLock(1, [&] {
     other.get(int32_t{2});
     theirs.DATE.set(10);
     other.put();

@@ -76,24 +76,24 @@ TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
     const char* text;
   } rows[] = {
       {"empty file", [](const TempDir& d) { writeAll(d.file("LOG.DAT"), ""); },
-       "Invalid Data File: LOG.DAT is empty"},
+       "Empty File: LOG.DAT"},
       {"random bytes",
        [](const TempDir& d) {
          std::string junk;
          for (int i = 0; i < 10000; ++i) junk += static_cast<char>((i * 7919) % 251);
          writeAll(d.file("LOG.DAT"), junk);
        },
-       "Invalid Data File: LOG.DAT is not a database"},
+       "Not A Database: LOG.DAT"},
       {"foreign database",
        [](const TempDir& d) { rawSql(d.file("LOG.DAT"), "CREATE TABLE t(x); INSERT INTO t VALUES (1)"); },
-       "Invalid Data File: LOG.DAT is a foreign database"},
+       "Foreign Database: LOG.DAT"},
       {"truncated",
        [](const TempDir& d) {
          makeLog(d, 3000);
          const std::string bytes = readAll(d.file("LOG.DAT"));
          writeAll(d.file("LOG.DAT"), bytes.substr(0, bytes.size() / 3));
        },
-       "Invalid Data File: LOG.DAT is damaged"},
+       "Damaged File: LOG.DAT"},
       {"another layout",
        [](const TempDir& d) {
          data::ProjectRecord prj{};
@@ -103,19 +103,19 @@ TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
          p.close();
          std::filesystem::rename(d.file("PROJECTS.DAT"), d.file("LOG.DAT"));
        },
-       "Invalid Data File: LOG.DAT holds PRJ records, not LOG"},
+       "Holds PRJ Records: LOG.DAT"},
       {"changed table",
        [](const TempDir& d) {
          makeLog(d, 2);
          rawSql(d.file("LOG.DAT"), "ALTER TABLE records ADD COLUMN extra TEXT");
        },
-       "Invalid Data File: LOG.DAT records table differs from its layout"},
+       "Wrong Records Table: LOG.DAT"},
       {"unknown format",
        [](const TempDir& d) {
          makeLog(d, 2);
          rawSql(d.file("LOG.DAT"), "PRAGMA user_version = 9");
        },
-       "Invalid Data File: LOG.DAT has unknown format 9"},
+       "Unknown Format 9: LOG.DAT"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -188,6 +188,70 @@ TEST(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
     f.close();
     f.open();
     EXPECT_CODE(0);
+  }
+}
+
+TEST(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
+  // Each row changes a file of 50 entries (7 of them deleted by this file first) and then
+  // asks a fresh DataFile, in both modes, for the count.
+  struct Row {
+    const char* id;
+    const char* sql;  // run with plain SQLite before the count is asked for; null: none
+    bool rebuild;
+    int expected;
+  } rows[] = {
+      {"own adds and deletes", nullptr, false, 43},
+      {"a file made before files kept a count", "DROP TRIGGER tally_add; DROP TRIGGER tally_remove; DROP TABLE tally",
+       false, 43},
+      {"a trigger dropped by another tool", "DROP TRIGGER tally_remove; DELETE FROM records WHERE rec = 20", false, 42},
+      {"another tool's insert and delete", "INSERT INTO records(rec, DATE) VALUES (500, 1); DELETE FROM records WHERE rec = 11",
+       false, 43},
+      {"a count made wrong, then the keys rebuilt", "UPDATE tally SET records = 7", true, 43},
+  };
+  for (const Row& r : rows) {
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(std::string(r.id) + (shared ? ", shared" : ", exclusive"));
+      TempDir dir;
+      makeLog(dir, 50);
+      {
+        data::LogRecord rec{};
+        rt::DataFile f(data::LOG_LAYOUT, &rec);
+        f.setDirectory(dir.path());
+        f.open();
+        EXPECT_EQ(f.records(), 50);
+        for (int32_t n = 1; n <= 10; ++n) {
+          f.get(n);
+          f.remove();
+        }
+        EXPECT_EQ(f.records(), 40) << "after its own deletes";
+        for (int i = 0; i < 3; ++i) {
+          dftest::setLog(rec, "P", "C", 5, "added");
+          f.add();
+        }
+        ASSERT_CODE(0);
+        EXPECT_EQ(f.records(), 43) << "after its own adds";
+      }
+      if (r.sql) rawSql(dir.file("LOG.DAT"), r.sql);
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      if (r.rebuild) f.buildKeys();
+      else if (shared) f.share();
+      else f.open();
+      ASSERT_CODE(0);
+      EXPECT_EQ(f.records(), r.expected);
+      f.close();
+      // What it counted is in the file: plain SQLite reads the same.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT records, (SELECT count(*) FROM records) FROM tally", -1, &st, nullptr),
+                SQLITE_OK);
+      ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+      EXPECT_EQ(sqlite3_column_int(st, 0), sqlite3_column_int(st, 1));
+      sqlite3_finalize(st);
+      sqlite3_close(db);
+    }
   }
 }
 

@@ -1,10 +1,14 @@
 // Several stations on one file: scans while another connection writes, holds and exclusive
 // opens against a second process, and the owned file's encryption.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -145,13 +149,116 @@ TEST(DataFileStations, SecondProgramIsRefusedAnExclusiveFileAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   f.open();
   EXPECT_CODE(rt::err::AccessDenied);
-  EXPECT_EQ(rt::errorText(), "Access Denied: LOG.DAT is in use by another program");
+  EXPECT_EQ(rt::errorText(), "File In Use: LOG.DAT");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_FALSE(f.isOpen());
   holder.tellChild();
   EXPECT_EQ(holder.wait(), 0);
   f.open();
   EXPECT_CODE(0) << "free again once the other program closed it";
+}
+
+TEST(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
+  // The first station opens the file in a child process and stays idle (no transaction, so
+  // SQLite itself holds no lock); the second, in this process, tries the other mode.
+  struct Row {
+    const char* id;
+    bool firstExclusive, secondExclusive, refused;
+  } rows[] = {
+      {"shared, then exclusive", false, true, true},
+      {"exclusive, then shared", true, false, true},
+      {"exclusive, then exclusive", true, true, true},
+      {"shared, then shared", false, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    makeLog(dir, 3);
+    Child first([&](Child& self) {
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      if (r.firstExclusive) f.open();
+      else f.share();
+      if (rt::errorCode() != 0) return 1;
+      f.next();  // a read, then idle
+      self.tellParent();
+      self.awaitParent();
+      return 0;
+    });
+    ASSERT_TRUE(first.awaitChild());
+    data::LogRecord rec{};
+    rt::DataFile f(data::LOG_LAYOUT, &rec);
+    f.setDirectory(dir.path());
+    if (r.secondExclusive) f.open();
+    else f.share();
+    if (r.refused) {
+      EXPECT_CODE(rt::err::AccessDenied);
+      EXPECT_EQ(rt::errorText(), "File In Use: LOG.DAT");
+      EXPECT_FALSE(f.isOpen());
+    } else {
+      EXPECT_CODE(0);
+    }
+    f.close();
+    first.tellChild();
+    EXPECT_EQ(first.wait(), 0);
+  }
+}
+
+TEST(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
+  for (bool exclusive : {false, true}) {
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    TempDir dir;
+    makeLog(dir, 3);
+    Child victim([&](Child& self) {
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      if (exclusive) f.open();
+      else f.share();
+      if (rt::errorCode() != 0) return 1;
+      self.tellParent();
+      ::raise(SIGKILL);
+      return 0;
+    });
+    ASSERT_TRUE(victim.awaitChild());
+    EXPECT_EQ(victim.wait(), 100) << "killed";
+    data::LogRecord rec{};
+    rt::DataFile f(data::LOG_LAYOUT, &rec);
+    f.setDirectory(dir.path());
+    f.open();
+    EXPECT_CODE(0);
+    EXPECT_EQ(f.records(), 3);
+    f.close();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("LOG.DAT-lock"))) << "the last station out removes it";
+  }
+}
+
+TEST(DataFileStations, AFileTheUserMayNotReadIsRefusedAsAccessDenied) {
+  // Run as an ordinary user (root reads everything): a directory it may not enter, and a file
+  // it may not read in a directory it may read.
+  struct Row {
+    const char* id;
+    mode_t dirMode, fileMode;
+  } rows[] = {{"directory closed", 0700, 0644}, {"file closed", 0755, 0600}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    makeLog(dir, 1);
+    ASSERT_EQ(::chmod(dir.file("LOG.DAT").c_str(), r.fileMode), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), r.dirMode), 0);
+    Child user([&](Child&) {
+      if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 10;
+      data::LogRecord rec{};
+      rt::DataFile f(data::LOG_LAYOUT, &rec);
+      f.setDirectory(dir.path());
+      f.share();
+      if (rt::errorCode() != rt::err::AccessDenied) return 1;
+      return rt::errorText() == "Access Denied: LOG.DAT" ? 0 : 2;
+    });
+    EXPECT_EQ(user.wait(), 0) << "1: another code, 2: another text";
+    ::chmod(dir.path().c_str(), 0700);
+  }
 }
 
 TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
@@ -180,7 +287,7 @@ TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   EXPECT_CODE(0) << "reading a held record is allowed";
   f.hold(1);
   EXPECT_CODE(rt::err::HeldByAnother);
-  EXPECT_EQ(rt::errorText(), "Record Is Already Held: LOG.DAT");
+  EXPECT_EQ(rt::errorText(), "Record Held: LOG.DAT");
   f.lock(0);
   EXPECT_CODE(rt::err::FileLocked);
   holder.tellChild();
@@ -196,6 +303,76 @@ TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   f.share();
   f.get(int32_t{2});
   EXPECT_EQ(rec.JOB.str(), "second station");
+}
+
+TEST(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
+  // Each row holds, then fails a put or a delete; another station must be able to hold (and
+  // write) at once afterwards.
+  struct Row {
+    const char* id;
+    bool owned;        // OWNER.DAT without its password; else LOG.DAT
+    bool deleteFirst;  // another station deletes the record read before the hold
+    bool noneCurrent;  // no record is current (get(0))
+    bool remove;       // the write is a delete; else a put
+    int code;
+  } rows[] = {
+      {"put, no current record", false, false, true, false, rt::err::RecordNotFound},
+      {"delete, no current record", false, false, true, true, rt::err::RecordNotFound},
+      {"put of a record another station deleted", false, true, false, false, rt::err::RecordNotFound},
+      {"delete of a record another station deleted", false, true, false, true, rt::err::RecordNotFound},
+      {"put in an owned file with a wrong password", true, false, false, false, rt::err::WrongPassword},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    const rt::FileLayout& layout = r.owned ? data::OWN_LAYOUT : data::LOG_LAYOUT;
+    alignas(8) char mine[256] = {}, theirs[256] = {};
+    {
+      rt::DataFile maker(layout, mine);
+      maker.setDirectory(dir.path());
+      maker.create();
+      if (r.owned) {
+        maker.setOwnerPassword("123456789");
+        std::memset(mine, ' ', layout.recordSize);
+      } else {
+        dftest::setLog(*reinterpret_cast<data::LogRecord*>(mine), "P", "C", 7, "entry");
+      }
+      maker.add();
+      maker.add();
+      ASSERT_CODE(0);
+    }
+    rt::DataFile f(layout, mine), other(layout, theirs);
+    f.setDirectory(dir.path());
+    other.setDirectory(dir.path());
+    f.share();
+    other.share();
+    ASSERT_CODE(0);
+    if (r.owned) {
+      // Read with the password, then given a wrong one: the put has a record but no key.
+      f.setOwnerPassword("123456789");
+      f.get(int32_t{1});
+      ASSERT_CODE(0);
+      f.setOwnerPassword("987654321");
+      f.hold();
+    } else {
+      f.get(int32_t{r.noneCurrent ? 0 : 1});
+      if (r.deleteFirst) {
+        other.get(int32_t{1});
+        other.remove();
+        ASSERT_CODE(0);
+      }
+      f.hold();
+    }
+    if (r.remove) f.remove();
+    else f.put();
+    EXPECT_CODE(r.code);
+    other.hold(0);
+    EXPECT_CODE(0) << "the failed write ended the hold";
+    other.release();
+    other.lock(0);
+    EXPECT_CODE(0) << "no write transaction of the first station is left";
+    other.unlock();
+  }
 }
 
 TEST(DataFileStations, WritesUnderALockAreCommittedAtOnce) {
@@ -305,10 +482,11 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
     const char* id;
     const char* password;  // nullptr: none given
     int code;
+    const char* text;
   } rows[] = {
-      {"no password", nullptr, rt::err::WrongPassword},
-      {"wrong password", "314159265", rt::err::WrongPassword},
-      {"right password", password.c_str(), 0},
+      {"no password", nullptr, rt::err::WrongPassword, "No Owner Password: OWNER.DAT"},
+      {"wrong password", "314159265", rt::err::WrongPassword, "Wrong Owner Password: OWNER.DAT"},
+      {"right password", password.c_str(), 0, ""},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -323,7 +501,7 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
     f.next();
     EXPECT_CODE(r.code);
     if (r.code == rt::err::WrongPassword) {
-      EXPECT_NE(rt::errorText().find("Wrong Owner Password"), std::string::npos);
+      EXPECT_EQ(rt::errorText(), r.text);
       EXPECT_EQ(rt::errorText().find(password), std::string::npos);
       own.NAME.set("Mallory");
       f.add();
@@ -333,6 +511,35 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
       EXPECT_EQ(own.NAME.str(), "Margaret Q. Plaintext");
       EXPECT_EQ(own.ZIP.get(), 62704);
     }
+  }
+}
+
+TEST(DataFileOwner, AFileMadeAgainOnTheSameHandleSealsWithItsOwnNewKey) {
+  TempDir dir;
+  data::OwnerRecord own{};
+  const std::string password = "271828182";
+  rt::DataFile f(data::OWN_LAYOUT, &own);
+  f.setDirectory(dir.path());
+  for (const char* name : {"first file", "second file"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir.file("OWNER.DAT"));
+    f.create();  // a new salt, so a new record key
+    ASSERT_CODE(0);
+    f.setOwnerPassword(password);
+    std::memset(&own, ' ', sizeof own);
+    own.NAME.set(name);
+    f.add();
+    ASSERT_CODE(0);
+    f.close();
+    // A fresh handle derives the key from the file's own salt: the record must open with it.
+    data::OwnerRecord back{};
+    rt::DataFile reader(data::OWN_LAYOUT, &back);
+    reader.setDirectory(dir.path());
+    reader.open();
+    reader.setOwnerPassword(password);
+    reader.get(int32_t{1});
+    ASSERT_CODE(0);
+    EXPECT_EQ(back.NAME.str(), name);
   }
 }
 

@@ -427,6 +427,29 @@ TEST(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
   }
 }
 
+TEST(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
+  // A form that changes only another field of the record it read must be able to save it.
+  TempDir dir;
+  data::ProjectRecord prj{};
+  rt::DataFile file(data::PRJ_LAYOUT, &prj);
+  file.setDirectory(dir.path());
+  file.create();
+  for (const char* code : {"ABC", "XYZ"}) {
+    file.clear();
+    prj.CODE.set(code);
+    file.add();
+  }
+  ASSERT_CODE(0);
+  file.get(int32_t{1});
+  prj.DESCRIPTION.set("only the description changes");
+  EXPECT_FALSE(file.duplicate(data::PRJ_PRJ_KEY));
+  EXPECT_CODE(0);
+  file.put();
+  EXPECT_CODE(0);
+  prj.CODE.set("xyz");
+  EXPECT_TRUE(file.duplicate(data::PRJ_PRJ_KEY)) << "the other record's code still counts";
+}
+
 TEST(DataFileKeys, StatusKeyTellsCaseApart) {
   TempDir dir;
   data::StatusRecord sta{};
