@@ -57,7 +57,7 @@ namespace {
 // How long a shared file waits for another station's write lock before giving up.
 constexpr int kSharedBusyMs = 5000;
 // Writes grouped into one commit while buffered.
-constexpr int kDefaultGroupWrites = 10000;
+constexpr int kDefaultGroupWrites = DataFile::DefaultStreamGroup;
 
 enum class Mode { Closed, Exclusive, Shared };
 enum class Anchor { Start, End, At };

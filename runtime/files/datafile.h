@@ -190,6 +190,7 @@ class DataFile {
   // file to the other thus never loses or doubles one. Both must be open in the same mode and
   // neither held, locked or buffered; flush() or close() on either ends it.
   void streamJoint(DataFile& other);
+  static constexpr int DefaultStreamGroup = 10000;  // the group size until setStreamGroup
   void setStreamGroup(int writes);
   // Buffered key updating, a hint: the page cache grows to `factor` of the file (16-64 MiB).
   void bufferKey(int key, double factor);

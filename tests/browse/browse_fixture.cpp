@@ -1,14 +1,11 @@
 #include "tests/browse/browse_fixture.h"
 
-#include <cstdlib>
 #include <deque>
 
 #include "browse/view_all.h"
 #include "runtime/base/errors.h"
-#include "runtime/ui/help.h"
-#include "runtime/ui/keyboard.h"
-#include "runtime/ui/picture.h"
 #include "shell/globals.h"
+#include "tests/support/log_entries.h"
 
 namespace browsetest {
 namespace {
@@ -25,82 +22,23 @@ std::vector<FormCall>& calls() {
 
 }  // namespace
 
-int BrowseTerminal::readKey(int timeoutMs) {
-  const int code = script_.readKey(timeoutMs);
-  if (code == 0) return code;
-  screens_.push_back(script_.lastScreen());
-  ++keysRead_;
-  if (action_ && keysRead_ == at_) {
-    auto action = std::move(action_);
-    action_ = nullptr;
-    action();
-  }
-  return code;
-}
-
 void BrowseTest::SetUp() {
-  scratch_.emplace("sundry-browse-");
-  ASSERT_TRUE(scratch_->ok());
-  dir_ = scratch_->path();
-  rt::resetKeyboard();
-  rt::clearError();
-  rt::setHelpFile("");
+  ScreenTest::SetUp();
+  if (HasFatalFailure()) return;
   g::SingleMulti_ = "M";
-  g::ActionCode = g::action::None;
-  g::FormMessage.set("");
-  rt::screen().fill(1, 1, rt::Screen::Rows, rt::Screen::Cols, ' ', 0x07);
   plans().clear();
   calls().clear();
-  data::LOG_FILE.create();
-  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-  data::LOG_FILE.close();
-  data::LOG_FILE.share();
-  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-  keys("");
+  support::createShared(data::LOG_FILE);
 }
 
 void BrowseTest::TearDown() {
-  browse::setPassObserver(nullptr);
-  data::LOG_FILE.close();
-  data::PRJ_FILE.close();
-  rt::setTerminal(nullptr);
-  rt::resetKeyboard();
-  g::ActionCode = g::action::None;
-  g::SingleMulti_ = "S";
-  scratch_.reset();
-}
-
-void BrowseTest::keys(std::string_view script) {
-  rt::setTerminal(nullptr);
-  term_ = std::make_unique<BrowseTerminal>(script);
-  rt::setTerminal(term_.get());
-}
-
-void BrowseTest::keysWithStation(std::string_view before, std::function<void()> action,
-                                 std::string_view after) {
-  std::vector<int> parsed;
-  std::string error;
-  EXPECT_TRUE(rt::ScriptTerminal::parse(before, parsed, error)) << error;
-  size_t real = 0;
-  for (int k : parsed)
-    if (k != rt::ScriptTerminal::PauseToken) ++real;
-  keys(std::string(before) + " " + std::string(after));
-  term_->beforeKey(real + 1, std::move(action));
+  plans().clear();
+  calls().clear();
+  ScreenTest::TearDown();
 }
 
 int32_t BrowseTest::addEntry(int32_t date, std::string_view project, int64_t hours, std::string_view job) {
-  data::LOG_FILE.clear();
-  data::LOG.PROJECT.set(project);
-  data::LOG.CLIENT.set("CLI1");
-  data::LOG.JOB.set(job);
-  data::LOG.HOURS.set(hours);
-  data::LOG.DATE.set(date);
-  data::LOG.STATUS.set("Y");
-  data::LOG.RATE.set(5000);
-  data::LOG.TOTAL.set(hours * 50);
-  data::LOG_FILE.add();
-  EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-  return data::LOG_FILE.pointer();
+  return support::addLogEntry({.project = project, .client = "CLI1", .job = job, .hours = hours, .date = date});
 }
 
 std::vector<int32_t> BrowseTest::addDays(int n, int32_t firstDay) {
@@ -168,12 +106,6 @@ browse::Counters BrowseTest::spent(size_t i) const {
   const browse::Counters& b = passes_.at(i + 1).counters;
   return {b.reads - a.reads, b.skipped - a.skipped, b.endLookups - a.endLookups,
           b.countQueries - a.countQueries, b.repositions - a.repositions};
-}
-
-std::string BrowseTest::text(const rt::Screen& s, int row, int col, int width) const {
-  std::string bytes;
-  for (int c = col; c < col + width && c <= rt::Screen::Cols; ++c) bytes.push_back(static_cast<char>(s.at(row, c).ch));
-  return rt::cp437ToUtf8(bytes);
 }
 
 std::vector<std::string> BrowseTest::shownDates(const Pass& p) const {

@@ -17,13 +17,7 @@
 namespace formtest {
 namespace {
 
-void createShared(rt::DataFile& file) {
-  file.create();
-  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-  file.close();
-  file.share();
-  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-}
+using support::createShared;
 
 // --- A status code form: one data field on STATUS.DAT, whose key is unique ---------------
 

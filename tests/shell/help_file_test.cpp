@@ -7,6 +7,7 @@
 
 #include "runtime/ui/help.h"
 #include "runtime/term/screen.h"
+#include "tests/support/fresh_run.h"
 
 namespace {
 
@@ -33,7 +34,9 @@ std::map<std::string, std::vector<std::string>> rawSections() {
   return sections;
 }
 
-TEST(HelpFile, EveryScreenHasAHelpWindowThatFits) {
+class HelpFile : public support::FreshRunTest {};
+
+TEST_F(HelpFile, EveryScreenHasAHelpWindowThatFits) {
   const auto sections = rawSections();
   rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
   for (const char* name : HelpNames) {

@@ -112,27 +112,6 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
   return result;
 }
 
-TempDir::TempDir() {
-  char pattern[] = "/tmp/hwdata-test-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  path_ = made != nullptr ? made : "";
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-}
-
-InDirectory::InDirectory(const std::string& dir) {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) != nullptr) previous_ = cwd;
-  if (chdir(dir.c_str()) != 0) ADD_FAILURE() << "cannot go to " << dir;
-}
-
-InDirectory::~InDirectory() {
-  if (!previous_.empty() && chdir(previous_.c_str()) != 0) ADD_FAILURE() << "cannot go back";
-}
-
 std::vector<StoredRecord> readRecords(const std::string& dir, const rt::FileLayout& layout) {
   std::vector<StoredRecord> records;
   InDirectory in(dir);

@@ -1,6 +1,6 @@
 // Runs the built data tool as its own process for tests: in a given directory, without a
 // controlling terminal, with optional standard input and an optional password on fd 3.
-// Also a fresh temporary directory per test and a reader of a data file's records.
+// Also a reader of a data file's records.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/files/datafile.h"
+#include "tests/support/scratch_dir.h"
 
 namespace tooltest {
 
@@ -27,30 +28,10 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
                   const std::optional<std::string>& password = std::nullopt,
                   long fileSizeLimit = 0);
 
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-// Works in `dir` for its lifetime (data files are named relative to the current directory).
-class InDirectory {
- public:
-  explicit InDirectory(const std::string& dir);
-  ~InDirectory();
-  InDirectory(const InDirectory&) = delete;
-  InDirectory& operator=(const InDirectory&) = delete;
-
- private:
-  std::string previous_;
-};
+// A fresh temporary directory per test, and working in a directory for a scope: the shared
+// helpers (tests/support/scratch_dir.h).
+using TempDir = support::ScratchDir;
+using InDirectory = support::InDirectory;
 
 // One record as the file gives it back: its number, its bytes and its memo bytes.
 struct StoredRecord {

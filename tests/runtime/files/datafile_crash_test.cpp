@@ -1,10 +1,9 @@
 // Crash safety of a run that moves entries from LOG.DAT to ARCHIVE.DAT in joint buffered
-// writing: a child process runs the move under a file-system shim that kills it (SIGKILL) at
-// its Nth write, sync, truncate or delete, for every N until the run completes. After each
-// crash, both files open cleanly and every entry is in exactly one of them.
+// writing: a child process runs the move under the test file-system shim, which kills it
+// (SIGKILL) at its Nth write, sync, truncate or delete, for every N until the run completes.
+// After each crash, both files open cleanly and every entry is in exactly one of them.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,90 +17,11 @@
 #include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
 #include "tests/runtime/files/datafile_test_util.h"
+#include "tests/support/vfs_shim.h"
 
 namespace {
 
 using dftest::TempDir;
-
-// --- The crash shim: the default file system, killed at the Nth change ------------------------
-
-long g_countdown = 0;
-sqlite3_vfs* g_real = nullptr;
-sqlite3_vfs g_shim;
-sqlite3_io_methods g_methods;
-
-struct ShimFile {
-  sqlite3_file base;
-  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-
-void tick() {
-  if (--g_countdown == 0) ::raise(SIGKILL);
-}
-
-sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real(); }
-
-int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
-int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
-int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  tick();
-  return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-}
-int shimTruncate(sqlite3_file* f, sqlite3_int64 size) {
-  tick();
-  return realOf(f)->pMethods->xTruncate(realOf(f), size);
-}
-int shimSync(sqlite3_file* f, int flags) {
-  tick();
-  return realOf(f)->pMethods->xSync(realOf(f), flags);
-}
-int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
-int shimLock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xLock(realOf(f), l); }
-int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
-int shimCheckReserved(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
-int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
-int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
-int shimDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
-
-int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
-  auto* s = reinterpret_cast<ShimFile*>(f);
-  s->base.pMethods = nullptr;
-  const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
-  if (rc == SQLITE_OK) s->base.pMethods = &g_methods;
-  return rc;
-}
-
-int shimDelete(sqlite3_vfs*, const char* name, int syncDir) {
-  tick();  // deleting the journal is the commit point of a rollback journal
-  return g_real->xDelete(g_real, name, syncDir);
-}
-
-void installShim(long killAt) {
-  g_countdown = killAt;
-  g_real = sqlite3_vfs_find(nullptr);
-  g_shim = *g_real;
-  g_shim.zName = "crash-shim";
-  g_shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
-  g_shim.xOpen = shimOpen;
-  g_shim.xDelete = shimDelete;
-  g_methods = {};
-  g_methods.iVersion = 1;  // rollback journals need no shared memory
-  g_methods.xClose = shimClose;
-  g_methods.xRead = shimRead;
-  g_methods.xWrite = shimWrite;
-  g_methods.xTruncate = shimTruncate;
-  g_methods.xSync = shimSync;
-  g_methods.xFileSize = shimFileSize;
-  g_methods.xLock = shimLock;
-  g_methods.xUnlock = shimUnlock;
-  g_methods.xCheckReservedLock = shimCheckReserved;
-  g_methods.xFileControl = shimFileControl;
-  g_methods.xSectorSize = shimSectorSize;
-  g_methods.xDeviceCharacteristics = shimDevice;
-  sqlite3_vfs_register(&g_shim, 1);
-}
-
-// --- The run ---------------------------------------------------------------------------------
 
 constexpr int kEntries = 10;
 
@@ -183,7 +103,8 @@ void crashAtEveryPoint(bool shared) {
       const pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        installShim(killAt);
+        support::VfsShim shim;
+        shim.killAtChange(killAt);
         _exit(archiveRun(dir, shared));
       }
       int status = 0;

@@ -1,10 +1,9 @@
-// Data files under injected file-system events: a shim that passes everything through until
-// it is armed. Armed, it fails every write with an I/O error (SQLite answers that inside a
-// transaction by rolling the whole transaction back; buffered writing and locks must carry on
-// in a new one rather than let later writes commit one by one unseen), or it lets another
-// station commit at the very moment one connection takes its read lock.
+// Data files under injected file-system events, through the test file-system shim: it fails
+// every write with an I/O error (SQLite answers that inside a transaction by rolling the
+// whole transaction back; buffered writing and locks must carry on in a new one rather than
+// let later writes commit one by one unseen), or it lets another station commit at the very
+// moment one connection takes its read lock.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstring>
 #include <functional>
@@ -16,108 +15,11 @@
 #include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
 #include "tests/runtime/files/datafile_test_util.h"
+#include "tests/support/vfs_shim.h"
 
 namespace {
 
 using dftest::TempDir;
-
-bool g_failWrites = false;
-int g_failCode = SQLITE_IOERR_WRITE;  // what a failed write answers
-// The main database file whose read locks are counted, and what happens at the Nth of them.
-bool g_watchNextOpen = false;
-sqlite3_file* g_watched = nullptr;
-int g_lockCountdown = 0;
-std::function<void()> g_atLock;
-sqlite3_vfs* g_real = nullptr;
-sqlite3_vfs g_shim;
-sqlite3_io_methods g_methods;
-
-struct ShimFile {
-  sqlite3_file base;
-  sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
-};
-sqlite3_file* realOf(sqlite3_file* f) { return reinterpret_cast<ShimFile*>(f)->real(); }
-
-int shimClose(sqlite3_file* f) { return realOf(f)->pMethods->xClose(realOf(f)); }
-int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
-int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
-  if (g_failWrites) return g_failCode;
-  return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);
-}
-int shimTruncate(sqlite3_file* f, sqlite3_int64 size) { return realOf(f)->pMethods->xTruncate(realOf(f), size); }
-int shimSync(sqlite3_file* f, int flags) { return realOf(f)->pMethods->xSync(realOf(f), flags); }
-int shimFileSize(sqlite3_file* f, sqlite3_int64* size) { return realOf(f)->pMethods->xFileSize(realOf(f), size); }
-int shimLock(sqlite3_file* f, int l) {
-  if (f == g_watched && l == SQLITE_LOCK_SHARED && g_lockCountdown > 0 && --g_lockCountdown == 0) g_atLock();
-  return realOf(f)->pMethods->xLock(realOf(f), l);
-}
-int shimUnlock(sqlite3_file* f, int l) { return realOf(f)->pMethods->xUnlock(realOf(f), l); }
-int shimCheckReserved(sqlite3_file* f, int* r) { return realOf(f)->pMethods->xCheckReservedLock(realOf(f), r); }
-int shimFileControl(sqlite3_file* f, int op, void* arg) { return realOf(f)->pMethods->xFileControl(realOf(f), op, arg); }
-int shimSectorSize(sqlite3_file* f) { return realOf(f)->pMethods->xSectorSize(realOf(f)); }
-int shimDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteristics(realOf(f)); }
-
-int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
-  auto* s = reinterpret_cast<ShimFile*>(f);
-  s->base.pMethods = nullptr;
-  const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
-  if (rc == SQLITE_OK) s->base.pMethods = &g_methods;
-  if (rc == SQLITE_OK && g_watchNextOpen && (flags & SQLITE_OPEN_MAIN_DB)) {
-    g_watched = f;
-    g_watchNextOpen = false;
-  }
-  return rc;
-}
-
-// The shim is the default file system while it lives; connections opened meanwhile use it.
-class FailingWrites {
- public:
-  FailingWrites() {
-    g_failWrites = false;
-    g_failCode = SQLITE_IOERR_WRITE;
-    g_real = sqlite3_vfs_find(nullptr);
-    g_shim = *g_real;
-    g_shim.zName = "failing-writes";
-    g_shim.szOsFile = static_cast<int>(sizeof(ShimFile)) + g_real->szOsFile;
-    g_shim.xOpen = shimOpen;
-    g_methods = {};
-    g_methods.iVersion = 1;
-    g_methods.xClose = shimClose;
-    g_methods.xRead = shimRead;
-    g_methods.xWrite = shimWrite;
-    g_methods.xTruncate = shimTruncate;
-    g_methods.xSync = shimSync;
-    g_methods.xFileSize = shimFileSize;
-    g_methods.xLock = shimLock;
-    g_methods.xUnlock = shimUnlock;
-    g_methods.xCheckReservedLock = shimCheckReserved;
-    g_methods.xFileControl = shimFileControl;
-    g_methods.xSectorSize = shimSectorSize;
-    g_methods.xDeviceCharacteristics = shimDevice;
-    sqlite3_vfs_register(&g_shim, 1);
-  }
-  ~FailingWrites() {
-    g_failWrites = false;
-    g_watched = nullptr;
-    g_watchNextOpen = false;
-    g_lockCountdown = 0;
-    g_atLock = nullptr;
-    sqlite3_vfs_unregister(&g_shim);
-  }
-  FailingWrites(const FailingWrites&) = delete;
-  FailingWrites& operator=(const FailingWrites&) = delete;
-  void arm(bool on, int code = SQLITE_IOERR_WRITE) {
-    g_failWrites = on;
-    g_failCode = code;
-  }
-  // The next main database opened is watched; at its `n`th read lock from now, `what` runs
-  // before the lock is taken.
-  void watchNextOpen() { g_watchNextOpen = true; }
-  void atReadLock(int n, std::function<void()> what) {
-    g_atLock = std::move(what);
-    g_lockCountdown = n;
-  }
-};
 
 constexpr int kEntries = 600;  // enough for the first and the last entry to lie on other pages
 
@@ -134,7 +36,7 @@ TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     TempDir dir;
-    FailingWrites shim;
+    support::VfsShim shim;
     data::LogRecord rec{}, theirs{};
     rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
     file.setDirectory(dir.path());
@@ -159,13 +61,13 @@ TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
     file.put();
     ASSERT_CODE(0);
     // A rewrite of a page not written yet in this transaction must write the journal: it fails.
-    shim.arm(true);
+    shim.failWrites(true);
     file.get(int32_t{kEntries});
     rec.JOB.set("failed");
     file.put();
     EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
     EXPECT_NE(rt::errorText().find("undone"), std::string::npos) << rt::errorText();
-    shim.arm(false);
+    shim.failWrites(false);
 
     file.get(int32_t{2});
     rec.JOB.set("after the failure");
@@ -191,7 +93,7 @@ TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
 
 TEST(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
   TempDir dir;
-  FailingWrites shim;
+  support::VfsShim shim;
   data::LogRecord rec{}, theirs{};
   rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
   file.setDirectory(dir.path());
@@ -210,11 +112,11 @@ TEST(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
     file.add();
   }
   ASSERT_CODE(0);
-  shim.arm(true);
+  shim.failWrites(true);
   file.setPhysical();
   file.next();  // the group commit falls due before this read, and fails
   EXPECT_CODE(rt::err::DiskError);
-  shim.arm(false);
+  shim.failWrites(false);
   EXPECT_EQ(other.records(), 1) << "the failed group is not in the file";
   dftest::setLog(rec, "P", "C", 300, "after");
   file.add();
@@ -236,23 +138,23 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
     const char* id;
     int code;
     const char* text;
-    std::function<void(rt::DataFile&, data::ProjectRecord&)> act;
+    std::function<void(support::VfsShim&, rt::DataFile&, data::ProjectRecord&)> act;
   } rows[] = {
       {"disk full", rt::err::DiskError, "Disk Full: PROJECTS.DAT",
-       [](rt::DataFile& f, data::ProjectRecord& r) {
-         g_failWrites = true, g_failCode = SQLITE_FULL;
+       [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
+         shim.failWrites(true, SQLITE_FULL);
          r.CODE.set("FULL");
          f.add();
        }},
       {"write error", rt::err::DiskError, "Write Error: PROJECTS.DAT",
-       [](rt::DataFile& f, data::ProjectRecord& r) {
-         g_failWrites = true, g_failCode = SQLITE_IOERR_WRITE;
+       [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
+         shim.failWrites(true);
          r.CODE.set("IOERR");
          f.add();
        }},
       {"duplicate found by a key rebuild", rt::err::DuplicateKey, "Duplicate Key: PROJECTS.DAT", nullptr},
       {"not open", rt::err::FileNotOpen, "File Not Open: PROJECTS.DAT",
-       [](rt::DataFile& f, data::ProjectRecord&) {
+       [](support::VfsShim&, rt::DataFile& f, data::ProjectRecord&) {
          f.close();
          f.next();
        }},
@@ -260,7 +162,7 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     TempDir dir;
-    FailingWrites shim;
+    support::VfsShim shim;
     data::ProjectRecord rec{};
     rt::DataFile f(data::PRJ_LAYOUT, &rec);
     f.setDirectory(dir.path());
@@ -281,9 +183,9 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
       sqlite3_close(db);
       f.buildKeys();
     } else {
-      r.act(f, rec);
+      r.act(shim, f, rec);
     }
-    shim.arm(false);
+    shim.failWrites(false);
     EXPECT_EQ(rt::errorCode(), r.code) << rt::errorText();
     EXPECT_EQ(rt::errorText().substr(0, kLogText).substr(0, std::strlen(r.text)), r.text);
     EXPECT_LE(std::strlen(r.text), kLogText);
@@ -298,7 +200,7 @@ TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     TempDir dir;
-    FailingWrites shim;
+    support::VfsShim shim;
     data::LogRecord rec{};
     rt::DataFile file(data::LOG_LAYOUT, &rec);
     file.setDirectory(dir.path());
@@ -313,11 +215,11 @@ TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
       file.hold();
     }
     ASSERT_CODE(0);
-    shim.arm(true);
+    shim.failWrites(true);
     file.close();
     if (r.buffered) EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the buffered add was never committed";
     else EXPECT_CODE(0) << "a hold with nothing written has nothing to commit";
-    shim.arm(false);
+    shim.failWrites(false);
     EXPECT_FALSE(file.isOpen());
     file.open();
     ASSERT_CODE(0);
@@ -330,7 +232,7 @@ TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
   // values beyond); another station's commit between them must not make a record fall
   // between the two.
   TempDir dir;
-  FailingWrites shim;
+  support::VfsShim shim;
   data::LogRecord rec{}, theirs{};
   rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
   file.setDirectory(dir.path());
@@ -345,7 +247,7 @@ TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
     file.add();
   }
   file.close();
-  shim.watchNextOpen();
+  shim.watchNextMainDb();
   file.share();
   other.share();
   ASSERT_CODE(0);

@@ -1,35 +1,20 @@
-// Helpers for the data-file tests: a fresh temporary directory per test and small record
-// builders over the real layouts.
+// Helpers for the data-file tests: a fresh temporary directory per test (the shared scratch
+// directory) and small record builders over the real layouts.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
+#include <cstring>
 #include <string>
 
 #include "data/layouts.h"
 #include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "tests/support/scratch_dir.h"
 
 namespace dftest {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "sundry-df-").string() + std::string(6, 'X');  // mkdtemp pattern
-    path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+// A fresh temporary directory per test (the current directory stays as it is).
+using TempDir = support::ScratchDir;
 
 inline void setLog(data::LogRecord& r, const char* project, const char* client, int32_t date,
                    const char* job) {

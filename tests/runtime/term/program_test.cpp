@@ -15,29 +15,31 @@
 #include <string>
 
 #include "runtime/term/terminal_script.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/fresh_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RunProgramTest : public ::testing::Test {
+class RunProgramTest : public support::FreshRunTest {
  protected:
   void SetUp() override {
-    scratch_.emplace("sundry-program-");
+    FreshRunTest::SetUp();
+    scratch_.emplace("sundry-program-", support::ScratchDir::Cwd::Enter);
     ASSERT_TRUE(scratch_->ok());
     dir_ = scratch_->path();
     rt::setTerminal(&term_);
   }
   void TearDown() override {
-    rt::setTerminal(nullptr);
+    FreshRunTest::TearDown();
     scratch_.reset();
   }
   void writeScript(const std::string& name, const std::string& body, bool executable = true) {
     std::ofstream(dir_ / name) << "#!/bin/sh\n" << body << "\n";
     chmod((dir_ / name).c_str(), executable ? 0755 : 0644);
   }
-  std::optional<ScratchDir> scratch_;
+  std::optional<support::ScratchDir> scratch_;
   fs::path dir_;
   rt::ScriptTerminal term_;
 };

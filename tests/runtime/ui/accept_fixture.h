@@ -1,5 +1,7 @@
-// What every accept test needs: a script terminal for keys, a clean keyboard and screen,
-// and Ctrl-Esc alerted so a script that runs out always ends an accept.
+// What every accept test needs: a fresh run (tests/support/fresh_run.h: a clean keyboard and
+// screen among the rest), a script terminal for keys, and Ctrl-Esc alerted so a script that
+// runs out always ends an accept. SetUp() may be called again within a test to start a row
+// of a table afresh (the script terminal keeps its keys: keys() appends).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,22 +13,18 @@
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal_script.h"
 #include "runtime/ui/window.h"
+#include "tests/support/fresh_run.h"
 
 namespace accept_test {
 
 namespace key = rt::key;
 
-class AcceptTest : public ::testing::Test {
+class AcceptTest : public support::FreshRunTest {
  protected:
   void SetUp() override {
-    rt::resetKeyboard();
-    rt::screen() = rt::Screen{};
+    FreshRunTest::SetUp();
     rt::setTerminal(&term_);
     rt::alertKey(key::CtrlEsc);
-  }
-  void TearDown() override {
-    rt::setTerminal(nullptr);
-    rt::resetKeyboard();
   }
   void keys(const std::string& script) { term_.append(script); }
 

@@ -13,6 +13,8 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal_script.h"
 #include "runtime/ui/window.h"
+#include "tests/support/fresh_run.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -37,15 +39,15 @@ constexpr const char* HelpText =
     "[A_HELP_WINDOW_WHOSE_NAME_IS_MUCH_LONGER_THAN_THE_WHOLE_SCREEN_IS_WIDE_FROM_EDGE_TO_EDGE]\n"
     "Short text.\n";
 
-class HelpTest : public ::testing::Test {
+class HelpTest : public support::FreshRunTest {
  protected:
   void SetUp() override {
-    char templ[] = "/tmp/sundry-help-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    dir_ = templ;
+    FreshRunTest::SetUp();
+    scratch_.emplace("sundry-help-");
+    ASSERT_TRUE(scratch_->ok());
+    dir_ = scratch_->path();
     std::ofstream(dir_ / "LOG.HLP", std::ios::binary) << HelpText;
     rt::setHelpFile((dir_ / "LOG.HLP").string());
-    rt::resetKeyboard();
     rt::setTerminal(&term_);
     // A recognisable screen underneath, so that restoring it can be checked cell by cell.
     for (int row = 1; row <= rt::Screen::Rows; ++row) {
@@ -58,11 +60,8 @@ class HelpTest : public ::testing::Test {
     before_ = rt::screen();
   }
   void TearDown() override {
-    rt::setTerminal(nullptr);
-    rt::resetKeyboard();
-    rt::setHelpFile("");
-    rt::screen() = rt::Screen{};
-    fs::remove_all(dir_);
+    FreshRunTest::TearDown();
+    scratch_.reset();
   }
   // Runs `show` with the keys of `script`, keeping a copy of the screen as it was while the
   // first Pause of the script was waited through.
@@ -90,6 +89,7 @@ class HelpTest : public ::testing::Test {
     return s.dump().find(text) != std::string::npos;
   }
 
+  std::optional<support::ScratchDir> scratch_;
   fs::path dir_;
   rt::ScriptTerminal term_;
   rt::Screen before_;

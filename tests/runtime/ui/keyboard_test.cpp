@@ -6,21 +6,17 @@
 
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal_script.h"
+#include "tests/support/fresh_run.h"
 
 namespace {
 
 namespace key = rt::key;
 
-class KeyboardTest : public ::testing::Test {
+class KeyboardTest : public support::FreshRunTest {
  protected:
   void use(const char* script) {
     term_.append(script);
     rt::setTerminal(&term_);
-  }
-  void SetUp() override { rt::resetKeyboard(); }
-  void TearDown() override {
-    rt::setTerminal(nullptr);
-    rt::resetKeyboard();
   }
   rt::ScriptTerminal term_;
 };

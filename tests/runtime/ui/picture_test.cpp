@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "runtime/base/clock.h"
+#include "tests/support/fresh_run.h"
 
 namespace rt {
 namespace {
 
 // The variables a field can be bound to, with a known today for partly typed dates.
-class PictureTest : public ::testing::Test {
+class PictureTest : public support::FreshRunTest {
  protected:
-  void SetUp() override { setFixedClock(dayNumber(2026, 12, 22), 0); }
-  void TearDown() override { setFixedClock(0, 0); }
+  void SetUp() override {
+    FreshRunTest::SetUp();
+    setFixedClock(dayNumber(2026, 12, 22), 0);
+  }
 
   Decimal<5, 2> hours{};
   Decimal<7, 2> rate{};

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/fresh_run.h"
+
 namespace rt {
 namespace {
 
@@ -16,9 +18,10 @@ std::vector<Cell> snapshot() {
 }
 
 // A screen where every cell differs from its neighbours, so a misplaced restore shows.
-class WindowTest : public ::testing::Test {
+class WindowTest : public support::FreshRunTest {
  protected:
   void SetUp() override {
+    FreshRunTest::SetUp();
     ASSERT_EQ(Window::topWindow(), nullptr);
     for (int r = 1; r <= Screen::Rows; ++r)
       for (int c = 1; c <= Screen::Cols; ++c)
