@@ -9,12 +9,12 @@
 #include <set>
 
 #include "runtime/base/errors.h"
-#include "tests/scratch_dir.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
 TEST(TempFileTest, CreatesANewEmptyFileNamedAsTheSystemNamesThemAndRemovesItOnDestruction) {
-  ScratchDir dir("sundry-tmp-");
+  support::ScratchDir dir("sundry-tmp-");
   ASSERT_TRUE(dir.ok());
   std::string path;
   {
@@ -30,7 +30,7 @@ TEST(TempFileTest, CreatesANewEmptyFileNamedAsTheSystemNamesThemAndRemovesItOnDe
 }
 
 TEST(TempFileTest, NeverOpensAnExistingFileAndGivesEachOwnerItsOwnName) {
-  ScratchDir dir("sundry-tmp-");
+  support::ScratchDir dir("sundry-tmp-");
   ASSERT_TRUE(dir.ok());
   // Many owners at once: every name differs, and a file planted under a name is never taken.
   std::ofstream("$T100000.TMP") << "someone else's";
@@ -47,7 +47,7 @@ TEST(TempFileTest, NeverOpensAnExistingFileAndGivesEachOwnerItsOwnName) {
 }
 
 TEST(TempFileTest, AMissingDirectoryFailsAndRemoveTakesTheFileAtOnce) {
-  ScratchDir dir("sundry-tmp-");
+  support::ScratchDir dir("sundry-tmp-");
   ASSERT_TRUE(dir.ok());
   rt::TempFile t("sub-missing");
   EXPECT_FALSE(t.ok()) << "no such directory";
