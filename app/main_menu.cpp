@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include "browse/view_all.h"
+#include "process/mark_print.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/run_program.h"
@@ -18,7 +19,7 @@ const std::array<shell::MenuEntry, 12> Items = {{
     {"Archive Utility", 5, 13, nullptr},
     {"Client System", 6, 14, nullptr},
     {"Delete A Project", 7, 12, nullptr},
-    {"Mark Entries As Printed", 8, 9, nullptr},
+    {"Mark Entries As Printed", 8, 9, MARK_PRINT},
     {"Maintain Status File", 9, 10, nullptr},
     {"Messages", 10, 16, nullptr},
     {"Roll Up Menu", 11, 14, runRollUp},

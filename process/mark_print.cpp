@@ -1,0 +1,183 @@
+#include "process/mark_print.h"
+
+#include <cstdint>
+#include <string>
+
+#include "data/files.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
+#include "runtime/term/terminal.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/ui/layout.h"
+#include "runtime/ui/window.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+#include "shell/key_code_service.h"
+#include "shell/notice.h"
+#include "shell/progress.h"
+
+namespace {
+
+constexpr uint8_t FrameColour = 0x70;
+constexpr uint8_t TitleColour = 0x0E;    // yellow on black
+constexpr uint8_t CautionColour = 0x84;  // blinking red on black
+constexpr uint8_t CautionBlank = 0x04;   // red on black
+
+// 14 x 67 at screen row 3, column 8, with the common shadow outside it. The texts keep the
+// wording the operators have always read on this screen.
+const rt::Layout& warningLayout() {
+  static const rt::Layout layout = [] {
+    rt::Layout l;
+    l.rows = 15;
+    l.cols = 69;
+    l.row = 3;
+    l.col = 8;
+    l.help = "MARK";
+    l.items = {
+        rt::box(1, 1, 14, 67, FrameColour),
+        rt::text(1, 21, "\xB4", FrameColour),  // the title between the border's end pieces
+        rt::text(1, 22, " MARK ENTRIES AS PRINTED ", TitleColour),
+        rt::text(1, 47, "\xC3", FrameColour),
+        rt::text(4, 8, "This procedure will mark log entries as printed."),
+        rt::text(6, 8, "Any entry marked as printed will not be printed when the"),
+        rt::text(7, 8, "print invoices oprion is selected. Continue only if you"),
+        rt::text(8, 8, "have already printed invocies."),
+        rt::line(10, 1, 67, FrameColour),
+        rt::text(10, 30, " ", CautionBlank),
+        rt::text(10, 31, "CAUTION", CautionColour),
+        rt::text(10, 38, " ", CautionBlank),
+    };
+    l.shadow = {2, 3};
+    return l;
+  }();
+  return layout;
+}
+
+// The warning screen's fields, in order.
+enum Field : int { First = 1, Prompt = 2, Last = 3, SecondPause = 4 };
+
+void alertKeys() {
+  rt::clearAlerts();
+  for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab, rt::key::ShiftTab}) {
+    rt::alertKey(key);
+  }
+}
+
+bool confirms(int key) { return key == rt::key::Enter || key == rt::key::CtrlEnter || key == rt::key::None; }
+
+}  // namespace
+
+void MARK_PRINT() {
+  rt::Window window(warningLayout());
+  rt::Fields fields(window);
+  fields.addHidden(10, 39);
+  fields.addPause(12, 20, "Enter To Continue - F9 Aborts");
+  fields.addHidden(12, 49);
+  fields.addPause(12, 49, "");
+  rt::screen().hideCursor();
+  // The key that called the screen has been dealt with: the hidden first field completes at
+  // once and must not take it (an Esc left over would leave the screen unseen).
+  CLRKCD();
+  struct AlertsCleared {
+    ~AlertsCleared() { rt::clearAlerts(); }
+  } alertsCleared;
+
+  for (;;) {
+    alertKeys();
+    fields.accept();
+    const int key = rt::keyCode();
+    const int done = fields.field();
+    const bool takesKeys = done == Prompt || done == SecondPause;
+    if (takesKeys) {
+      if (key == rt::key::CtrlEsc) return;
+      if (key == rt::key::Up || key == rt::key::ShiftTab) {
+        fields.updateCurrent();
+        fields.select(done - 1);
+        CLRKCD();
+        continue;
+      }
+      if (key == rt::key::CtrlEnter) {
+        fields.update();
+        fields.selectAll();
+        continue;
+      }
+      if (key == rt::key::Tab) fields.updateCurrent();
+    }
+    switch (done) {
+      case First:
+        // Completed on arrival: at the start, and when the operator backs out of a prompt.
+        if (key == rt::key::Esc) return;
+        fields.select(g::ActionCode == g::action::Show ? SecondPause : Prompt);
+        break;
+      case Prompt:
+      case SecondPause:
+        if (confirms(key)) {
+          fields.select(Last);
+        } else if (key == rt::key::Esc || (done == Prompt && key == rt::key::fn(9))) {
+          // Esc backs out of the screen without marking, from either pause.
+          return;
+        } else {
+          rt::beep();
+          fields.select(done);
+        }
+        break;
+      case Last:
+        if (g::ActionCode == g::action::Delete) {
+          g::ActionCode = g::action::None;
+          return;
+        }
+        if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
+        MARK_INV();
+        return;
+      default:
+        return;
+    }
+  }
+}
+
+void MARK_INV() {
+  rt::DataFile& log = data::LOG_FILE;
+  log.setPhysical();
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS21/28");
+    return;
+  }
+  // The rewrites are grouped into a few atomic commits. A mark is the same whether it is
+  // made once or twice, so a run killed at any instant leaves every entry either marked or
+  // still to be marked, never anything else, and running again finishes the job.
+  log.stream();
+  int64_t marked = 0;
+  {
+    shell::ProgressCounter progress(
+        [](int64_t count) { shell::showProgressLine("MARKING RECORD " + std::to_string(count)); });
+    for (;;) {
+      log.next();
+      if (rt::errorCode() == rt::err::RecordNotAvailable) break;
+      if (rt::errorCode() != 0) {
+        CHKERR("SUBS21/28");
+        break;
+      }
+      if (data::LOG.STATUS.view() != "N") continue;
+      data::LOG.STATUS.set("Y");
+      log.put();
+      // Another station deleted the entry since it was read: there is nothing left to mark.
+      if (rt::errorCode() == rt::err::RecordNotFound) continue;
+      if (rt::errorCode() != 0) {
+        CHKERR("SUBS21/28");
+        break;
+      }
+      progress.count(++marked);
+    }
+  }
+  log.flush();
+  if (rt::errorCode() != 0) CHKERR("SUBS21/28");
+
+  if (marked == 0) {
+    if (shell::runNotice({"NO RECORDS FOUND TO MARK", 11}) == shell::NoticeEnd::Completed) {
+      g::ActionCode = g::action::None;
+    }
+  }
+  shell::blankProgressLine();
+}
