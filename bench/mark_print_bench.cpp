@@ -1,0 +1,179 @@
+// Marking entries as printed on a large log against raw SQLite doing the same work on the same
+// file: MARK_INV over a log where half the entries are still to be printed ("N"), against one
+// UPDATE in one transaction. Each run works on a fresh copy of the log in a child process of
+// its own, so its time and its peak memory (the child's maximum resident set) are its alone;
+// a log a tenth the size shows whether the program's peak memory grows with the log. Both
+// sides open the file exclusively (single-user), and again shared (multi-user). Ratios, the
+// machine's load and the peak memories are printed at the end.
+// Size: MARK_BENCH_ENTRIES (default 1,000,000).
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "data/files.h"
+#include "process/mark_print.h"
+#include "runtime/base/errors.h"
+#include "shell/progress.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long g_entries = 1'000'000;
+std::filesystem::path g_root;
+
+struct Result {
+  double seconds = 0;
+  double peakMiB = 0;
+};
+std::map<std::string, Result> g_results;
+
+// A log of `entries` entries, every second one still to be printed, made with one statement.
+void makeLog(const std::filesystem::path& where, long entries) {
+  std::filesystem::create_directories(where);
+  data::LOG_FILE.setDirectory(where.string());
+  data::LOG_FILE.create();
+  data::LOG_FILE.close();
+  sqlite3* db = nullptr;
+  sqlite3_open((where / "LOG.DAT").c_str(), &db);
+  const std::string fill =
+      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(entries) +
+      ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
+      "SELECT x, 'P' || (x % 200), 'C' || (x % 50), 40000 + (x * 7919) % 730, 150, 'Work on item ' || x, "
+      "CASE x % 2 WHEN 0 THEN 'N' ELSE 'Y' END, 5000, 7500, 'N' FROM n";
+  char* err = nullptr;
+  if (sqlite3_exec(db, fill.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    std::fprintf(stderr, "bench setup failed: %s\n", err ? err : "?");
+    std::exit(1);
+  }
+  sqlite3_close(db);
+  // Opened once through the data layer, so the kept record count is in the file before any run.
+  data::LOG_FILE.open();
+  data::LOG_FILE.close();
+}
+
+// Runs `work` on a fresh copy of `from` in a child; its seconds and peak memory.
+template <typename Work>
+Result inChild(const std::filesystem::path& from, Work work) {
+  const std::filesystem::path run = g_root / "run";
+  std::filesystem::remove_all(run);
+  std::filesystem::create_directories(run);
+  std::filesystem::copy_file(from / "LOG.DAT", run / "LOG.DAT");
+  int pipeFd[2];
+  if (pipe(pipeFd) != 0) std::exit(1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipeFd[0]);
+    const auto start = Clock::now();
+    const bool ok = work(run);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    if (write(pipeFd[1], &seconds, sizeof seconds) != sizeof seconds) _exit(2);
+    _exit(ok ? 0 : 1);
+  }
+  close(pipeFd[1]);
+  Result r;
+  if (read(pipeFd[0], &r.seconds, sizeof r.seconds) != sizeof r.seconds) r.seconds = -1;
+  close(pipeFd[0]);
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "a run failed (status %d)\n", status);
+    std::exit(1);
+  }
+  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  return r;
+}
+
+bool ours(const std::filesystem::path& dir, bool shared) {
+  data::LOG_FILE.setDirectory(dir.string());
+  if (shared) {
+    data::LOG_FILE.share();
+  } else {
+    data::LOG_FILE.open();
+  }
+  if (rt::errorCode() != 0) return false;
+  MARK_INV();
+  data::LOG_FILE.close();
+  return rt::errorCode() == 0;
+}
+
+bool raw(const std::filesystem::path& dir, bool shared) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2((dir / "LOG.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+  if (!shared) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+  const int rc = sqlite3_exec(db, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr,
+                              nullptr, nullptr);
+  sqlite3_close(db);
+  return rc == SQLITE_OK;
+}
+
+void record(benchmark::State& state, const std::string& name, const Result& r) {
+  state.SetIterationTime(r.seconds);
+  state.counters["peak_MiB"] = r.peakMiB;
+  g_results[name] = r;
+}
+
+void BM_MarkOurs(benchmark::State& state) {
+  const bool shared = state.range(0) != 0;
+  const bool small = state.range(1) != 0;
+  for (auto _ : state) {
+    const Result r = inChild(g_root / (small ? "small" : "full"), [&](const auto& d) { return ours(d, shared); });
+    record(state, std::string("ours/") + (shared ? "shared" : "exclusive") + (small ? "/small" : ""), r);
+  }
+}
+
+void BM_MarkRaw(benchmark::State& state) {
+  const bool shared = state.range(0) != 0;
+  for (auto _ : state) {
+    const Result r = inChild(g_root / "full", [&](const auto& d) { return raw(d, shared); });
+    record(state, std::string("raw/") + (shared ? "shared" : "exclusive"), r);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_MarkOurs)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkRaw)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  if (const char* n = std::getenv("MARK_BENCH_ENTRIES")) g_entries = std::max(1000L, std::atol(n));
+  std::string pattern = (std::filesystem::temp_directory_path() / "sundry-mark-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) return 1;
+  g_root = pattern;
+  shell::ProgressCounter::setInterval(std::chrono::milliseconds(50));
+  std::printf("making logs of %ld and %ld entries (half to be printed) in %s ...\n", g_entries, g_entries / 10,
+              g_root.c_str());
+  makeLog(g_root / "full", g_entries);
+  makeLog(g_root / "small", g_entries / 10);
+
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+
+  std::string load;
+  std::getline(std::ifstream("/proc/loadavg"), load);
+  std::printf("\nmark printed, %ld entries, %ld to mark (load average %s)\n", g_entries, g_entries / 2, load.c_str());
+  for (const char* mode : {"exclusive", "shared"}) {
+    const Result o = g_results[std::string("ours/") + mode];
+    const Result r = g_results[std::string("raw/") + mode];
+    std::printf("  %-9s ours %8.3f s  raw UPDATE %8.3f s  ratio %5.2fx   peak memory ours %6.1f MiB, raw %6.1f MiB\n",
+                mode, o.seconds, r.seconds, r.seconds > 0 ? o.seconds / r.seconds : 0.0, o.peakMiB, r.peakMiB);
+  }
+  const Result small = g_results["ours/exclusive/small"];
+  std::printf("  peak memory of the run on a log a tenth the size: %.1f MiB (full: %.1f MiB)\n", small.peakMiB,
+              g_results["ours/exclusive"].peakMiB);
+  std::error_code ec;
+  std::filesystem::remove_all(g_root, ec);
+  return 0;
+}
