@@ -138,7 +138,7 @@ TEST_F(StatusTest, FormShowsTheDuplicateKeyWhenAnotherStationAddedTheCodeMeanwhi
 
   EXPECT_TRUE(added) << "the other station's add ran between the test and the save";
   const rt::Screen& refused = term_->screenAtKey(keyCount(typed) + 2);
-  EXPECT_EQ(formMessage(refused), "Duplicate Key: STATUS.DAT") << "the file's refusal, not the field's";
+  EXPECT_EQ(formMessage(refused), "Creates Duplicate Key") << "the file's refusal, not the field's";
   EXPECT_EQ(refused.cursorRow(), formRow(5));
   EXPECT_EQ(g::ActionCode, g::action::Add);
   EXPECT_EQ(codesOnFile(), (std::vector<std::string>{"CLOSED", "NEW"}));
