@@ -54,7 +54,7 @@ void checkCode(FormRun& form) {
   // F3 ends the accept without taking the typed text: take it, as Enter would.
   if (leftWithF3()) form.fields().updateCurrent();
   const bool repeated = data::CLI_FILE.duplicate(data::CLI_CODE_KEY);
-  CHKERR("FU_UPDATE: duplicate test");
+  CHKERR("FU_UPDATE code");
   if (repeated) {
     form.refuse(CodeField, "Creates Duplicate Entry!");
     return;
@@ -71,7 +71,7 @@ void lookUpTerms(FormRun& form) {
   if (!leftWithF3()) return;
   form.fields().update();
   data::TER.TERM.set(data::CLI.TERMS.raw());
-  getForLookup(data::TER_FILE, data::TER_TER_KEY, "FU_UPDATE: terms lookup");
+  getForLookup(data::TER_FILE, data::TER_TER_KEY, "FU_UPDATE terms");
   if (!runLookup(TERMS)) {
     form.select(TermsField);
     return;
@@ -94,7 +94,7 @@ void lookUpStatus(FormRun& form) {
     // on whichever status was read last.
     data::STA_FILE.get(int32_t{0});
   }
-  CHKERR("FU_UPDATE: status lookup");
+  CHKERR("FU_UPDATE status");
   if (!runLookup(LU_STATUS)) {
     form.select(StatusField);
     return;
@@ -110,7 +110,7 @@ void stampLastContact(FormRun&) {
   data::CLI_FILE.setKey(data::CLI_CODE_KEY);
   data::CLI.LASTDTE.set(rt::today());
   data::CLI_FILE.put();
-  CHKERR("FU_UPDATE: last contact date");
+  CHKERR("FU_UPDATE stamp");
 }
 
 }  // namespace forms::client

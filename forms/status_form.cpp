@@ -35,7 +35,7 @@ rt::Layout statusFormLayout() {
 // runs on every completion, the select-all pass of Ctrl-Enter included.
 void refuseDuplicateCode(forms::FormRun& form) {
   const bool repeated = data::STA_FILE.duplicate(data::STA_K1);
-  CHKERR("STATUS_FORM: duplicate test");
+  CHKERR("STATUS_FORM code");
   if (repeated) form.refuse(form.firstDataField(), "Creates Duplicate Entry!");
 }
 

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
@@ -14,6 +19,7 @@
 #include "runtime/base/values.h"
 #include "shell/globals.h"
 #include "tests/forms/client_fixture.h"
+#include "tests/support/vfs_shim.h"
 
 namespace clienttest {
 namespace {
@@ -391,6 +397,45 @@ TEST_F(ClientFormTest, NotesChangedByAnotherStationAreAConflict) {
   EXPECT_EQ(st.record.LASTDTE.get(), 0) << "no stamp without a save";
   EXPECT_EQ(st.notes, padded("notes of the other station"));
   EXPECT_EQ(term_->script().pending(), 0u);
+}
+
+// The rewrite with today's date fails after the save itself was written: the failure is
+// reported (the warning and an ERROR.LOG entry), never passed over in silence.
+TEST_F(ClientFormTest, AFailedLastContactStampIsReported) {
+  const int32_t earlier = rt::dayNumber(2026, 1, 5);
+  const int32_t n = addClient({.code = "ALPHA", .name = "Alpha", .lastContact = earlier});
+  support::VfsShim shim;
+  bool armed = false, failing = false;
+  // Rollback journals: the journal's deletion commits the change's write; every write after
+  // it fails.
+  shim.onDelete = [&](const char*) {
+    if (armed) failing = true;
+    return SQLITE_OK;
+  };
+  shim.onWrite = [&](const support::VfsShim::File&) { return failing ? SQLITE_IOERR_WRITE : SQLITE_OK; };
+  data::CLI_FILE.close();
+  data::CLI_FILE.share();  // through the shim
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+
+  const std::string typed = "Enter Enter \"New Name\"";
+  readClient(n);
+  g::SavedClient.set(data::CLI.CODE.raw());
+  keys(typed + " Ctrl-Enter Space");
+  alsoBeforeKey(keyCount(typed) + 1, [&armed] { armed = true; });
+  g::ActionCode = g::action::Change;
+  FU_UPDATE();
+  failing = false;
+
+  EXPECT_TRUE(armed);
+  EXPECT_EQ(g::ActionCode, g::action::Change) << "the change itself was written";
+  EXPECT_EQ(term_->script().pending(), 0u) << "the warning waited for its key";
+  const Stored st = stored(n);
+  EXPECT_EQ(st.record.NAME.str(), "New Name");
+  EXPECT_EQ(st.record.LASTDTE.get(), earlier);
+  std::ifstream log("ERROR.LOG", std::ios::binary);
+  std::stringstream entries;
+  entries << log.rdbuf();
+  EXPECT_NE(entries.str().find("FU_UPDATE stamp"), std::string::npos) << entries.str();
 }
 
 }  // namespace
