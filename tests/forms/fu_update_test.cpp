@@ -399,6 +399,42 @@ TEST_F(ClientFormTest, NotesChangedByAnotherStationAreAConflict) {
   EXPECT_EQ(term_->script().pending(), 0u);
 }
 
+// Another station adds the same code after the code field was passed; the save from a later
+// field does not pass the code again, so the file's unique key refuses the add. The operator
+// gives another code and saves.
+TEST_F(ClientFormTest, ACodeAddedByAnotherStationMeanwhileIsRefusedByTheFile) {
+  addClient({.code = "ALPHA", .name = "Alpha"});
+  const std::string typed = "\"NEW\" Enter Enter \"New Client\" Enter";
+  data::CLI_FILE.clear();
+  data::CLI_FILE.get(int32_t{0});
+  g::SavedClient.set("");
+  keysWithStation(
+      typed,
+      [] {
+        Station<data::ClientRecord> other(data::CLI_FILE);
+        other.record.CODE.set("NEW");
+        other.record.NAME.set("Other station's client");
+        other.file().add();
+        ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+      },
+      "Ctrl-Enter \"NEW2\" Ctrl-Enter");
+  g::ActionCode = g::action::Add;
+  FU_UPDATE();
+
+  const rt::Screen& refused = term_->screenAtKey(keyCount(typed) + 2);
+  EXPECT_EQ(formMessage(refused), "Creates Duplicate Key");
+  EXPECT_EQ(refused.cursorCol(), formCol(14)) << "back on the code";
+  EXPECT_EQ(g::ActionCode, g::action::Change) << "added with the new code";
+  std::vector<std::string> clients;
+  for (int32_t r = 1; r <= 4; ++r) {
+    const Stored st = stored(r);
+    if (st.found) clients.push_back(st.record.CODE.str() + " " + st.record.NAME.str());
+  }
+  EXPECT_EQ(clients, (std::vector<std::string>{"ALPHA Alpha", "NEW Other station's client", "NEW2 New Client"}));
+  EXPECT_EQ(stored(3).record.LASTDTE.get(), today());
+  EXPECT_EQ(term_->script().pending(), 0u);
+}
+
 // The rewrite with today's date fails after the save itself was written: the failure is
 // reported (the warning and an ERROR.LOG entry), never passed over in silence.
 TEST_F(ClientFormTest, AFailedLastContactStampIsReported) {
