@@ -37,12 +37,14 @@ bool runLookup(void (*lookup)()) {
   return chosen;
 }
 
-// Reads the looked-up file by its key; a value not on file is no error (the lookup then
-// starts from what was typed).
+// Reads the looked-up file by the key value put into its buffer, so that the lookup table
+// opens on the match. A value not on file is no error: then no record is left current, and
+// the table opens at the first value at or after the one typed rather than on whichever
+// record was read last (a status kept cut to six characters opens on its full code).
 void getForLookup(rt::DataFile& file, rt::Key key, const char* location) {
   file.get(key);
   if (rt::errorCode() == rt::err::RecordNotFound) {
-    rt::clearError();
+    file.get(int32_t{0});
     return;
   }
   CHKERR(location);
@@ -87,14 +89,7 @@ void lookUpStatus(FormRun& form) {
   if (!leftWithF3()) return;
   form.fields().update();
   data::STA.STATUS.set(data::CLI.STATUS.raw());
-  data::STA_FILE.get(data::STA_K1);
-  if (rt::errorCode() == rt::err::RecordNotFound) {
-    // Not on file (a status of more than six characters is kept cut to six): no record is
-    // current, so the table opens at the first status at or after the one typed rather than
-    // on whichever status was read last.
-    data::STA_FILE.get(int32_t{0});
-  }
-  CHKERR("FU_UPDATE status");
+  getForLookup(data::STA_FILE, data::STA_K1, "FU_UPDATE status");
   if (!runLookup(LU_STATUS)) {
     form.select(StatusField);
     return;
