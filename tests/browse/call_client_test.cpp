@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "runtime/base/clock.h"
+#include "forms/fu_update.h"
 #include "runtime/base/errors.h"
+#include "runtime/ui/help.h"
 #include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/forms/client_fixture.h"
@@ -209,6 +211,29 @@ TEST_F(CallListTest, AnEmptyListOpensTheClientForm) {
       EXPECT_EQ(st.record.CALLBACK.get(), jan(20));
       EXPECT_EQ(st.record.LASTDTE.get(), today());
     }
+  }
+}
+
+// F1 on each screen shows the help window that screen names.
+TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
+  rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
+  struct Case {
+    const char* id;
+    void (*procedure)();
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first."},
+      {"the client form", FU_UPDATE, "CLIENT INFORMATION - one client and the notes kept with it."},
+  };
+  addSeven();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    keys("F1 Esc Ctrl-Esc");
+    g::ActionCode = g::action::Add;
+    data::CLI_FILE.clear();
+    c.procedure();
+    EXPECT_NE(term_->screenAtKey(2).dump().find(c.firstLine), std::string::npos) << term_->screenAtKey(2).dump();
   }
 }
 

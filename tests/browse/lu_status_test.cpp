@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "forms/status_form.h"
 #include "runtime/base/errors.h"
+#include "runtime/ui/help.h"
 #include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/browse/status_fixture.h"
@@ -180,6 +182,35 @@ TEST_F(StatusTest, AnEmptyFileOpensTheAddForm) {
     if (!c.file.empty()) {
       EXPECT_EQ(tableCode(term_->last(), 1), "FIRST");
     }
+  }
+}
+
+}  // namespace
+}  // namespace statustest
+
+namespace statustest {
+namespace {
+
+// F1 on each screen shows the help window that screen names.
+TEST_F(StatusTest, F1ShowsTheHelpOfEachScreen) {
+  rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
+  struct Case {
+    const char* id;
+    void (*procedure)();
+    const char* firstLine;
+  };
+  const Case cases[] = {
+      {"the status table", LU_STATUS, "STATUS - the client status codes."},
+      {"the status form", STATUS_FORM, "EDIT STATUS - one client status code."},
+  };
+  addCodes({"ACTIVE"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    keys("F1 Esc Ctrl-Esc");
+    g::ActionCode = g::action::Add;
+    data::STA_FILE.clear();
+    c.procedure();
+    EXPECT_NE(term_->screenAtKey(2).dump().find(c.firstLine), std::string::npos) << term_->screenAtKey(2).dump();
   }
 }
 
