@@ -1,5 +1,7 @@
 #include "app/main_menu.h"
 
+#include "browse/call_client.h"
+#include "browse/lu_status.h"
 #include "browse/view_all.h"
 #include "process/mark_print.h"
 #include "runtime/ui/layout.h"
@@ -17,10 +19,10 @@ const std::array<shell::MenuEntry, 12> Items = {{
     {"Accounts Receivable", 3, 11, runReceivables},
     {"Archive A Project", 4, 12, nullptr},
     {"Archive Utility", 5, 13, nullptr},
-    {"Client System", 6, 14, nullptr},
+    {"Client System", 6, 14, CALL_CLIENT},
     {"Delete A Project", 7, 12, nullptr},
     {"Mark Entries As Printed", 8, 9, MARK_PRINT},
-    {"Maintain Status File", 9, 10, nullptr},
+    {"Maintain Status File", 9, 10, LU_STATUS},
     {"Messages", 10, 16, nullptr},
     {"Roll Up Menu", 11, 14, runRollUp},
     {"Printer Setup", 12, 14, nullptr},

@@ -28,8 +28,10 @@ void Run::applyLocatorKey(int key) {
   std::fill(locText_.begin() + locLen_, locText_.end(), ' ');
 }
 
+// Characters only: a locator field that the layout painted (its first position marked, say)
+// keeps its colours as the text changes.
 void Run::showLocator() {
-  window_->show(t_.locator.row, t_.locator.col, locText_);
+  window_->putChars(t_.locator.row, t_.locator.col, locText_);
   window_->setCursor(t_.locator.row, t_.locator.col + locLen_);
 }
 
