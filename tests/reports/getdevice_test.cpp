@@ -54,6 +54,8 @@ TEST_F(GetDeviceTest, ChoicesGiveTheDestination) {
       {"screen goes straight to the prompt", "Down Enter Enter", "CON", 1, 0},
       {"screen by its letter", "\"S\" Enter Enter", "CON", 1, 0},
       {"disk takes the name as entered", "Down Down Enter \"Report.txt\" Enter Enter", "Report.txt", 0, 0},
+      {"ctrl-enter takes the typed name", "Down Down Enter \"x.txt\" Ctrl-Enter Enter", "x.txt", 0, 0},
+      {"ctrl-enter on a refused name stays", "Down Down Enter \"a.dat\" Ctrl-Enter \"b\" Enter Enter", "b", 0, 1},
       {"f10 at the prompt confirms", "Down Enter F10", "CON", 1, 0},
       {"ctrl-enter at the prompt confirms", "Down Enter Ctrl-Enter", "CON", 1, 0},
       {"another key at the prompt beeps and stays", "Down Enter \"x\" Esc Enter", "CON", 1, 2},
