@@ -107,7 +107,10 @@ class DeviceDialog {
       if (key == rt::key::CtrlEsc) return;
       if (key == rt::key::CtrlEnter) {
         fields_.updateCurrent();
-        if (fields_.currentField() == PauseField) return confirm();
+        if (fields_.currentField() == PauseField) {
+          confirm();
+          return;
+        }
         // Every field from the current one completes in turn until one sends the cursor on.
         passByCtrlEnter = true;
         fields_.select(fields_.currentField());

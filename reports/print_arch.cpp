@@ -169,12 +169,17 @@ class ArchiveRun {
       ++printed_;
       return;
     }
-    if (rt::waitKey() == rt::key::CtrlEsc) return cancel();
-    message_.setLine("[Ctrl-Esc] to abort.  Any other key to continue.", 'C');
-    if (rt::waitKey() == rt::key::CtrlEsc) return cancel();
-    ++printed_;
-    drawStatus();
-    rt::present();
+    // A waiting key is taken; anything but Ctrl-Esc pauses until the next key.
+    if (rt::waitKey() != rt::key::CtrlEsc) {
+      message_.setLine("[Ctrl-Esc] to abort.  Any other key to continue.", 'C');
+      if (rt::waitKey() != rt::key::CtrlEsc) {
+        ++printed_;
+        drawStatus();
+        rt::present();
+        return;
+      }
+    }
+    cancel();
   }
 
   void cancel() {
