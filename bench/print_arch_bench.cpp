@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &afterSetup);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  // Measured before the two outputs are read back for the comparison below.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
   const char* ours = "BM_PrintArchOurs/iterations:3";
   const char* raw = "BM_PrintArchRaw/iterations:3";
   if (reporter.times.count(ours) && reporter.times.count(raw)) {
@@ -159,8 +162,6 @@ int main(int argc, char** argv) {
   }
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = -1;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
   std::printf("machine load %.2f %.2f %.2f, peak memory %ld MB (%ld MB when the archive was made)\n", load[0],
               load[1], load[2], usage.ru_maxrss / 1024, afterSetup.ru_maxrss / 1024);
   std::filesystem::current_path("/");
