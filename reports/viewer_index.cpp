@@ -1,6 +1,7 @@
 #include "reports/viewer_index.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,6 +58,12 @@ bool LineIndex::openReport(const std::string& path) {
     if (errno == ENOENT) return rt::fail(rt::err::FileNotFound, "File Not Found: " + path);
     if (errno == EACCES) return rt::fail(rt::err::AccessDenied, "Access Denied: " + path);
     return systemError("Cannot open the report");
+  }
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd_);
+    fd_ = -1;
+    return rt::fail(rt::err::FileNotFound, "Not a file: " + path);
   }
   frontier_.emplace(fd_, FrontierBuffer);
   reader_.emplace(fd_, PageBuffer);

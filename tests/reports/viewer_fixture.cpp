@@ -37,6 +37,11 @@ std::string ViewerTest::trimmed(std::string s) {
   return s;
 }
 
+std::string ViewerTest::rows(const rt::Screen& s) {
+  const std::string field = text(s, 25, 2, 18);
+  return trimmed(field.rfind("Rows ", 0) == 0 ? field.substr(5) : field);
+}
+
 std::string ViewerTest::row(const rt::Screen& s, int r) { return trimmed(text(s, r)); }
 
 }  // namespace viewertest
