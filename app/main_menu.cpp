@@ -1,5 +1,6 @@
 #include "app/main_menu.h"
 
+#include "app/arc_menu.h"
 #include "browse/call_client.h"
 #include "browse/lu_status.h"
 #include "browse/view_all.h"
@@ -18,7 +19,7 @@ void runRollUp() { G_RUNPROC("TALLYUP.EXE"); }
 const std::array<shell::MenuEntry, 12> Items = {{
     {"Accounts Receivable", 3, 11, runReceivables},
     {"Archive A Project", 4, 12, nullptr},
-    {"Archive Utility", 5, 13, nullptr},
+    {"Archive Utility", 5, 13, ARC_MENU},
     {"Client System", 6, 14, CALL_CLIENT},
     {"Delete A Project", 7, 12, nullptr},
     {"Mark Entries As Printed", 8, 9, MARK_PRINT},

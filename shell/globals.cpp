@@ -24,5 +24,6 @@ constinit rt::String<6> SelectedProject = blankString<6>();
 constinit rt::String<6> ArchiveClient = blankString<6>();
 constinit rt::String<6> SavedClient = blankString<6>();
 constinit rt::String<30> ReportDestination = blankString<30>();
+std::array<std::string, 4> PrinterPort;
 
 }  // namespace g

@@ -2,6 +2,7 @@
 // message and the codes that pass a choice from one screen to the next. One instance each,
 // for the run. Settings are read from the optional settings file at start (settings.h).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -30,5 +31,10 @@ extern rt::String<6> SavedClient;      // call list -> client form
 
 // Where a report goes: "LPT1".."LPT4", "CON", a file name or a temporary file name.
 extern rt::String<30> ReportDestination;
+
+// What the printer ports LPT1..LPT4 (index 0..3) name, from the settings file: a printer
+// queue, a device path (starting with '/'), or "" (unset: LPT1 is the default printer, the
+// others are not connected).
+extern std::array<std::string, 4> PrinterPort;
 
 }  // namespace g

@@ -1,5 +1,6 @@
 #include "shell/settings.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -25,6 +26,20 @@ bool readSwitch(std::string_view value, uint8_t& out) {
   if (value == "0") out = 0;
   else if (value == "1") out = 1;
   else return false;
+  return true;
+}
+
+// A printer port names a device by its absolute path, or a printer queue by a name of
+// letters, digits and "_.@-" that does not start with "-" (so the printing program cannot
+// take it for an option of its own).
+bool validPrinterTarget(std::string_view value) {
+  if (value.empty()) return true;  // unset
+  if (value.front() == '/') return value.size() < 4096 && value.find('\0') == std::string_view::npos;
+  if (value.size() > 127 || value.front() == '-') return false;
+  for (char c : value) {
+    const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' || c == '-';
+    if (!ok) return false;
+  }
   return true;
 }
 
@@ -58,6 +73,11 @@ SettingsError applySettings(std::string_view text) {
       if (!readSwitch(value, g::DateSwitch)) return lineError(number, "DateSwitch must be 0 or 1");
     } else if (name == "TIMESWITCH") {
       if (!readSwitch(value, g::TimeSwitch)) return lineError(number, "TimeSwitch must be 0 or 1");
+    } else if (name.size() == 4 && name.starts_with("LPT") && name[3] >= '1' && name[3] <= '4') {
+      if (!validPrinterTarget(value)) {
+        return lineError(number, name + " must be a printer queue name or a device path");
+      }
+      g::PrinterPort[static_cast<size_t>(name[3] - '1')] = std::string(value);
     } else {
       return lineError(number, "unknown setting " + std::string(trim(line.substr(0, eq))));
     }

@@ -14,7 +14,9 @@ constexpr const char* SettingsFileName = "SUNDRY.INI";
 //   SingleMulti = M  # note  (name = value; names ignore letter case, blanks around are
 //                             dropped, a '#' after the '=' starts a comment)
 // Names: SingleMulti (S or M; any other value is refused later, when the files are opened),
-// DateSwitch and TimeSwitch (0 or 1). A UTF-8 byte-order mark at the start is skipped.
+// DateSwitch and TimeSwitch (0 or 1), LPT1 to LPT4 (the printer each port names: a printer
+// queue such as "office", or a device path such as "/dev/usb/lp0"; see globals.h).
+// A UTF-8 byte-order mark at the start is skipped.
 struct SettingsError {
   int line = 0;         // 1-based line number of the bad line; 0: no error
   std::string message;  // what is wrong, naming the file and the line

@@ -24,6 +24,7 @@ constexpr int FileLocked = 32;         // "File Is Locked" (lock or hold timed o
 constexpr int WrongPassword = 48;      // "Wrong Owner Password"
 constexpr int TableEntryNotFound = 30; // "Entry Not Found" (memory table)
 constexpr int DiskError = 90;          // "File System Error": the operating system's text follows
+constexpr int PrinterError = 91;       // "Printer Error": the printer is missing or refused the job
 // Code 51 never occurs in this runtime: no operation reports it. Procedures that pass it over
 // keep doing so, harmlessly.
 }  // namespace err

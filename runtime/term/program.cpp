@@ -1,12 +1,15 @@
 #include "runtime/term/program.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "runtime/term/terminal.h"
@@ -56,18 +59,10 @@ class TerminalLent {
   TerminalLent& operator=(const TerminalLent&) = delete;
 };
 
-}  // namespace
-
-int runProgram(const std::string& name) {
-  if (!isBareFileName(name)) return -1;
-  const std::string path = "./" + name;
-  // Checked first so that a missing program does not make the screen flash.
-  if (access(path.c_str(), X_OK) != 0) return -1;
-
-  posix_spawnattr_t attr;
-  if (posix_spawnattr_init(&attr) != 0) return -1;
-  // The child starts with default signal dispositions and an empty signal mask, whatever
-  // this program has ignored or blocked.
+// The child starts with default signal dispositions and an empty signal mask, whatever
+// this program has ignored or blocked.
+bool initChildAttributes(posix_spawnattr_t& attr) {
+  if (posix_spawnattr_init(&attr) != 0) return false;
   sigset_t defaults, empty;
   sigemptyset(&defaults);
   for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM}) {
@@ -77,6 +72,44 @@ int runProgram(const std::string& name) {
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  return true;
+}
+
+int waitForChild(pid_t pid) {
+  int status = 0;
+  pid_t done;
+  do done = waitpid(pid, &status, 0);
+  while (done < 0 && errno == EINTR);
+  if (done != pid) return -1;
+  // A program killed by a signal reports 128 + the signal, as a shell would.
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+// Closes both ends of a pipe on every way out.
+struct Pipe {
+  int fd[2] = {-1, -1};
+  ~Pipe() {
+    for (int f : fd)
+      if (f >= 0) ::close(f);
+  }
+  void closeEnd(int i) {
+    if (fd[i] >= 0) ::close(fd[i]);
+    fd[i] = -1;
+  }
+};
+
+}  // namespace
+
+int runProgram(const std::string& name) {
+  if (!isBareFileName(name)) return -1;
+  const std::string path = "./" + name;
+  // Checked first so that a missing program does not make the screen flash.
+  if (access(path.c_str(), X_OK) != 0) return -1;
+
+  posix_spawnattr_t attr;
+  if (!initChildAttributes(attr)) return -1;
 
   int result = -1;
   {
@@ -84,20 +117,59 @@ int runProgram(const std::string& name) {
     IgnoreInterrupts quiet;
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    if (posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ) == 0) {
-      int status = 0;
-      pid_t done;
-      do done = waitpid(pid, &status, 0);
-      while (done < 0 && errno == EINTR);
-      if (done == pid) {
-        // A program killed by a signal reports 128 + the signal, as a shell would.
-        if (WIFEXITED(status)) result = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status)) result = 128 + WTERMSIG(status);
-      }
-    }
+    if (posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ) == 0) result = waitForChild(pid);
   }
   posix_spawnattr_destroy(&attr);
   return result;
+}
+
+int runCommand(const std::vector<std::string>& argv, std::string& output) {
+  constexpr size_t Kept = 4096;
+  output.clear();
+  if (argv.empty() || argv.front().empty()) {
+    output = "no program named";
+    return -1;
+  }
+  Pipe out;
+  if (::pipe2(out.fd, O_CLOEXEC) != 0) {
+    output = std::strerror(errno);
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    output = "cannot prepare the program";
+    return -1;
+  }
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 2);
+  posix_spawnattr_t attr;
+  if (!initChildAttributes(attr)) {
+    posix_spawn_file_actions_destroy(&actions);
+    output = "cannot prepare the program";
+    return -1;
+  }
+  std::vector<char*> args;
+  args.reserve(argv.size() + 1);
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (spawned != 0) {
+    output = argv.front() + ": " + std::strerror(spawned);
+    return -1;
+  }
+  out.closeEnd(1);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(out.fd[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (output.size() < Kept) output.append(buffer, std::min(static_cast<size_t>(n), Kept - output.size()));
+  }
+  return waitForChild(pid);
 }
 
 void setExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }

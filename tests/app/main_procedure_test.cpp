@@ -126,14 +126,15 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
     p.close();
     fs::permissions(program, fs::perms::owner_all);
   }
-  struct Row { int item; const char* ran; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
+  // `back`: the keys that come back to the main menu and leave it (a menu item opens a menu).
+  struct Row { int item; const char* ran; const char* back = "Esc"; };
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, "", "Esc Esc"}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");
     std::string script;
     for (int i = 1; i < r.item; ++i) script += "Down ";
-    keys(script + "Enter Esc");
+    keys(script + "Enter " + r.back);
     rt::resetKeyboard();
     OPTIONS();
     std::ifstream in("ran.txt");

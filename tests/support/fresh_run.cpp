@@ -41,6 +41,7 @@ void resetSettingsAndCodes() {
   g::ArchiveClient.set("");
   g::SavedClient.set("");
   g::ReportDestination.set("");
+  g::PrinterPort = {};
 }
 
 // The message window's line outlives its windows; it is set through a window, which restores

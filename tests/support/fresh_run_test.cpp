@@ -42,6 +42,7 @@ std::vector<std::pair<std::string, std::string>> readState() {
   add("g::ArchiveClient", std::string(g::ArchiveClient.raw()));
   add("g::SavedClient", std::string(g::SavedClient.raw()));
   add("g::ReportDestination", std::string(g::ReportDestination.raw()));
+  for (size_t i = 0; i < g::PrinterPort.size(); ++i) add("g::PrinterPort " + std::to_string(i + 1), g::PrinterPort[i]);
   for (const data::FileEntry& e : data::allFiles()) {
     add(std::string(e.displayName) + " buffer", std::string(static_cast<const char*>(e.record), e.recordSize));
     add(std::string(e.displayName) + " open", e.file->isOpen() ? "yes" : "no");
@@ -73,6 +74,7 @@ void disturbEverything(const std::string& dir) {
   g::FormMessage.set("message");
   for (auto* s : {&g::SelectedProject, &g::ArchiveClient, &g::SavedClient}) s->set("CODE");
   g::ReportDestination.set("LPT2");
+  g::PrinterPort = {"office", "/dev/usb/lp0", "q3", "q4"};
   for (const data::FileEntry& e : data::allFiles()) {
     std::memset(e.record, 'x', e.recordSize);
     e.file->setDirectory(dir);

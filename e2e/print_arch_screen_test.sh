@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# "Print Archives" to the screen in the real program on the demo data: the report viewer
+# shows the report with its page header, pages through it, finds a client code, and once it
+# is left no temporary file (neither the report's nor the viewer's index) is left behind.
+set -euo pipefail
+. "$E2E_LIB"
+
+[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
+command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
+
+data="$E2E_TMP/data"
+mkdir -p "$data"
+"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
+cp "$(dirname "$SUNDRY_BIN")/LOG.HLP" "$data/LOG.HLP" 2>/dev/null ||
+  cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
+(cd "$data" && "$HWDATA_BIN" dump ARCHIVE.DAT) >"$E2E_TMP/archive.csv" || e2e_fail "hwdata dump failed"
+# The client that comes last in the report: far below the first screen.
+last_client=$(python3 - "$E2E_TMP/archive.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')))
+print(max(r['CLIENT'].upper() for r in rows))
+PY
+)
+[ -n "$last_client" ] || e2e_fail "the demo archive is empty"
+temp_files() { ls "$data" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
+
+e2e_start "$data"
+e2e_wait_for "MISCELLANEOUS OPTIONS"
+e2e_keys Down Down Enter
+e2e_wait_for "Hourwise Archives"
+e2e_keys Down Enter
+e2e_wait_for "Please choose a destination for the report"
+e2e_keys Down Enter
+e2e_wait_for "Press <Enter> to begin"
+e2e_keys Enter
+e2e_wait_for "PROJECT CLIENT     DATE HOURS JOB" 20
+e2e_wait_for "Rows"
+[ "$(temp_files)" -ge 1 ] || e2e_fail "the report's temporary file is not there while it is shown"
+e2e_row 25 | grep -qE "Rows +1-23 " || e2e_fail "the first screen is not rows 1-23: $(e2e_row 25)"
+
+e2e_keys NPage
+e2e_wait_for "Rows 24-46"
+e2e_keys C-s
+e2e_wait_for "Search for:"
+e2e_type "$last_client"
+e2e_keys Enter
+e2e_wait_for "*** Found ***" 20
+e2e_screen | sed -n '2,24p' | grep -qF "$last_client" || e2e_fail "the found line is not on the screen"
+
+e2e_keys Escape
+e2e_wait_for "Hourwise Archives"
+[ "$(temp_files)" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
+
+e2e_keys Escape
+e2e_wait_for "MISCELLANEOUS OPTIONS"
+e2e_keys Escape
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+echo "ok"

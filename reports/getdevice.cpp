@@ -1,0 +1,239 @@
+// The destination window: a hidden first field, the destination choice, the port choice, the
+// file name and the pause prompt. The port items show only once "Printer" is chosen; they and
+// the file name share row 4, so each choice blanks what the other left there.
+#include "reports/getdevice.h"
+
+#include <array>
+#include <string>
+
+#include "reports/report_name.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/terminal.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/ui/layout.h"
+#include "runtime/ui/window.h"
+#include "shell/globals.h"
+#include "shell/key_code_service.h"
+
+namespace {
+
+constexpr uint8_t Grey = 0x17;   // the window and its frame: light grey on blue
+constexpr uint8_t Inner = 0x1F;  // the inner area: white on blue
+constexpr uint8_t Title = 0x0E;  // yellow on black
+
+constexpr int PortRow = 4;
+constexpr std::array<int, 4> PortCols = {26, 31, 36, 41};
+constexpr int NameCol = 17, NameWidth = 28;
+constexpr int MessageRow = 2, MessageCol = 10, MessageWidth = 30;
+
+enum : int { FirstField = 1, DestinationField, PortField, NameField, PauseField };
+enum : int { Printer = 1, Screen, Disk };
+
+// 6 x 48 with its shadow (7 x 50 in all) at screen row 9, column 17.
+const rt::Layout& deviceLayout() {
+  static const rt::Layout layout = [] {
+    rt::Layout l;
+    l.rows = 7;
+    l.cols = 50;
+    l.row = 9;
+    l.col = 17;
+    l.colour = Grey;
+    l.items = {
+        rt::box(1, 1, 6, 48, Grey),
+        rt::paint(2, 2, 4, 46, Inner),
+        rt::text(1, 3, " Please choose a destination for the report ", Title),
+        rt::text(3, 5, "Destination:"),
+        rt::text(4, 7, "Name"),
+        rt::text(4, 16, ":"),
+    };
+    l.shadow = {2, 3};
+    return l;
+  }();
+  return layout;
+}
+
+class DeviceDialog {
+ public:
+  explicit DeviceDialog(uint8_t& screen) : screen_(screen), window_(deviceLayout()), fields_(window_) {
+    choice_.set("");
+    port_.set("");
+    name_.set("");
+    fields_.addHidden(1, 1);
+    rt::FieldSpec destination;
+    destination.kind = rt::FieldKind::Choice;
+    destination.var = rt::VarRef::of(choice_);
+    destination.colour = Inner;
+    destination.items = {{"Printer", 3, 26}, {"Screen", 3, 34}, {"Disk", 3, 41}};
+    fields_.add(destination);
+    rt::FieldSpec ports;
+    ports.kind = rt::FieldKind::Choice;
+    ports.var = rt::VarRef::of(port_);
+    ports.colour = Inner;
+    // Empty items draw nothing: the ports are blank until the printer is chosen.
+    for (int col : PortCols) ports.items.push_back({"", PortRow, col});
+    fields_.add(ports);
+    rt::FieldSpec name;
+    name.kind = rt::FieldKind::Entry;
+    name.row = PortRow;
+    name.col = NameCol;
+    name.picture = rt::Picture::text(NameWidth);
+    name.var = rt::VarRef::of(name_);
+    name.colour = Inner;
+    fields_.add(name);
+    rt::FieldSpec pause;
+    pause.kind = rt::FieldKind::Pause;
+    pause.row = 5;
+    pause.col = 14;
+    pause.text = "Press <Enter> to begin";
+    pause.colour = Inner;
+    fields_.add(pause);
+  }
+
+  // The loop of turns; returns when the operator confirms or leaves.
+  void run() {
+    CLRKCD();  // the key that started the report must not complete the first field as Esc
+    bool passByCtrlEnter = false;
+    for (;;) {
+      window_.show(MessageRow, MessageCol, rt::centre(g::FormMessage.view(), MessageWidth), Inner);
+      rt::clearAlerts();
+      rt::alertKey(rt::key::CtrlEnter);
+      rt::alertKey(rt::key::CtrlEsc);
+      rt::alertKey(rt::key::Tab);
+      fields_.accept();
+      g::FormMessage.set("");
+      int key = rt::keyCode();
+      if (key != 0) passByCtrlEnter = false;
+      if (key == rt::key::CtrlEsc) return;
+      if (key == rt::key::CtrlEnter) {
+        fields_.updateCurrent();
+        if (fields_.currentField() == PauseField) {
+          confirm();
+          return;
+        }
+        // Every field from the current one completes in turn until one sends the cursor on.
+        passByCtrlEnter = true;
+        fields_.select(fields_.currentField());
+        fields_.selectAll();
+        continue;
+      }
+      int field = fields_.field();
+      if (key == rt::key::Tab) {
+        fields_.updateCurrent();
+        field = fields_.currentField();
+      }
+      if (passByCtrlEnter) key = rt::key::CtrlEnter;
+      moved_ = false;
+      if (completed(field, key)) return;
+      // A field handled on Tab did not complete by itself: the cursor goes on from it
+      // unless the field sent it somewhere.
+      if (key == rt::key::Tab && !moved_ && field < PauseField) go(field + 1);
+    }
+  }
+
+ private:
+  // Handles a completed field; true when the dialog is over.
+  bool completed(int field, int key) {
+    switch (field) {
+      case FirstField:
+        return key == rt::key::Esc;
+      case DestinationField:
+        chooseDestination(fields_.choice(DestinationField));
+        return false;
+      case PortField:
+        choosePort();
+        return false;
+      case NameField:
+        takeName();
+        return false;
+      default:
+        if (key == rt::key::Enter || key == rt::key::CtrlEnter) {
+          confirm();
+          return true;
+        }
+        rt::beep();
+        go(PauseField);
+        return false;
+    }
+  }
+
+  void chooseDestination(int choice) {
+    blankRow4();
+    port_.set("");
+    name_.set("");
+    switch (choice) {
+      case Printer:
+        screen_ = 0;
+        for (int i = 1; i <= 4; ++i) fields_.setItemText(PortField, i, "LPT" + std::to_string(i));
+        fields_.setChoice(PortField, 1);
+        break;  // the cursor goes on to the port
+      case Screen:
+        screen_ = 1;
+        port_.set("CON");
+        window_.show(PortRow, PortCols[0], port_.raw(), Inner);
+        g::ReportDestination.set("CON");
+        go(PauseField);
+        break;
+      default:
+        screen_ = 0;
+        go(NameField);
+        fields_.displayCurrent();
+        break;
+    }
+  }
+
+  void choosePort() {
+    // Backed into from the file name after "Disk" or "Screen": the ports are not offered, so
+    // the cursor goes on as that choice sends it instead of picking a printer unseen.
+    if (fields_.choice(DestinationField) != Printer) {
+      go(fields_.choice(DestinationField) == Disk ? NameField : PauseField);
+      return;
+    }
+    if (port_.blank()) {
+      port_.set("LPT1");
+      fields_.setChoice(PortField, 1);
+    }
+    g::ReportDestination.set(port_.view());
+    go(PauseField);
+  }
+
+  void takeName() {
+    const std::string refused = reports::refusedReportName(name_.view());
+    if (!refused.empty()) {
+      g::FormMessage.set(refused);
+      rt::beep();
+      go(NameField);
+      return;
+    }
+    g::ReportDestination.set(name_.view());
+    go(PauseField);
+  }
+
+  void confirm() { g::ActionCode = g::action::None; }
+
+  void go(int field) {
+    fields_.select(field);
+    moved_ = true;
+  }
+
+  // The port items and the file name share row 4: each choice starts from a blank row.
+  void blankRow4() {
+    for (int i = 1; i <= 4; ++i) fields_.setItemText(PortField, i, "");
+    window_.show(PortRow, NameCol, std::string(NameWidth, ' '), Inner);
+  }
+
+  uint8_t& screen_;
+  bool moved_ = false;  // the field just handled sent the cursor on itself
+  rt::String<7> choice_;
+  rt::String<4> port_;
+  rt::String<80> name_;
+  rt::Window window_;
+  rt::Fields fields_;
+};
+
+}  // namespace
+
+void GETDEVICE_(uint8_t& screen) {
+  DeviceDialog dialog(screen);
+  dialog.run();
+}

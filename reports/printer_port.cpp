@@ -1,0 +1,115 @@
+#include "reports/printer_port.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "runtime/base/errors.h"
+#include "runtime/base/values.h"
+#include "runtime/term/program.h"
+#include "shell/globals.h"
+
+namespace reports {
+namespace {
+
+std::string portName(int port) { return "LPT" + std::to_string(port); }
+
+bool printerFail(int port, std::string_view why) {
+  return rt::fail(rt::err::PrinterError, portName(port) + ": " + std::string(why));
+}
+
+// The first line of what the printing program said, without its own name in front and
+// without trailing blanks: the error log keeps only the first 32 characters of a text.
+std::string firstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  for (std::string_view prefix : {"lp: ", "error - "})
+    if (line.starts_with(prefix)) line.erase(0, prefix.size());
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+// Closes the descriptor on every way out.
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool writeAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool copyToDevice(int port, const std::string& path, const std::string& device) {
+  Descriptor in, out;
+  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in.fd < 0) return printerFail(port, "cannot read the report: " + std::string(std::strerror(errno)));
+  // No O_CREAT: a mistyped device path must not quietly become a file of its own.
+  out.fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (out.fd < 0) return printerFail(port, device + ": " + std::strerror(errno));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return printerFail(port, "cannot read the report: " + std::string(std::strerror(errno)));
+    if (n == 0) break;
+    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(n))) {
+      return printerFail(port, device + ": " + std::strerror(errno));
+    }
+  }
+  if (::close(out.fd) != 0) {
+    out.fd = -1;
+    return printerFail(port, device + ": " + std::strerror(errno));
+  }
+  out.fd = -1;
+  rt::clearError();
+  return true;
+}
+
+bool spoolToQueue(int port, const std::string& path, const std::string& queue) {
+  // An absolute path, so that no file name can be read as an option.
+  std::error_code ec;
+  const std::string file = std::filesystem::absolute(path, ec).string();
+  if (ec) return printerFail(port, "cannot find the report: " + ec.message());
+  std::vector<std::string> argv = {"lp"};
+  if (!queue.empty()) argv.insert(argv.end(), {"-d", queue});
+  argv.insert(argv.end(), {"-o", "raw", file});
+  std::string said;
+  const int code = rt::runCommand(argv, said);
+  if (code == -1) return printerFail(port, "lp cannot be run (" + firstLine(said) + ")");
+  if (code != 0) {
+    const std::string why = firstLine(said);
+    return printerFail(port, why.empty() ? "lp ended with code " + std::to_string(code) : why);
+  }
+  rt::clearError();
+  return true;
+}
+
+}  // namespace
+
+int printerPortNumber(std::string_view destination) {
+  const std::string name = rt::upper(rt::clip(destination));
+  if (name.size() != 4 || !name.starts_with("LPT") || name[3] < '1' || name[3] > '4') return 0;
+  return name[3] - '0';
+}
+
+bool sendToPrinter(int port, const std::string& path) {
+  if (port < 1 || port > 4) return rt::fail(rt::err::PrinterError, "No such printer port");
+  const std::string& target = g::PrinterPort[static_cast<size_t>(port - 1)];
+  if (target.empty() && port != 1) return printerFail(port, "no printer is set for this port");
+  if (!target.empty() && target.front() == '/') return copyToDevice(port, path, target);
+  return spoolToQueue(port, path, target);
+}
+
+}  // namespace reports

@@ -1,0 +1,113 @@
+#include "reports/viewer_lines.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "runtime/base/errors.h"
+
+namespace viewer {
+namespace {
+
+// A line piece and its line end fit in this many bytes: 255 characters, CR, LF.
+constexpr size_t PieceWindow = LineWidth + 2;
+
+bool allBlank(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+LineReader::LineReader(int fd, size_t bufferSize)
+    : fd_(fd), buf_(new char[bufferSize]), size_(bufferSize) {}
+
+void LineReader::start(const LinePlace& at) {
+  // Keep the buffer when the place is inside it: moving back a little within a block costs
+  // no read.
+  if (at.offset >= base_ && at.offset <= base_ + static_cast<int64_t>(end_)) {
+    pos_ = static_cast<size_t>(at.offset - base_);
+  } else {
+    base_ = at.offset;
+    pos_ = end_ = 0;
+    atEof_ = false;
+  }
+  number_ = at.number;
+  blanks_ = at.blanks;
+}
+
+bool LineReader::fill(size_t wanted) {
+  if (end_ - pos_ >= wanted || atEof_) return true;
+  // Only the unread tail (less than one piece) moves to the front.
+  std::memmove(buf_.get(), buf_.get() + pos_, end_ - pos_);
+  base_ += static_cast<int64_t>(pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  const size_t had = end_;
+  while (end_ < size_) {
+    const ssize_t got = ::pread(fd_, buf_.get() + end_, size_ - end_, base_ + static_cast<int64_t>(end_));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      atEof_ = true;
+      return rt::fail(rt::err::DiskError, std::string("Cannot read the report: ") + std::strerror(errno));
+    }
+    if (got == 0) {
+      atEof_ = true;
+      break;
+    }
+    end_ += static_cast<size_t>(got);
+    if (end_ - pos_ >= wanted) break;
+  }
+  if (onRefill_ && end_ > had) onRefill_(end_ - had);
+  return true;
+}
+
+bool LineReader::next(Line& line) {
+  for (;;) {
+    if (end_ - pos_ < PieceWindow && !atEof_ && !fill(PieceWindow)) return false;
+    const size_t avail = end_ - pos_;
+    if (avail == 0) {
+      rt::clearError();
+      return false;
+    }
+    const char* p = buf_.get() + pos_;
+    const size_t window = avail < PieceWindow ? avail : PieceWindow;
+    const char* lf = static_cast<const char*>(std::memchr(p, '\n', window));
+    size_t length, advance;
+    if (lf != nullptr) {
+      length = static_cast<size_t>(lf - p);
+      advance = length + 1;
+      if (length > 0 && p[length - 1] == '\r') --length;
+    } else {
+      // No line end within a piece: either a long line goes on, or the file ends here.
+      length = advance = window;
+      if (window < PieceWindow && length > 0 && p[length - 1] == '\r') --length;
+    }
+    if (length > LineWidth) length = advance = LineWidth;
+
+    const uint8_t before = blanks_;
+    const bool blank = allBlank(p, length);
+    const size_t at = pos_;
+    pos_ += advance;
+    if (blank) {
+      if (blanks_ >= 2) continue;  // a third blank line in a row gets no number
+      ++blanks_;
+    } else {
+      blanks_ = 0;
+    }
+    line.place = LinePlace{base_ + static_cast<int64_t>(at), number_++, before};
+    line.text = std::string_view(p, length);
+    return true;
+  }
+}
+
+std::string_view LineReader::bufferedFrom(int64_t from) const {
+  if (from < base_ || from > base_ + static_cast<int64_t>(end_)) return {};
+  const size_t at = static_cast<size_t>(from - base_);
+  return std::string_view(buf_.get() + at, end_ - at);
+}
+
+}  // namespace viewer

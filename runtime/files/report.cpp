@@ -1,0 +1,120 @@
+// A page is header, details, footer: a detail line opens a page when none is open and closes
+// it when the lines left would only hold the footer, so every page has exactly pageLength
+// lines but the last, which ends with the footer right after its last detail.
+#include "runtime/files/report.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "runtime/base/errors.h"
+
+namespace rt {
+namespace {
+
+constexpr size_t FlushAt = 1 << 18;  // bytes kept before a write: few system calls per page run
+
+bool systemFail(int e, const std::string& path) {
+  if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + path);
+  return fail(err::DiskError, path + ": " + std::strerror(e));
+}
+
+}  // namespace
+
+Report::Report(std::string path, ReportSections sections)
+    : path_(std::move(path)), sections_(std::move(sections)) {}
+
+Report::~Report() { (void)close(); }
+
+bool Report::open(bool append) {
+  (void)close();
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
+  fd_ = ::open(path_.c_str(), flags, 0644);
+  if (fd_ < 0) return systemFail(errno, path_);
+  buffer_.clear();
+  buffer_.reserve(FlushAt + 4096);
+  page_ = 0;
+  lineOnPage_ = 0;
+  details_ = 0;
+  writeError_ = 0;
+  footerLines_ = sections_.footer ? static_cast<int>(sections_.footer(1).size()) : 0;
+  clearError();
+  return true;
+}
+
+void Report::line(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append("\r\n", 2);
+  ++lineOnPage_;
+}
+
+void Report::endPage() {
+  if (sections_.footer) {
+    for (const std::string& l : sections_.footer(page_)) line(l);
+  }
+  if (sections_.formFeed) buffer_.push_back('\f');
+  lineOnPage_ = 0;
+}
+
+void Report::print(std::string_view text) {
+  if (fd_ < 0) {
+    fail(err::FileNotOpen, "File Not Open: " + path_);
+    return;
+  }
+  if (lineOnPage_ == 0) {
+    ++page_;
+    for (const std::string& l : sections_.header) line(l);
+  }
+  line(text);
+  ++details_;
+  if (sections_.pageLength > 0) {
+    if (lineOnPage_ + footerLines_ >= sections_.pageLength) endPage();
+  }
+  if (buffer_.size() >= FlushAt) {
+    (void)writeOut();
+    return;
+  }
+  clearError();
+}
+
+bool Report::writeOut() {
+  size_t done = 0;
+  while (done < buffer_.size() && writeError_ == 0) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) writeError_ = n < 0 ? errno : EIO;
+    else done += static_cast<size_t>(n);
+  }
+  buffer_.clear();
+  if (writeError_ != 0) return systemFail(writeError_, path_);
+  clearError();
+  return true;
+}
+
+bool Report::flush() {
+  if (fd_ < 0) return fail(err::FileNotOpen, "File Not Open: " + path_);
+  return writeOut();
+}
+
+bool Report::close() {
+  if (fd_ < 0) {
+    clearError();
+    return true;
+  }
+  if (lineOnPage_ > 0) endPage();
+  bool ok = writeOut();
+  const int e = writeError_;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    systemFail(errno, path_);
+  } else if (!ok) {
+    systemFail(e, path_);
+  }
+  fd_ = -1;
+  return ok;
+}
+
+}  // namespace rt

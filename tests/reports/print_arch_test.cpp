@@ -1,0 +1,290 @@
+#include "reports/print_arch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "runtime/base/clock.h"
+#include "runtime/files/tempfile.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+#include "shell/message_window.h"
+#include "tests/reports/report_fixture.h"
+
+namespace reporttest {
+namespace {
+
+// The layout of the report, written out by hand: columns as the printed page shows them.
+const std::string Heading = "PROJECT CLIENT     DATE HOURS JOB" + std::string(48, ' ') + "STATUS   RATE   TOTAL";
+
+std::string pageFooter(int page, const char* reset) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%47sPAGE %3d  %s", "", page, reset);
+  return "\r\n" + std::string(line) + "\r\n\f";
+}
+
+// Entry i of the fixture archive: client Cnnnnn, 01/15/92, 7.50 hours at $65.00.
+ArchiveEntry entry(int i, std::string& project, std::string& client, std::string& job) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "P%05d", i);
+  project = buf;
+  std::snprintf(buf, sizeof buf, "C%05d", i);
+  client = buf;
+  job = "Job " + std::to_string(i);
+  ArchiveEntry e;
+  e.project = project;
+  e.client = client;
+  e.job = job;
+  e.date = rt::dayNumber(1992, 1, 15);
+  e.status = (i % 2) ? "Y" : "N";
+  return e;
+}
+
+std::string detail(int i) {
+  char line[128];
+  std::snprintf(line, sizeof line, "P%05d  C%05d 01/15/92  7.50 %-50s %s        $65.00  $487.50", i, i,
+                ("Job " + std::to_string(i)).c_str(), (i % 2) ? "Y" : "N");
+  return std::string(line) + "\r\n";
+}
+
+// The report of the first `details` entries, pages of 58 details, as the layout says.
+std::string expectedReport(int details, const char* comp, const char* reset) {
+  std::string out = std::string(comp) + "\r\n";
+  int page = 0;
+  for (int i = 1; i <= details; ++i) {
+    if ((i - 1) % 58 == 0) out += Heading + "\r\n\r\n";
+    out += detail(i);
+    if (i % 58 == 0 || i == details) out += pageFooter(++page, reset);
+  }
+  return out;
+}
+
+class PrintArchTest : public ReportTest {
+ protected:
+  // Entries 1..n, added last first: the report must put them in client order itself.
+  void addEntries(int n) {
+    for (int i = n; i >= 1; --i) {
+      std::string project, client, job;
+      addArchive(entry(i, project, client, job));
+    }
+  }
+};
+
+constexpr const char* ToDisk = "Down Down Enter \"OUT.TXT\" Enter Enter";
+
+TEST_F(PrintArchTest, TwoPagesToADiskFileByteForByte) {
+  addEntries(60);
+  storePrinterCodes("C1", "R1");
+  keys(ToDisk);
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(60, "C1", "R1"));
+  EXPECT_EQ(g::ActionCode, g::action::None);
+  EXPECT_TRUE(tempFiles().empty());
+  EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName)) << "no error was reported";
+}
+
+TEST_F(PrintArchTest, APageHoldsFiftyEightDetails) {
+  struct Row {
+    int entries;
+  };
+  for (const Row& r : {Row{58}, Row{59}, Row{116}, Row{1}}) {
+    SCOPED_TRACE(r.entries);
+    data::ARC_FILE.close();
+    std::filesystem::remove("ARCHIVE.DAT");
+    data::ARC_FILE.create();
+    addEntries(r.entries);
+    storePrinterCodes("C1", "R1");
+    keys(ToDisk);
+    PRINT_ARCH();
+    EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(r.entries, "C1", "R1"));
+    data::PRI_FILE.close();
+    std::filesystem::remove("PRINTER.DAT");
+    data::PRI_FILE.create();
+  }
+}
+
+TEST_F(PrintArchTest, CtrlEscStopsBeforeTheRecordJustReadAndAppendsTheNotice) {
+  addEntries(60);
+  storePrinterCodes("C1", "R1");
+  // Two records go by untouched; Ctrl-Esc is waiting when the third has been read.
+  keys(std::string(ToDisk) + " Pause Pause Ctrl-Esc");
+  PRINT_ARCH();
+  const std::string notice =
+      "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n";
+  EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(2, "C1", "R1") + notice);
+  EXPECT_EQ(g::ActionCode, g::action::None);
+}
+
+TEST_F(PrintArchTest, AKeyPausesTheRunAndAnotherResumesItWithTheRecordRead) {
+  addEntries(5);
+  storePrinterCodes("C1", "R1");
+  const std::string script = std::string(ToDisk) + " Pause \"x\" \"y\"";
+  keys(script);
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(5, "C1", "R1"));
+  // The key after "x" was read with the pause message on the message line.
+  const rt::Screen& paused = term_->screenAtKey(keyCount(script));
+  EXPECT_EQ(text(paused, 25), shell::alignMessage("[Ctrl-Esc] to abort.  Any other key to continue.", 'C'));
+}
+
+TEST_F(PrintArchTest, CtrlEscDuringThePauseStopsTheRun) {
+  addEntries(5);
+  storePrinterCodes("C1", "R1");
+  keys(std::string(ToDisk) + " Pause \"x\" Ctrl-Esc");
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"),
+            expectedReport(1, "C1", "R1") +
+                "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n");
+}
+
+TEST_F(PrintArchTest, StatusLineCountsRecordsProcessedAndPrinted) {
+  addEntries(3);
+  keys(ToDisk);
+  PRINT_ARCH();
+  std::vector<std::string> lines;
+  for (const rt::Screen& f : term_->frames) {
+    const std::string row = text(f, 25);
+    if (row.find("Records") != std::string::npos && (lines.empty() || lines.back() != row)) lines.push_back(row);
+  }
+  const std::vector<std::string> want = {
+      shell::alignMessage("3 Records, 1 Processed, 0 Printed,  [Ctrl-Esc] to Abort", 'C'),
+      shell::alignMessage("3 Records, 2 Processed, 1 Printed,  [Ctrl-Esc] to Abort", 'C'),
+      shell::alignMessage("3 Records, 3 Processed, 2 Printed,  [Ctrl-Esc] to Abort", 'C'),
+  };
+  EXPECT_EQ(lines, want);
+  EXPECT_EQ(text(rt::screen(), 25), std::string(80, ' ')) << "the message window closed";
+}
+
+TEST_F(PrintArchTest, EmptyArchiveGivesTheSetupLineAlone) {
+  storePrinterCodes("C1", "R1");
+  keys(ToDisk);
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"), "C1\r\n");
+  for (const rt::Screen& f : term_->frames) EXPECT_EQ(text(f, 25).find("Records"), std::string::npos);
+}
+
+TEST_F(PrintArchTest, TheStoredPrinterCodesAreSentWithoutOpeningTheSetupForm) {
+  addEntries(1);
+  storePrinterCodes("\x1B\x0F", "\x1B@");
+  ASSERT_TRUE(data::PRI.COMP1.blank()) << "nothing of the record is in memory";
+  keys(ToDisk);
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(1, "\x1B\x0F", "\x1B@"));
+}
+
+TEST_F(PrintArchTest, WithoutAPrinterRecordTheCodesAreBlank) {
+  addEntries(1);
+  keys(ToDisk);
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(1, "  ", "  "));
+  EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName));
+}
+
+TEST_F(PrintArchTest, ADiskFileIsWrittenFromItsBeginning) {
+  addEntries(1);
+  { std::FILE* f = std::fopen("OUT.TXT", "wb"); std::fputs(std::string(10000, 'z').c_str(), f); std::fclose(f); }
+  keys(ToDisk);
+  PRINT_ARCH();
+  EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(1, "  ", "  "));
+}
+
+TEST_F(PrintArchTest, AReportCutShortByAFullDiskIsReportedNotPassedForWhole) {
+  addEntries(3);
+  keys("Down Down Enter \"/dev/full\" Enter Enter");
+  PRINT_ARCH();
+  const std::string log = fileBytes(shell::ErrorLogName);
+  ASSERT_EQ(log.size(), 2 * shell::ErrorLogEntrySize) << "the setup line and the report, once each";
+  EXPECT_EQ(log.substr(55, 12), "PRINT_ARCH/6");
+  EXPECT_EQ(log.substr(shell::ErrorLogEntrySize + 55, 12), "PRINT_ARCH/7");
+  EXPECT_NE(log.substr(15, 40).find("No space"), std::string::npos) << log.substr(15, 40);
+}
+
+TEST_F(PrintArchTest, CancelInTheDestinationPrintsNothing) {
+  addEntries(3);
+  for (const char* script : {"Esc", "Ctrl-Esc", "Down Down Enter \"OUT.TXT\" Enter Ctrl-Esc"}) {
+    SCOPED_TRACE(script);
+    keys(script);
+    PRINT_ARCH();
+    EXPECT_FALSE(std::filesystem::exists("OUT.TXT"));
+    EXPECT_TRUE(tempFiles().empty());
+    EXPECT_NE(g::ActionCode, g::action::None) << "the destination was left unconfirmed";
+  }
+}
+
+TEST_F(PrintArchTest, ScreenOutputGoesThroughATemporaryFileThatIsRemoved) {
+  addEntries(3);
+  storePrinterCodes("C1", "R1");
+  std::string seen;
+  std::string name;
+  keys("Down Enter Enter");
+  // While the viewer has it, the temporary file named as the destination holds the report.
+  term_->onPresent = [&](const rt::Screen&) {
+    const std::string destination = g::ReportDestination.str();
+    if (rt::TempFile::isTempName(destination) && std::filesystem::exists(destination)) {
+      name = destination;
+      seen = fileBytes(destination);
+    }
+  };
+  PRINT_ARCH();
+  EXPECT_TRUE(rt::TempFile::isTempName(name));
+  EXPECT_EQ(seen, expectedReport(3, "C1", "R1"));
+  EXPECT_TRUE(tempFiles().empty()) << "the temporary file is gone";
+  EXPECT_EQ(g::ReportDestination.view(), name);
+}
+
+TEST_F(PrintArchTest, ScreenOutputStoppedWithCtrlEscIsRemovedToo) {
+  addEntries(3);
+  keys("Down Enter Enter Ctrl-Esc");
+  PRINT_ARCH();
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(PrintArchTest, APrinterIsHandedTheSpooledReportRaw) {
+  addEntries(60);
+  storePrinterCodes("\x1B\x0F", "\x1B@");
+  installFakeLp();
+  g::PrinterPort[1] = "office";
+  keys("Enter Down Enter Enter");  // Printer, LPT2
+  PRINT_ARCH();
+  EXPECT_EQ(lpJob(), expectedReport(60, "\x1B\x0F", "\x1B@"));
+  const std::string args = lpArgs();
+  EXPECT_EQ(args.substr(0, args.rfind("/$T")), "-d\noffice\n-o\nraw\n" + dir_.string());
+  EXPECT_TRUE(tempFiles().empty()) << "the spool file is gone";
+  EXPECT_EQ(g::ReportDestination.view(), "LPT2");
+  EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName));
+}
+
+TEST_F(PrintArchTest, AStoppedPrinterReportCarriesTheNoticeInTheSameJob) {
+  addEntries(5);
+  storePrinterCodes("C1", "R1");
+  installFakeLp();
+  keys("Enter Enter Enter Pause Ctrl-Esc");  // Printer, LPT1 (the default printer)
+  PRINT_ARCH();
+  EXPECT_EQ(lpJob(), expectedReport(1, "C1", "R1") +
+                         "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n");
+  EXPECT_EQ(lpArgs().substr(0, 8), "-o\nraw\n/") << "no queue named: the default printer";
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(PrintArchTest, APrinterThatRefusesTheJobIsReportedAndLogged) {
+  addEntries(2);
+  installFakeLp("lp: The printer or class does not exist.");
+  g::PrinterPort[0] = "nosuch";
+  keys("Enter Enter Enter");
+  PRINT_ARCH();
+  const std::string log = fileBytes(shell::ErrorLogName);
+  ASSERT_EQ(log.size(), shell::ErrorLogEntrySize);
+  EXPECT_EQ(log.substr(15, 32), "LPT1: The printer or class does ");
+  EXPECT_EQ(log.substr(55, 15), "PRINT_ARCH/9   ");
+  bool warned = false;
+  for (const rt::Screen& f : term_->frames) warned = warned || f.dump().find("LPT1: The printer") != std::string::npos;
+  EXPECT_TRUE(warned) << "the warning window named the printer";
+  EXPECT_TRUE(tempFiles().empty()) << "the spool file is removed after a failure too";
+}
+
+}  // namespace
+}  // namespace reporttest

@@ -1,0 +1,93 @@
+#include "reports/printer_port.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "runtime/base/errors.h"
+#include "shell/globals.h"
+#include "shell/settings.h"
+#include "tests/reports/report_fixture.h"
+
+namespace reporttest {
+namespace {
+
+class PrinterPortTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    std::ofstream("JOB.TXT", std::ios::binary) << std::string("\x1B@raw\r\n\f\x00\xFF", 11);
+  }
+};
+
+TEST_F(PrinterPortTest, PortNames) {
+  EXPECT_EQ(reports::printerPortNumber("LPT1"), 1);
+  EXPECT_EQ(reports::printerPortNumber("lpt4  "), 4);
+  EXPECT_EQ(reports::printerPortNumber("LPT5"), 0);
+  EXPECT_EQ(reports::printerPortNumber("LPT"), 0);
+  EXPECT_EQ(reports::printerPortNumber("CON"), 0);
+  EXPECT_EQ(reports::printerPortNumber("LPT1.TXT"), 0);
+}
+
+TEST_F(PrinterPortTest, TheSettingsFileMapsThePorts) {
+  const shell::SettingsError e =
+      shell::applySettings("LPT1 = office\nlpt2 = /dev/usb/lp0  # the label printer\nLPT4 = a.b@host-2\n");
+  EXPECT_EQ(e.line, 0) << e.message;
+  EXPECT_EQ(g::PrinterPort[0], "office");
+  EXPECT_EQ(g::PrinterPort[1], "/dev/usb/lp0");
+  EXPECT_EQ(g::PrinterPort[2], "");
+  EXPECT_EQ(g::PrinterPort[3], "a.b@host-2");
+  struct Row {
+    const char* text;
+    const char* message;
+  };
+  for (const Row& r : {Row{"LPT1 = -o evil", "SUNDRY.INI line 1: LPT1 must be a printer queue name or a device path"},
+                       Row{"LPT3 = my printer", "SUNDRY.INI line 1: LPT3 must be a printer queue name or a device path"},
+                       Row{"LPT2 = a;b", "SUNDRY.INI line 1: LPT2 must be a printer queue name or a device path"},
+                       Row{"LPT5 = office", "SUNDRY.INI line 1: unknown setting LPT5"}}) {
+    SCOPED_TRACE(r.text);
+    EXPECT_EQ(shell::applySettings(r.text).message, r.message);
+  }
+}
+
+TEST_F(PrinterPortTest, AQueueGetsTheFileThroughLpUnchanged) {
+  installFakeLp();
+  g::PrinterPort[2] = "office";
+  EXPECT_TRUE(reports::sendToPrinter(3, "JOB.TXT")) << rt::errorText();
+  EXPECT_EQ(lpArgs(), "-d\noffice\n-o\nraw\n" + (dir_ / "JOB.TXT").string() + "\n");
+  EXPECT_EQ(lpJob(), fileBytes("JOB.TXT"));
+}
+
+TEST_F(PrinterPortTest, UnsetLpt1IsTheDefaultPrinterAndOtherUnsetPortsAreRefused) {
+  installFakeLp();
+  EXPECT_TRUE(reports::sendToPrinter(1, "JOB.TXT"));
+  EXPECT_EQ(lpArgs(), "-o\nraw\n" + (dir_ / "JOB.TXT").string() + "\n");
+  EXPECT_FALSE(reports::sendToPrinter(2, "JOB.TXT"));
+  EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
+  EXPECT_EQ(rt::errorText(), "LPT2: no printer is set for this port");
+}
+
+TEST_F(PrinterPortTest, ARefusedJobOrAMissingLpIsAnError) {
+  installFakeLp("lp: error - The printer or class does not exist.");
+  EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
+  EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
+  EXPECT_EQ(rt::errorText(), "LPT1: The printer or class does not exist.");
+  ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
+  EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
+  EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
+  EXPECT_EQ(rt::errorText().substr(0, 20), "LPT1: lp cannot be r");
+}
+
+TEST_F(PrinterPortTest, ADevicePathIsWrittenDirectlyAndNeverCreated) {
+  std::ofstream("device", std::ios::binary) << "";
+  g::PrinterPort[0] = (dir_ / "device").string();
+  EXPECT_TRUE(reports::sendToPrinter(1, "JOB.TXT")) << rt::errorText();
+  EXPECT_EQ(fileBytes("device"), fileBytes("JOB.TXT"));
+  g::PrinterPort[0] = (dir_ / "no-such-device").string();
+  EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
+  EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-device"));
+}
+
+}  // namespace
+}  // namespace reporttest

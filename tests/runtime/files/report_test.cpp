@@ -1,0 +1,80 @@
+#include "runtime/files/report.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "runtime/base/errors.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+std::string bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+rt::ReportSections smallPages() {
+  rt::ReportSections s;
+  s.pageLength = 5;  // a header line, three details, a footer line
+  s.header = {"HEAD"};
+  s.footer = [](int page) { return std::vector<std::string>{"page " + std::to_string(page)}; };
+  s.formFeed = true;
+  return s;
+}
+
+TEST(Report, PagesAreHeaderDetailsFooterAndTheLastEndsAfterItsLastDetail) {
+  support::ScratchDir dir;
+  struct Row {
+    int details;
+    std::string want;
+  };
+  const Row rows[] = {
+      {0, ""},
+      {1, "HEAD\r\nd1\r\npage 1\r\n\f"},
+      {3, "HEAD\r\nd1\r\nd2\r\nd3\r\npage 1\r\n\f"},
+      {4, "HEAD\r\nd1\r\nd2\r\nd3\r\npage 1\r\n\fHEAD\r\nd4\r\npage 2\r\n\f"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.details);
+    const std::string path = dir.file("R.TXT");
+    rt::Report report(path, smallPages());
+    ASSERT_TRUE(report.open());
+    for (int i = 1; i <= r.details; ++i) report.print("d" + std::to_string(i));
+    EXPECT_TRUE(report.close());
+    EXPECT_EQ(bytes(path), r.want);
+  }
+}
+
+TEST(Report, AppendKeepsWhatIsThereAndBytesGoOutUnchanged) {
+  support::ScratchDir dir;
+  const std::string path = dir.file("R.TXT");
+  std::ofstream(path, std::ios::binary) << "setup\r\n";
+  rt::Report report(path, {});
+  ASSERT_TRUE(report.open(true));
+  report.print(std::string("\x1B\x0F\xB3\x00x", 5));
+  EXPECT_TRUE(report.close());
+  EXPECT_EQ(bytes(path), std::string("setup\r\n\x1B\x0F\xB3\x00x\r\n", 14));
+}
+
+TEST(Report, ErrorsAreReported) {
+  support::ScratchDir dir;
+  rt::Report closed(dir.file("R.TXT"), {});
+  closed.print("x");
+  EXPECT_EQ(rt::errorCode(), rt::err::FileNotOpen);
+  rt::Report nowhere(dir.file("no/R.TXT"), {});
+  EXPECT_FALSE(nowhere.open());
+  EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
+  // A full disk: every line is lost, and close says so.
+  rt::Report full("/dev/full", smallPages());
+  ASSERT_TRUE(full.open());
+  full.print("x");
+  EXPECT_FALSE(full.close());
+  EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
+  EXPECT_NE(rt::errorText().find("No space"), std::string::npos) << rt::errorText();
+}
+
+}  // namespace
