@@ -1,5 +1,6 @@
 #include "app/main_menu.h"
 
+#include "browse/project_lists.h"
 #include "browse/view_all.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
@@ -14,10 +15,10 @@ void runRollUp() { G_RUNPROC("TALLYUP.EXE"); }
 // One row per item. An item whose procedure is not part of the program yet runs nothing.
 const std::array<shell::MenuEntry, 12> Items = {{
     {"Accounts Receivable", 3, 11, runReceivables},
-    {"Archive A Project", 4, 12, nullptr},
+    {"Archive A Project", 4, 12, ARCHIVE_PRJ},
     {"Archive Utility", 5, 13, nullptr},
     {"Client System", 6, 14, nullptr},
-    {"Delete A Project", 7, 12, nullptr},
+    {"Delete A Project", 7, 12, DELETE_PRJ},
     {"Mark Entries As Printed", 8, 9, nullptr},
     {"Maintain Status File", 9, 10, nullptr},
     {"Messages", 10, 16, nullptr},

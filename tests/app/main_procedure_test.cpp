@@ -127,7 +127,7 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
     fs::permissions(program, fs::perms::owner_all);
   }
   struct Row { int item; const char* ran; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");
