@@ -1,5 +1,6 @@
 #include "process/archive.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,7 @@ bool moveEntry() {
 // Moves the project's entries; returns how many, and whether the run went to its end.
 int64_t moveProject(const std::string& code, bool& completed) {
   completed = false;
+  const int32_t archivedBefore = data::ARC_FILE.records();
   data::LOG_FILE.streamJoint(data::ARC_FILE);
   if (rt::errorCode() != 0) {
     // Without joint writing an entry could end up in both files or in neither: move none.
@@ -68,13 +70,21 @@ int64_t moveProject(const std::string& code, bool& completed) {
     CHKERR("SUBS2/READ");
     stopped = true;
   }
-  progress.finish();
   data::LOG_FILE.flush();
   if (rt::errorCode() != 0) {
     // The writes since the last commit are undone in both files together.
     CHKERR("SUBS2/FLUSH");
     stopped = true;
   }
+  if (stopped) {
+    // A failed commit undoes the entries moved since the one before: count only what the
+    // archive really gained.
+    const int32_t archivedAfter = data::ARC_FILE.records();
+    if (rt::errorCode() == 0) moved = std::min<int64_t>(moved, std::max(0, archivedAfter - archivedBefore));
+    rt::clearError();
+    progress.count(moved);
+  }
+  progress.finish();
   completed = !stopped;
   return moved;
 }

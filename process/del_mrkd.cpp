@@ -1,11 +1,13 @@
 #include "process/del_mrkd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "data/files.h"
 #include "process/project_entries.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/values.h"
 #include "runtime/term/screen.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
@@ -16,6 +18,7 @@
 namespace {
 
 constexpr int CounterRow = 3, CounterCol = 37;  // screen row 13, column 53: after the colon
+constexpr size_t CounterWidth = 11;             // up to the frame
 
 const rt::Layout& deletingLayout() {
   static const rt::Layout layout = [] {
@@ -35,13 +38,16 @@ const rt::Layout& deletingLayout() {
 
 // Deletes the project's entries in buffered writing; the number deleted.
 int64_t deleteProject(const std::string& code, rt::Window& window) {
+  const int32_t recordsBefore = data::LOG_FILE.records();
   data::LOG_FILE.stream();
   if (rt::errorCode() != 0) {
     CHKERR("SUBS23/STREAM");
     return 0;
   }
   // The count in full (past 32767 too), drawn as often as the eye can follow.
-  shell::ProgressCounter counter([&window](int64_t n) { window.show(CounterRow, CounterCol, std::to_string(n)); });
+  // Padded to the frame, so that a smaller count put back after a failure leaves no digits behind.
+  shell::ProgressCounter counter(
+      [&window](int64_t n) { window.show(CounterRow, CounterCol, rt::leftAlign(std::to_string(n), CounterWidth)); });
   int64_t deleted = 0;
   bool failed = false;
   while (process::nextOfProject(code)) {
@@ -54,10 +60,23 @@ int64_t deleteProject(const std::string& code, rt::Window& window) {
     }
     counter.count(++deleted);
   }
-  if (!failed && rt::errorCode() != 0) CHKERR("SUBS23/READ");
-  counter.finish();
+  if (!failed && rt::errorCode() != 0) {
+    CHKERR("SUBS23/READ");
+    failed = true;
+  }
   data::LOG_FILE.flush();
-  CHKERR("SUBS23/FLUSH");
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS23/FLUSH");
+    failed = true;
+  }
+  if (failed) {
+    // A failed commit undoes the deletes since the one before: count only what really went.
+    const int32_t recordsAfter = data::LOG_FILE.records();
+    if (rt::errorCode() == 0) deleted = std::min<int64_t>(deleted, std::max(0, recordsBefore - recordsAfter));
+    rt::clearError();
+    if (counter.last() != deleted) counter.count(deleted);
+  }
+  counter.finish();
   return deleted;
 }
 

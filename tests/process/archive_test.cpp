@@ -167,5 +167,34 @@ TEST_F(ArchiveTest, AFailedAddLeavesTheEntryInTheLogAndIsReported) {
     EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos) << "a failure is not \"nothing found\"";
 }
 
+TEST_F(ArchiveTest, AFailedCommitIsReportedAndOnlyWhatWasKeptIsCounted) {
+  addProject("AB", 6);
+  support::VfsShim shim;
+  failTheSecondCommit(shim);
+  keys("Enter Enter Enter");
+  g::SelectedProject.set("AB");
+  ARCHIVE();
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  data::LOG_FILE.share();
+  data::ARC_FILE.share();
+
+  const auto log = logEntries();
+  const auto arc = archiveEntries();
+  EXPECT_EQ(std::vector<std::string>({"AB 1"}), [&] {
+    std::vector<std::string> jobs;
+    for (const auto& [job, f] : arc) jobs.push_back(job);
+    return jobs;
+  }());
+  EXPECT_EQ(log.size(), 5u);
+  EXPECT_EQ(log.count("AB 1"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(shell::ErrorLogName)) << "the failure was reported";
+  const auto shown = bottomRows();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back(), rt::clip(rt::centre("ADDING RECORD #1", 80))) << "the count is what the archive kept";
+  for (const rt::Screen& s : term_->frames)
+    EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace processtest

@@ -109,5 +109,26 @@ TEST_F(DelMrkdTest, TheCountPast32767IsTheTrueCount) {
   EXPECT_EQ(logEntries().size(), 2u);
 }
 
+TEST_F(DelMrkdTest, AFailedCommitIsReportedAndOnlyWhatWentIsCounted) {
+  addProject("AB", 6);
+  support::VfsShim shim;
+  failTheSecondCommit(shim);
+  keys("Enter Enter Enter");
+  g::SelectedProject.set("AB");
+  DEL_MRKD();
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  data::LOG_FILE.share();
+  data::ARC_FILE.share();
+
+  // One delete is one write: the first commit took two entries, the second two more, undone.
+  const auto log = logEntries();
+  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(log.count("AB 1") + log.count("AB 2"), 0u);
+  EXPECT_TRUE(std::filesystem::exists(shell::ErrorLogName)) << "the failure was reported";
+  ASSERT_FALSE(counters().empty());
+  EXPECT_EQ(counters().back(), "2") << "the count is what was deleted";
+}
+
 }  // namespace
 }  // namespace processtest

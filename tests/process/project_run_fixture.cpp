@@ -1,6 +1,8 @@
 #include "tests/process/project_run_fixture.h"
 
+#include <memory>
 #include <ostream>
+#include <string_view>
 #include <tuple>
 
 #include "data/files.h"
@@ -97,6 +99,27 @@ std::map<std::string, Found> readAll(rt::DataFile& file, bool withPosted) {
 std::map<std::string, Found> ProjectRunTest::logEntries() { return readAll<data::LogRecord>(data::LOG_FILE, true); }
 std::map<std::string, Found> ProjectRunTest::archiveEntries() {
   return readAll<data::ArchiveRecord>(data::ARC_FILE, false);
+}
+
+void ProjectRunTest::failTheSecondCommit(support::VfsShim& shim) {
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  auto commits = std::make_shared<int>(0);
+  auto failed = std::make_shared<bool>(false);
+  // Deleting the journal is what commits a transaction.
+  shim.onDelete = [commits](const char* path) {
+    if (std::string_view(path).ends_with("-journal")) ++*commits;
+    return SQLITE_OK;
+  };
+  shim.onWrite = [commits, failed](const support::VfsShim::File& f) {
+    if (*commits < 1 || *failed || !f.mainDb()) return SQLITE_OK;
+    *failed = true;
+    return SQLITE_IOERR_WRITE;
+  };
+  data::LOG_FILE.share();
+  data::ARC_FILE.share();
+  EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+  data::LOG_FILE.setStreamGroup(2);  // one entry's writes a commit
 }
 
 std::vector<std::string> ProjectRunTest::bottomRows() const {

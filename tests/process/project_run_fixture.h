@@ -12,6 +12,7 @@
 
 #include "data/layouts.h"
 #include "tests/support/screen_test.h"
+#include "tests/support/vfs_shim.h"
 
 namespace processtest {
 
@@ -48,6 +49,11 @@ class ProjectRunTest : public support::ScreenTest {
   // Every entry of each file by its job.
   std::map<std::string, Found> logEntries();
   std::map<std::string, Found> archiveEntries();
+
+  // Reopens LOG.DAT and ARCHIVE.DAT under `shim` (which must outlive them: close them before
+  // it goes) so that the run's second commit fails, once, as it writes the database: the
+  // entries of that commit are undone, the first commit's stay.
+  void failTheSecondCommit(support::VfsShim& shim);
 
   // The bottom row of every frame presented, in order, with blank rows left out.
   std::vector<std::string> bottomRows() const;
