@@ -14,6 +14,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/base/values.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/help.h"
 #include "shell/globals.h"
 #include "tests/process/project_run_fixture.h"
 #include "tests/support/station.h"
@@ -250,6 +251,25 @@ TEST_F(ProjectListsTest, TheListsRunTheRealRunsOnTheChosenProject) {
   // The projects themselves stay.
   support::Station<data::ProjectRecord> other(data::PRJ_FILE);
   EXPECT_EQ(other.file().records(), 3);
+}
+
+TEST_F(ProjectListsTest, F1ShowsEachListsHelp) {
+  std::filesystem::copy_file(std::filesystem::path(SUNDRY_SOURCE_DIR) / "help" / "LOG.HLP", "LOG.HLP");
+  rt::setHelpFile("LOG.HLP");
+  addProjects({"AA01"});
+  for (auto [list, name] : {std::pair{List::Archive, "ARCH_PRJ"}, {List::Delete, "DELT_PRJ"}}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> lines;
+    ASSERT_TRUE(rt::readHelp(name, lines));
+    ASSERT_FALSE(lines.empty());
+    keys("F1 Space Esc Esc");
+    run(list);
+    bool shown = false;
+    for (const rt::Screen& frame : term_->frames)
+      for (int r = 1; r <= 25 && !shown; ++r) shown = frame.rowText(r).find(lines.front()) != std::string::npos;
+    EXPECT_TRUE(shown) << "no frame showed: " << lines.front();
+    EXPECT_TRUE(calls.empty());
+  }
 }
 
 }  // namespace
