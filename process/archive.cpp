@@ -7,6 +7,7 @@
 #include "data/files.h"
 #include "process/project_entries.h"
 #include "process/run_screen.h"
+#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
@@ -46,6 +47,23 @@ bool moveEntry() {
   return true;
 }
 
+// Commits what was moved, lets other stations write, and goes on in new joint writing. False
+// when either step failed (reported).
+bool letOtherStationsIn(process::StationTurns& turns) {
+  data::LOG_FILE.flush();
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS2/FLUSH");
+    return false;
+  }
+  turns.pause();
+  data::LOG_FILE.streamJoint(data::ARC_FILE);
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS2/JOINT");
+    return false;
+  }
+  return true;
+}
+
 // Moves the project's entries; returns how many, and whether the run went to its end.
 int64_t moveProject(const std::string& code, bool& completed) {
   completed = false;
@@ -57,6 +75,7 @@ int64_t moveProject(const std::string& code, bool& completed) {
     return 0;
   }
   process::BottomLineProgress progress("ADDING RECORD #");
+  process::StationTurns turns;
   int64_t moved = 0;
   bool stopped = false;
   while (process::nextOfProject(code)) {
@@ -65,6 +84,10 @@ int64_t moveProject(const std::string& code, bool& completed) {
       break;
     }
     progress.count(++moved);
+    if (turns.due() && !letOtherStationsIn(turns)) {
+      stopped = true;
+      break;
+    }
   }
   if (!stopped && rt::errorCode() != 0) {
     CHKERR("SUBS2/READ");

@@ -6,6 +6,7 @@
 
 #include "data/files.h"
 #include "process/project_entries.h"
+#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/values.h"
 #include "runtime/term/screen.h"
@@ -36,6 +37,23 @@ const rt::Layout& deletingLayout() {
   return layout;
 }
 
+// Commits the deletes so far, lets other stations write, and goes on in new buffered writing.
+// False when either step failed (reported).
+bool letOtherStationsIn(process::StationTurns& turns) {
+  data::LOG_FILE.flush();
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS23/FLUSH");
+    return false;
+  }
+  turns.pause();
+  data::LOG_FILE.stream();
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS23/STREAM");
+    return false;
+  }
+  return true;
+}
+
 // Deletes the project's entries in buffered writing; the number deleted.
 int64_t deleteProject(const std::string& code, rt::Window& window) {
   const int32_t recordsBefore = data::LOG_FILE.records();
@@ -48,6 +66,7 @@ int64_t deleteProject(const std::string& code, rt::Window& window) {
   // Padded to the frame, so that a smaller count put back after a failure leaves no digits behind.
   shell::ProgressCounter counter(
       [&window](int64_t n) { window.show(CounterRow, CounterCol, rt::leftAlign(std::to_string(n), CounterWidth)); });
+  process::StationTurns turns;
   int64_t deleted = 0;
   bool failed = false;
   while (process::nextOfProject(code)) {
@@ -59,6 +78,10 @@ int64_t deleteProject(const std::string& code, rt::Window& window) {
       break;
     }
     counter.count(++deleted);
+    if (turns.due() && !letOtherStationsIn(turns)) {
+      failed = true;
+      break;
+    }
   }
   if (!failed && rt::errorCode() != 0) {
     CHKERR("SUBS23/READ");
