@@ -3,6 +3,7 @@
 #include "app/arc_menu.h"
 #include "browse/call_client.h"
 #include "browse/lu_status.h"
+#include "browse/project_lists.h"
 #include "browse/view_all.h"
 #include "process/mark_print.h"
 #include "runtime/ui/layout.h"
@@ -18,10 +19,10 @@ void runRollUp() { G_RUNPROC("TALLYUP.EXE"); }
 // One row per item. An item whose procedure is not part of the program yet runs nothing.
 const std::array<shell::MenuEntry, 12> Items = {{
     {"Accounts Receivable", 3, 11, runReceivables},
-    {"Archive A Project", 4, 12, nullptr},
+    {"Archive A Project", 4, 12, ARCHIVE_PRJ},
     {"Archive Utility", 5, 13, ARC_MENU},
     {"Client System", 6, 14, CALL_CLIENT},
-    {"Delete A Project", 7, 12, nullptr},
+    {"Delete A Project", 7, 12, DELETE_PRJ},
     {"Mark Entries As Printed", 8, 9, MARK_PRINT},
     {"Maintain Status File", 9, 10, LU_STATUS},
     {"Messages", 10, 16, nullptr},

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# "Delete A Project" in the real program on the demo data: choose a project in the pick list by
+# typing its code, Del deletes its log entries (as Enter would) and the program is back in the
+# menu; afterwards LOG.DAT holds none of the project's entries and every other one untouched,
+# and ARCHIVE.DAT is as it was.
+set -euo pipefail
+. "$E2E_LIB"
+
+[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
+command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
+
+data="$E2E_TMP/data"
+mkdir -p "$data"
+"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
+cp "${SUNDRY_HELP:-$(dirname "$E2E_LIB")/../help/LOG.HLP}" "$data/LOG.HLP"
+
+dump() { (cd "$data" && "$HWDATA_BIN" dump "$1") >"$2" || e2e_fail "hwdata dump $1 failed"; }
+dump LOG.DAT "$E2E_TMP/log_before.csv"
+dump ARCHIVE.DAT "$E2E_TMP/arc_before.csv"
+
+# The project with the most entries in the log.
+project=$(python3 - "$E2E_TMP/log_before.csv" <<'PY'
+import collections, csv, sys
+rows = csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8'))
+print(collections.Counter(r['PROJECT'] for r in rows).most_common(1)[0][0])
+PY
+)
+[ -n "$project" ] || e2e_fail "no project with log entries in the demo data"
+
+e2e_start "$data"
+e2e_wait_for "MISCELLANEOUS OPTIONS"
+e2e_keys Down Down Down Down Enter
+e2e_wait_for "PROJECTS ON FILE"
+e2e_wait_for "SELECT PROJECT THEN ENTER TO DELETE"
+e2e_type "$project"
+e2e_wait_for "Locate Project Code : $project"
+sleep 0.3
+e2e_keys DC
+# One run per visit: the list closes and the menu is back.
+e2e_wait_gone "PROJECTS ON FILE"
+e2e_wait_for "MISCELLANEOUS OPTIONS"
+e2e_keys Escape
+code=$(e2e_wait_exit)
+[ "$code" = 0 ] || e2e_fail "the program ended with exit code $code"
+
+dump LOG.DAT "$E2E_TMP/log_after.csv"
+dump ARCHIVE.DAT "$E2E_TMP/arc_after.csv"
+python3 - "$project" "$E2E_TMP"/log_before.csv "$E2E_TMP"/arc_before.csv "$E2E_TMP"/log_after.csv \
+  "$E2E_TMP"/arc_after.csv <<'PY' || e2e_fail "the delete run did not delete exactly the project's entries"
+import collections, csv, sys
+project, log_before, arc_before, log_after, arc_after = sys.argv[1:]
+FIELDS = ['PROJECT', 'CLIENT', 'DATE', 'HOURS', 'JOB', 'STATUS', 'RATE', 'TOTAL']
+def entries(path, keep=lambda r: True):
+    return collections.Counter(tuple(r[f] for f in FIELDS)
+                               for r in csv.DictReader(open(path, newline='', encoding='utf-8')) if keep(r))
+ours = lambda r: r['PROJECT'] == project
+others = lambda r: r['PROJECT'] != project
+moved = entries(log_before, ours)
+assert sum(moved.values()) > 0, "the project had no entries"
+assert not entries(log_after, ours), "entries of the project are still in LOG.DAT"
+assert entries(log_after, others) == entries(log_before, others), "other log entries changed"
+assert entries(arc_after) == entries(arc_before), "ARCHIVE.DAT changed"
+print(f"{sum(moved.values())} entries of {project} deleted")
+PY
+echo "PASS"

@@ -1,0 +1,32 @@
+#include "process/station_turns.h"
+
+#include <thread>
+
+#include "shell/globals.h"
+
+namespace process {
+namespace {
+
+std::chrono::milliseconds& turnSetting() {
+  static std::chrono::milliseconds turn{1000};
+  return turn;
+}
+
+// A station waiting for the write lock tries again at least every 100 ms: a pause longer than
+// that always meets one of its tries. About a tenth of a shared run's time.
+constexpr std::chrono::milliseconds kPause{120};
+
+}  // namespace
+
+void StationTurns::setTurn(std::chrono::milliseconds turn) { turnSetting() = turn; }
+
+StationTurns::StationTurns() : shared_(g::SingleMulti_ == "M"), since_(std::chrono::steady_clock::now()) {}
+
+bool StationTurns::due() { return shared_ && std::chrono::steady_clock::now() - since_ >= turnSetting(); }
+
+void StationTurns::pause() {
+  std::this_thread::sleep_for(kPause);
+  since_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace process

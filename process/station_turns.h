@@ -1,0 +1,29 @@
+// Turns for the other stations during a long run in shared files. While a run writes in
+// buffered writing its write transaction is open from one group commit to the next, and it
+// takes the next one at once, so a station that waits to write would wait for the whole run
+// and give up after its busy time-out (5 s) on a long one. A run asks due() after each record;
+// about once a second it commits, pauses a little longer than a waiting station's longest
+// wait between two tries (100 ms), and carries on in new buffering. Single-user runs (files
+// opened exclusively) never pause. Owns nothing; no errors.
+#pragma once
+#include <chrono>
+
+namespace process {
+
+class StationTurns {
+ public:
+  StationTurns();
+  // Whether the run should let other stations in now (shared files, a turn's time gone by).
+  bool due();
+  // Waits while other stations take their turn, and starts the next turn's time.
+  void pause();
+
+  // How long a run goes between two pauses, for the whole program (tests shorten it).
+  static void setTurn(std::chrono::milliseconds turn);
+
+ private:
+  bool shared_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+}  // namespace process

@@ -1,0 +1,189 @@
+// Crash safety of the real archive run: a child process runs ARCHIVE on a copy of a small log
+// under the test file-system shim, which kills it (SIGKILL) at its Nth write, sync, truncate
+// or delete, for every N until the run completes. After each crash both files open cleanly,
+// every entry lies in exactly one of them with every field as it was, only the project's
+// entries have moved, and at the end all of them have.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+
+#include "data/files.h"
+#include "process/archive.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/terminal.h"
+#include "runtime/term/terminal_script.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/vfs_shim.h"
+
+namespace {
+
+// Every field an archive record keeps, as text, by the entry's job.
+using Fields = std::tuple<std::string, std::string, int32_t, int64_t, std::string, int64_t, int64_t>;
+
+struct Planned {
+  const char* project;
+  const char* job;
+  int32_t date;
+  int64_t hours;
+  const char* status;
+};
+constexpr Planned kEntries[] = {
+    {"MOVE", "m1", 80001, 100, "N"}, {"KEEP", "k1", 80002, 200, "Y"}, {"MOVE", "m2", 80003, 300, "Y"},
+    {"MOVEX", "x1", 80004, 400, "N"}, {"MOVE", "m3", 80005, 500, "N"}, {"move", "c1", 80006, 600, "N"},
+    {"MOV", "p1", 80008, 800, "N"},  {"MOVE", "m4", 80009, 900, "N"},
+};
+constexpr int kMoving = 4;
+
+Fields fieldsOf(const Planned& p) {
+  return {p.project, "CLNT", p.date, p.hours, p.status, p.hours * 45, 4500};
+}
+
+template <typename Record>
+Fields fieldsOf(const Record& r) {
+  return {r.PROJECT.str(), r.CLIENT.str(), r.DATE.get(), r.HOURS.get(), r.STATUS.str(), r.TOTAL.get(), r.RATE.get()};
+}
+
+void makeFiles(const std::string& dir) {
+  data::LogRecord log{};
+  data::ArchiveRecord arc{};
+  rt::DataFile l(data::LOG_LAYOUT, &log), a(data::ARC_LAYOUT, &arc);
+  l.setDirectory(dir);
+  a.setDirectory(dir);
+  l.create();
+  a.create();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  for (const Planned& p : kEntries) {
+    l.clear();
+    log.PROJECT.set(p.project);
+    log.CLIENT.set("CLNT");
+    log.DATE.set(p.date);
+    log.HOURS.set(p.hours);
+    log.JOB.set(p.job);
+    log.STATUS.set(p.status);
+    log.RATE.set(int64_t{4500});
+    log.TOTAL.set(p.hours * 45);
+    log.POSTED.set("Y");
+    l.add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  }
+}
+
+// The child: the program's own files and ARCHIVE, as the pick list calls it.
+int archiveChild(const std::string& dir, bool shared) {
+  rt::ScriptTerminal terminal("");
+  rt::setTerminal(&terminal);
+  if (::chdir(dir.c_str()) != 0) return 2;
+  g::SingleMulti_ = shared ? "M" : "S";
+  for (rt::DataFile* f : {&data::LOG_FILE, &data::ARC_FILE}) {
+    shared ? f->share() : f->open();
+    if (rt::errorCode() != 0) return 3;
+  }
+  // Small groups, so that the run makes many commits to be killed between and inside.
+  data::LOG_FILE.setStreamGroup(4);
+  g::SelectedProject.set("MOVE");
+  ARCHIVE();
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  if (std::filesystem::exists(shell::ErrorLogName)) return 4;
+  return rt::errorCode() == 0 ? 0 : 5;
+}
+
+struct Where {
+  int inLog = 0, inArchive = 0;
+  Fields fields;
+};
+
+std::map<std::string, Where> whereabouts(const std::string& dir) {
+  std::map<std::string, Where> out;
+  data::LogRecord log{};
+  data::ArchiveRecord arc{};
+  rt::DataFile l(data::LOG_LAYOUT, &log), a(data::ARC_LAYOUT, &arc);
+  l.setDirectory(dir);
+  a.setDirectory(dir);
+  l.share();
+  EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+  a.share();
+  EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+  for (l.next(); rt::errorCode() == 0; l.next()) {
+    Where& w = out[log.JOB.str()];
+    ++w.inLog;
+    w.fields = fieldsOf(log);
+    EXPECT_EQ(log.POSTED.str(), "Y") << log.JOB.str();
+  }
+  EXPECT_EQ(rt::errorCode(), rt::err::RecordNotAvailable);
+  for (a.next(); rt::errorCode() == 0; a.next()) {
+    Where& w = out[arc.JOB.str()];
+    ++w.inArchive;
+    w.fields = fieldsOf(arc);
+  }
+  EXPECT_EQ(rt::errorCode(), rt::err::RecordNotAvailable);
+  EXPECT_EQ(l.records() + a.records(), static_cast<int32_t>(std::size(kEntries))) << "the kept record counts";
+  return out;
+}
+
+void crashAtEveryPoint(bool shared) {
+  support::ScratchDir base("sundry-archive-crash-");
+  ASSERT_TRUE(base.ok());
+  const std::string tmpl = base.path() + "/template";
+  std::filesystem::create_directory(tmpl);
+  makeFiles(tmpl);
+  if (::testing::Test::HasFatalFailure()) return;
+  int crashes = 0, partial = 0;
+  bool completed = false;
+  for (long killAt = 1; killAt < 5000 && !completed; ++killAt) {
+    SCOPED_TRACE("killed at change " + std::to_string(killAt));
+    const std::string dir = base.path() + "/run";
+    std::filesystem::remove_all(dir);
+    std::filesystem::copy(tmpl, dir);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      support::VfsShim shim;
+      shim.killAtChange(killAt);
+      _exit(archiveChild(dir, shared));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
+      completed = true;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ++crashes;
+    }
+    const auto where = whereabouts(dir);
+    ASSERT_EQ(where.size(), std::size(kEntries));
+    int moved = 0;
+    for (const Planned& p : kEntries) {
+      SCOPED_TRACE(p.job);
+      const Where& w = where.at(p.job);
+      EXPECT_EQ(w.inLog + w.inArchive, 1) << "in the log " << w.inLog << ", archived " << w.inArchive;
+      EXPECT_EQ(w.fields, fieldsOf(p));
+      if (w.inArchive == 1) {
+        EXPECT_EQ(std::string(p.project), "MOVE") << "only the project's entries move";
+        ++moved;
+      }
+    }
+    if (moved > 0 && moved < kMoving) ++partial;
+    if (completed) {
+      EXPECT_EQ(moved, kMoving);
+    }
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(crashes, 50) << "the run crashed at many points";
+  EXPECT_GT(partial, 0) << "some crashes fell between group commits";
+}
+
+TEST(ArchiveCrash, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) { crashAtEveryPoint(false); }
+TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) { crashAtEveryPoint(true); }
+
+}  // namespace
