@@ -80,8 +80,11 @@ int runProgram(const std::string& name) {
 
   int result = -1;
   {
-    TerminalLent lent;
+    // Ctrl-C is a key of this program: the terminal turns it into SIGINT only while it is
+    // lent in its normal modes, so the interrupts are ignored before it is lent and heeded
+    // again only once raw mode is back (the two end in the reverse order of their making).
     IgnoreInterrupts quiet;
+    TerminalLent lent;
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     if (posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ) == 0) {
