@@ -103,6 +103,16 @@ int runProgram(const std::string& name) {
   return result;
 }
 
+std::string programDirectory() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return {};
+  const std::string file(path, static_cast<size_t>(n));
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : file.substr(0, slash);
+}
+
 void setExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }
 
 void exitProgram(int code) {

@@ -13,6 +13,10 @@ namespace rt {
 // refused (-1) without touching the terminal.
 int runProgram(const std::string& name);
 
+// The directory of the running program's file (where its help file travels with it), ""
+// when the system does not tell.
+std::string programDirectory();
+
 // Ends the program with `code`: restores the terminal and exits. Does not return.
 [[noreturn]] void exitProgram(int code);
 
