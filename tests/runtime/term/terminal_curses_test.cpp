@@ -634,6 +634,28 @@ TEST(CursesTerminal, ACrashReachesTheHandlerThatWasThereBeforeAfterTheRestore) {
   }
 }
 
+// In the sanitizer build the sanitizer's own handler is the one there before: its report of
+// a fault reaches the user's restored terminal instead of a bare "Segmentation fault".
+TEST(CursesTerminal, UnderTheAddressSanitizerAFaultIsReportedByIt) {
+#ifndef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "not a sanitizer build";
+#else
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    *g_nowhere = 1;
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  (void)child.wait(20000ms);
+  const size_t off = child.output().find(ExtendedOff, child.output().find(ExtendedOn));
+  ASSERT_NE(off, std::string::npos) << child.output();
+  EXPECT_NE(child.output().find("AddressSanitizer", off), std::string::npos) << child.output().substr(off);
+  EXPECT_FALSE(rawModes(child.modes()));
+#endif
+}
+
 // Ctrl-C is a key of the program. While a child runs, the terminal is in its normal modes and
 // turns Ctrl-C into an interrupt for the child and for us: ours must be ignored from before
 // the terminal is lent until raw mode is back. Interrupts typed all the while, over many runs
