@@ -1,5 +1,6 @@
 #include "app/main_procedure.h"
 
+#include "runtime/term/program.h"
 #include "runtime/ui/help.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
@@ -16,6 +17,10 @@
 void SUNDRY() {
   rt::screen().fill(1, 1, rt::Screen::Rows, rt::Screen::Cols, ' ', 0x07);
   rt::setHelpFile("LOG.HLP");
+  // The data directory's own help file first; else the one that travels with the program,
+  // beside it in the build or under share/ where it is installed.
+  if (const std::string home = rt::programDirectory(); !home.empty())
+    rt::setHelpDirectories({home, home + "/../share/sundry"});
 
   // The installation's settings take the place of the runtime's start-up setting; they
   // must be known before the files are opened.

@@ -51,7 +51,7 @@ forms::FormSettings logEntryForm() {
       forms::entryField(5, 12, Picture::text(6), VarRef::of(log.PROJECT)),
       forms::entryField(6, 12, Picture::text(6), VarRef::of(log.CLIENT)),
       forms::entryField(7, 12, Picture::date(), VarRef::of(log.DATE)),
-      forms::entryField(8, 12, Picture::number(5, 2), VarRef::of(log.HOURS)),
+      forms::entryField(8, 12, Picture::number(5, 2).withoutSign(), VarRef::of(log.HOURS)),
       forms::entryField(9, 12, Picture::text(50), VarRef::of(log.JOB)),
       forms::entryField(10, 12, Picture::text(1), VarRef::of(log.STATUS)),
       forms::entryField(11, 12, Picture::number(8, 2, true), VarRef::of(log.RATE)),

@@ -359,6 +359,15 @@ void FormRun::release() {
   held_ = false;
 }
 
+// Ends the hold before a failure is reported: the warning waits for the operator, and no
+// other station may be kept from the record meanwhile. The failure stays the error to report.
+void FormRun::releaseKeepingError() {
+  const int code = rt::errorCode();
+  const std::string text = rt::errorText();
+  release();
+  rt::fail(code, text);
+}
+
 void FormRun::save() {
   moveTo(State::Saving);
   if (settings_.beforeSave && !settings_.beforeSave(*this)) {
@@ -427,8 +436,8 @@ FormRun::Check FormRun::checkOtherStations() {
   }
   if (code != rt::err::None) {
     // The buffers may not hold the record read; no comparison can be trusted.
+    releaseKeepingError();
     reportAndRetry();
-    release();
     restoreOperatorVersion();
     return Check::NewTurn;
   }
@@ -487,8 +496,8 @@ void FormRun::reportAndRetry() {
 // the form stays open with the operator's version and the changes-made flag as they are,
 // and the action code keeps telling the caller that nothing changed.
 void FormRun::stayAfterFailedWrite() {
+  if (held_) releaseKeepingError();
   reportAndRetry();
-  if (held_) release();
   backToTurns();
 }
 

@@ -70,6 +70,7 @@ class FormRun {
   void backToTurns();
   int retryField() const;
   void release();
+  void releaseKeepingError();
   void save();
   Check checkOtherStations();
   void restoreOperatorVersion();

@@ -113,8 +113,11 @@ int runProgram(const std::string& name) {
 
   int result = -1;
   {
-    TerminalLent lent;
+    // Ctrl-C is a key of this program: the terminal turns it into SIGINT only while it is
+    // lent in its normal modes, so the interrupts are ignored before it is lent and heeded
+    // again only once raw mode is back (the two end in the reverse order of their making).
     IgnoreInterrupts quiet;
+    TerminalLent lent;
     pid_t pid = 0;
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     if (posix_spawn(&pid, path.c_str(), nullptr, &attr, argv, environ) == 0) result = waitForChild(pid);
@@ -170,6 +173,16 @@ int runCommand(const std::vector<std::string>& argv, std::string& output) {
     if (output.size() < Kept) output.append(buffer, std::min(static_cast<size_t>(n), Kept - output.size()));
   }
   return waitForChild(pid);
+}
+
+std::string programDirectory() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof path) return {};
+  const std::string file(path, static_cast<size_t>(n));
+  const size_t slash = file.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? std::string("/") : file.substr(0, slash);
 }
 
 void setExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }

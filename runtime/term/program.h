@@ -21,6 +21,10 @@ int runProgram(const std::string& name);
 // signal ended it), or -1 when it could not be started (`output` then says why).
 int runCommand(const std::vector<std::string>& argv, std::string& output);
 
+// The directory of the running program's file (where its help file travels with it), ""
+// when the system does not tell.
+std::string programDirectory();
+
 // Ends the program with `code`: restores the terminal and exits. Does not return.
 [[noreturn]] void exitProgram(int code);
 

@@ -25,7 +25,9 @@
 // main flow, woken through the event pipe.
 //
 //   not started --start()--> active --suspend()--> lent to a child --resume()--> active
-//   active --fatal signal--> restored, signal raised again (the process ends)
+//   active --fatal signal--> restored, then the handler that was there before ours (a
+//                            sanitizer's, say) gets the signal, or it is raised again with
+//                            its default action (the process ends either way)
 //   active --SIGTSTP--> restored and stopped --SIGCONT--> taken back and redrawn
 //   active --stop()/exit--> restored
 // ---------------------------------------------------------------------------------------------
@@ -45,6 +47,11 @@ char g_restoreBytes[256];               // written by handlers to give the devic
 size_t g_restoreLength = 0;
 char g_enterBytes[256];                 // written to take it back after a stop
 size_t g_enterLength = 0;
+char g_lendBytes[256];                  // a blank screen, the cursor at row 25, column 1
+size_t g_lendLength = 0;
+char g_leaveLentBytes[64];              // back to the user's screen from a lent blank one
+size_t g_leaveLentLength = 0;
+std::atomic<bool> g_lent{false};        // the device is lent to a child on our blank screen
 int g_eventPipe[2] = {-1, -1};
 rt::CursesTerminal* g_instance = nullptr;
 
@@ -70,8 +77,10 @@ void signalEvent(char event) {
   }
 }
 
-// Gives the device back to the user's modes. Async-signal-safe; does nothing unless it is ours.
+// Gives the device back to the user's modes. Async-signal-safe; does nothing unless it is
+// ours (while it is lent to a child only the blank screen it was lent on is left).
 void restoreDevice() {
+  if (g_lent.exchange(false)) writeAll(STDOUT_FILENO, g_leaveLentBytes, g_leaveLentLength);
   if (!g_deviceOurs.exchange(false)) return;
   writeAll(STDOUT_FILENO, g_restoreBytes, g_restoreLength);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_userModes);
@@ -86,10 +95,28 @@ void raiseDefault(int sig) {
   raise(sig);
 }
 
-// Crashes and requests to end: restore, then let the signal do what it would have done.
-void onEndingSignal(int sig) {
+// What each ending signal did before our handler was installed.
+struct sigaction g_previous[NSIG];
+
+bool isFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
+
+// Crashes and requests to end: restore the device first, then hand the signal on as it came
+// to whoever handled it before us (a sanitizer prints its report there), or let it do what
+// it would have done by default.
+void onEndingSignal(int sig, siginfo_t* info, void* context) {
   restoreDevice();
-  raiseDefault(sig);
+  const struct sigaction& before = g_previous[sig];
+  sigaction(sig, &before, nullptr);
+  if (before.sa_handler == SIG_DFL || before.sa_handler == SIG_IGN) {
+    raiseDefault(sig);
+    return;
+  }
+  // A fault raised by an instruction happens again when we return, now in the previous
+  // handler with the real fault address and registers.
+  if (isFault(sig) && info != nullptr && info->si_code > 0) return;
+  if (before.sa_flags & SA_SIGINFO) before.sa_sigaction(sig, info, context);
+  else before.sa_handler(sig);
+  raiseDefault(sig);  // it came back: the program still ends
 }
 
 // A stop from outside (kill -TSTP): restore, stop, and when continued have the main flow
@@ -134,8 +161,22 @@ void installSignalStack() {
 
 void installHandlers() {
   installSignalStack();
-  for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-    install(sig, onEndingSignal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  // Once per process, so that what was there before stays what the handlers hand on to.
+  static bool ending = false;
+  if (!ending) {
+    ending = true;
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      struct sigaction action {};
+      action.sa_sigaction = onEndingSignal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+      sigaction(sig, &action, &g_previous[sig]);
+    }
+    // A request to end that was ignored when the program started (a job started with its
+    // interrupts ignored, say) stays ignored.
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+      if (g_previous[sig].sa_handler == SIG_IGN) sigaction(sig, &g_previous[sig], nullptr);
+    }
   }
   install(SIGTSTP, onStopSignal, SA_RESTART);
   install(SIGCONT, onContinue, SA_RESTART);
@@ -250,6 +291,16 @@ bool CursesTerminal::start(std::string& error) {
   g_enterLength = 0;
   appendCapability(g_enterBytes, g_enterLength, sizeof g_enterBytes, "smcup");
   appendText(g_enterBytes, g_enterLength, sizeof g_enterBytes, ExtendedKeysOn);
+  // A child starts on a blank screen of its own with the cursor on the bottom row, not on
+  // the user's screen from before this program started.
+  g_lendLength = 0;
+  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "smcup");
+  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "sgr0");
+  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "clear");
+  const char* placeCursor25 = tiparm(placeCursor, Screen::Rows - 1, 0);
+  if (placeCursor25 != nullptr) appendText(g_lendBytes, g_lendLength, sizeof g_lendBytes, placeCursor25);
+  g_leaveLentLength = 0;
+  appendCapability(g_leaveLentBytes, g_leaveLentLength, sizeof g_leaveLentBytes, "rmcup");
 
   refresh();
   writeAll(STDOUT_FILENO, ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
@@ -291,13 +342,16 @@ void CursesTerminal::suspend() {
   if (g_deviceOurs.exchange(false)) {
     writeAll(STDOUT_FILENO, ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
     curs_set(1);
-    endwin();
+    endwin();  // normal modes; this also goes back to the user's screen, so leave it again
+    writeAll(STDOUT_FILENO, g_lendBytes, g_lendLength);
+    g_lent = true;
   }
 }
 
 void CursesTerminal::resume() {
   if (!started_ || !suspended_) return;
   suspended_ = false;
+  g_lent = false;  // the refresh below takes the screen over from the blank one
   reset_prog_mode();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_programModes);
   refresh();
@@ -449,8 +503,11 @@ int CursesTerminal::readKey(int timeoutMs) {
   const auto deadline = Clock::now() + milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
   const auto quietSince = [this] { return lastByte_ + milliseconds(escDelayMs_); };
   for (;;) {
-    if (int code = decoder_.take()) return code;
     handleEvents();
+    // Keys typed while the notice hides the screen would act on what the user cannot see:
+    // they are dropped.
+    if (showingNotice_) decoder_ = KeyDecoder{};
+    else if (int code = decoder_.take()) return code;
     auto now = Clock::now();
     if (decoder_.pending() && now >= quietSince()) {
       decoder_.tick();  // the input went quiet: a lone Esc is a key of its own

@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string_view>
+
+#include "runtime/base/utf8.h"
 
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
@@ -18,6 +23,7 @@ constexpr uint8_t NoticeColour = 0x4F;  // white on red: help was asked for and 
 constexpr uint8_t TitleColour = 0x0E;   // yellow on black, as every window title
 
 std::string g_helpFile;
+std::vector<std::string> g_helpDirectories;
 
 std::string trim(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -55,18 +61,83 @@ std::string expandTabs(const std::string& line) {
   return out;
 }
 
+// Whether a file's whole content is in the help file's form (help.h): a file of that name in
+// another program's format (a binary one, or text of another layout) is not ours to show.
+bool isHelpText(std::string_view content) {
+  for (size_t i = 0; i < content.size();) {
+    const auto byte = static_cast<unsigned char>(content[i]);
+    if (byte < 0x80) {
+      if ((byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F) return false;
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    if (!decodeUtf8(content, i, c)) return false;
+  }
+  std::istringstream in{std::string(content)};
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (sectionName(line, section)) return true;
+    const std::string t = trim(line);
+    if (!t.empty() && t.front() != '#') return false;  // text before any section
+  }
+  return false;  // not one section
+}
+
+// A candidate file's content; false when it cannot be read.
+bool readWhole(const std::string& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::vector<std::string> candidates() {
+  if (g_helpFile.empty()) return {};
+  if (g_helpFile.find('/') != std::string::npos) return {g_helpFile};
+  std::vector<std::string> paths{g_helpFile};
+  for (const std::string& dir : g_helpDirectories) {
+    if (!dir.empty()) paths.push_back(dir + "/" + g_helpFile);
+  }
+  return paths;
+}
+
+// The first candidate in the help file's form, with its content. `foreign` tells whether a
+// file of the name was there but in another form.
+std::string locate(std::string& content, bool& foreign) {
+  foreign = false;
+  for (const std::string& path : candidates()) {
+    if (!readWhole(path, content)) continue;
+    if (isHelpText(content)) return path;
+    foreign = true;
+  }
+  content.clear();
+  return {};
+}
+
 }  // namespace
 
 void setHelpFile(std::string path) { g_helpFile = std::move(path); }
 const std::string& helpFile() { return g_helpFile; }
+void setHelpDirectories(std::vector<std::string> directories) { g_helpDirectories = std::move(directories); }
+const std::vector<std::string>& helpDirectories() { return g_helpDirectories; }
+
+std::string findHelpFile() {
+  std::string content;
+  bool foreign = false;
+  return locate(content, foreign);
+}
 
 bool readHelp(const std::string& name, std::vector<std::string>& lines) {
   lines.clear();
-  std::ifstream in(g_helpFile, std::ios::binary);
-  if (g_helpFile.empty() || !in) {
-    lines.push_back("Help file " + g_helpFile + " not found");
+  std::string content;
+  bool foreign = false;
+  if (locate(content, foreign).empty()) {
+    lines.push_back("Help file " + g_helpFile + (foreign ? " has another format" : " not found"));
     return false;
   }
+  std::istringstream in(content);
   const std::string wanted = upperAscii(trim(name));
   bool inside = false, found = false;
   std::string line, section;

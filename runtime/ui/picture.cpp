@@ -166,6 +166,12 @@ Picture Picture::number(int width, int decimals, bool dollar, bool thousands) {
   return p;
 }
 
+Picture Picture::withoutSign() const {
+  Picture p = *this;
+  p.sign_ = false;
+  return p;
+}
+
 Picture Picture::phone() {
   Picture p;
   p.kind_ = Kind::Phone;
@@ -250,6 +256,7 @@ bool Picture::deformat(std::string_view text, VarRef& var) const {
       std::string plain;
       int64_t v = 0;
       if (!plainNumber(text, plain) || !parseScaled(plain, decimals_, v)) return false;
+      if (!sign_ && plain.front() == '-') return false;
       if (formatNumber(v).find('#') != std::string::npos || !var.holds(v, decimals_)) return false;
       var.setScaled(v, decimals_);
       return true;
@@ -293,7 +300,8 @@ bool Picture::accepts(char c) const {
   switch (kind_) {
     case Kind::Text: return u >= 32 && u != 0xFF;
     case Kind::Date: return isDigit(c) || c == '/' || c == '-' || c == ' ';
-    case Kind::Number: return isDigit(c) || c == '.' || c == '-' || c == '+' || c == '$' || c == ',' || c == ' ';
+    case Kind::Number:
+      return isDigit(c) || c == '.' || (c == '-' && sign_) || c == '+' || c == '$' || c == ',' || c == ' ';
     case Kind::Phone: return isDigit(c) || c == '-' || c == ' ';
     case Kind::Digits: return isDigit(c) || c == ' ';
   }

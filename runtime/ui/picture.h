@@ -48,6 +48,9 @@ class Picture {
   // Number in `width` positions with `decimals` decimal places; `dollar` puts a "$" in
   // front; `thousands` groups the integer digits with commas. A minus sign takes a position.
   static Picture number(int width, int decimals, bool dollar = false, bool thousands = false);
+  // The same number picture with no place for a minus sign: a typed "-" is refused (a
+  // negative value already stored still shows as one, never as a different value).
+  Picture withoutSign() const;
   // Seven-digit telephone number ###-####.
   static Picture phone();
   // Plain digits, zero-filled to `width` (postal codes).
@@ -73,6 +76,7 @@ class Picture {
   int decimals_ = 0;
   bool dollar_ = false;
   bool thousands_ = false;
+  bool sign_ = true;
 };
 
 // Day number <-> mm/dd/yy text, with the two-digit-year rule of the date picture.

@@ -50,6 +50,10 @@ TEST_F(MainProcedureTest, StartsUpOpensTheFilesAndLeavesOnTheMenuKeys) {
     EXPECT_TRUE(menuShown());
     EXPECT_EQ(term_->script().extraKeys(), 0) << "the menu left on the key itself";
     EXPECT_EQ(rt::helpFile(), "LOG.HLP");
+    // After the data directory, beside the program and where it is installed.
+    ASSERT_EQ(rt::helpDirectories().size(), 2u);
+    EXPECT_TRUE(fs::equivalent(rt::helpDirectories()[0], std::string(SUNDRY_BINARY_DIR) + "/tests"));
+    EXPECT_EQ(rt::helpDirectories()[1], rt::helpDirectories()[0] + "/../share/sundry");
     EXPECT_TRUE(g::FormMessage.blank());
     EXPECT_EQ(rt::aliased(rt::key::F10), rt::key::CtrlEnter);
     EXPECT_EQ(rt::aliased(rt::key::F2), rt::key::CtrlEsc);

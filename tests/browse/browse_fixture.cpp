@@ -54,6 +54,7 @@ void BrowseTest::runTable(const browse::Table& t) {
     p.selected = run.selectedRow();
     for (size_t i = 1; i <= run.rowCount(); ++i) p.rows.push_back(run.rowRecord(i));
     p.counters = run.counters();
+    p.fileReads = run.table().file->recordsRead();
     p.locator = std::string(run.locatorText());
     p.first = run.firstRecord();
     p.last = run.lastRecord();

@@ -25,6 +25,7 @@ struct Pass {
   int selected = 0;
   std::vector<int32_t> rows;  // record numbers, top row first
   browse::Counters counters;
+  int64_t fileReads = 0;  // records the table's file had read into its buffers by then
   std::string locator;
   int32_t first = 0, last = 0;
   rt::Screen screen;

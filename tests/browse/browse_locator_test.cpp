@@ -115,6 +115,34 @@ TEST_F(BrowseTest, PageFillGivesWayToTheNextKeystroke) {
   EXPECT_EQ(lastPass().rows.front(), 13);
 }
 
+// One Backspace takes one character off, whether it comes typed ahead or after the table has
+// settled; the locator then finds the shorter text's date (a partly typed date is of this
+// year, which the fixed clock makes 1992).
+TEST_F(BrowseTest, OneBackspaceTakesOffOneCharacterAndLocatesAgain) {
+  rt::setFixedClock(rt::dayNumber(1992, 3, 1), 0);
+  addDays(40, Jan1());
+  struct Case {
+    const char* id;
+    std::string keys;
+  } cases[] = {
+      {"typed-ahead", "\"01/25\" Backspace"},
+      {"typed-later", "\"01/25\"" + settle() + "Backspace"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    keys(c.keys);
+    runViewAll();
+    const Pass& p = lastPass();
+    EXPECT_EQ(p.locator, "01/2");
+    EXPECT_EQ(text(p.screen, 2, 67, 8), "01/2    ");
+    EXPECT_EQ(recordOnRow(p), 2) << "01/02/92, not 01/25/92 nor 01/01/92";
+    EXPECT_EQ(p.selected, 2);
+    EXPECT_EQ(p.rows.front(), 1);
+    const rt::Screen& waiting = term_->screens().back();
+    EXPECT_EQ(waiting.cursorCol(), 67 + 4) << "the cursor after the remaining text";
+  }
+}
+
 TEST_F(BrowseTest, NinthCharacterIsIgnored) {
   addDays(40, Jan1());
   struct Case {

@@ -150,7 +150,9 @@ TEST_F(BrowseTest, RecordsReadPerCommand) {
     const browse::Counters got = spent(passes_.size() - 2);
     EXPECT_EQ(got.reads, c.reads);
     EXPECT_EQ(got.endLookups, c.endLookups);
-    EXPECT_EQ(got.countQueries, 1 + c.endLookups) << "one record count per pass and per end lookup";
+    // What the file itself read, not the engine's own bookkeeping of it.
+    const size_t at = passes_.size() - 2;
+    EXPECT_EQ(passes_[at + 1].fileReads - passes_[at].fileReads, c.reads) << "records read at the data layer";
   }
 }
 

@@ -96,6 +96,28 @@ TEST_F(ProjectTableTest, TextLocatorLandsOnTheFirstCodeAtOrAfterTheText) {
   }
 }
 
+// One Backspace takes one character off the text locator and finds the shorter text.
+TEST_F(ProjectTableTest, OneBackspaceInTheTextLocatorFindsTheShorterText) {
+  struct Case {
+    const char* id;
+    const char* keys;
+    const char* locator;
+    std::string code;  // under the bar
+  } cases[] = {
+      {"one-off", "\"BB\" Backspace", "B", "BA01"},
+      {"one-off-of-four", "\"AB02\" Backspace", "AB0", "AB01"},
+      {"back-to-empty", "\"C\" Backspace", "", "AA01"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    keys(c.keys);
+    runTable(projects());
+    const Pass& p = lastPass();
+    EXPECT_EQ(p.locator, c.locator);
+    EXPECT_EQ(rowCode(p, p.selected), c.code) << rt::dumpScreen(p.screen);
+  }
+}
+
 TEST_F(ProjectTableTest, LocatorTextIsClippedIntoTheKeyField) {
   keys("\"CA01XY\"");
   runTable(projects());

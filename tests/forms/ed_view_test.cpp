@@ -202,6 +202,7 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
       {"Up from the second data field", "Tab Up \"XY\" F10", "XY", 100, 0},
       {"Shift-Tab from the second data field", "Enter Shift-Tab \"XY\" F10", "XY", 100, 0},
       {"Esc backs up one field", "Enter Enter Esc Esc \"XY\" F10", "XY", 100, 0},
+      {"a minus sign in the hours beeps and is not typed", "Enter Enter Enter \"-2.50\" F10", "PRJ1", 250, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

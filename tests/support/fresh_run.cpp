@@ -64,6 +64,7 @@ void resetRunState() {
   shell::forgetExtraKeys();
   rt::setFixedClock(0, 0);
   rt::setHelpFile("");
+  rt::setHelpDirectories({});
   blankMessageLine();
   rt::screen() = rt::Screen{};
   rt::clearError();

@@ -58,6 +58,9 @@ std::vector<std::pair<std::string, std::string>> readState() {
                     std::to_string(s.cursorCol()) + (s.cursorVisible() ? " shown" : " hidden"));
   add("today", std::to_string(rt::today()));
   add("help file", rt::helpFile());
+  std::string helpDirectories;
+  for (const std::string& dir : rt::helpDirectories()) helpDirectories += dir + ";";
+  add("help directories", helpDirectories);
   add("message line", shell::MessageWindow::line());
   add("terminal", std::to_string(reinterpret_cast<uintptr_t>(&rt::terminal())));
   add("error", std::to_string(rt::errorCode()) + " " + rt::errorText());
@@ -89,6 +92,7 @@ void disturbEverything(const std::string& dir) {
   rt::screen().setCursor(3, 3);
   rt::setFixedClock(rt::dayNumber(1992, 1, 15), 100);
   rt::setHelpFile("LOG.HLP");
+  rt::setHelpDirectories({dir});
   {
     shell::MessageWindow w;
     w.setLine("Rebuilding", 'C');

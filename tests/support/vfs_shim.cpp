@@ -38,7 +38,10 @@ int shimClose(sqlite3_file* f) {
   if (g_active && g_active->onClose) g_active->onClose(shimOf(f)->file);
   return realOf(f)->pMethods->xClose(realOf(f));
 }
-int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return realOf(f)->pMethods->xRead(realOf(f), b, n, o); }
+int shimRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+  if (const int rc = ask(&VfsShim::onRead, shimOf(f)->file); rc != SQLITE_OK) return rc;
+  return realOf(f)->pMethods->xRead(realOf(f), b, n, o);
+}
 int shimWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
   if (const int rc = ask(&VfsShim::onWrite, shimOf(f)->file); rc != SQLITE_OK) return rc;
   return realOf(f)->pMethods->xWrite(realOf(f), b, n, o);

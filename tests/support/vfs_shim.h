@@ -33,6 +33,7 @@ class VfsShim {
   // the disk). An empty hook lets every call through.
   std::function<void(const File&)> onOpen;          // after a successful open
   std::function<void(const File&)> onClose;         // before the file closes
+  std::function<int(const File&)> onRead;           // SQLITE_IOERR_READ: a disk that fails reading
   std::function<int(const File&)> onWrite;
   std::function<int(const File&)> onTruncate;
   std::function<int(const File&)> onSync;

@@ -11,9 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +25,8 @@
 
 #include "runtime/term/keys.h"
 #include "runtime/term/program.h"
+#include "runtime/term/terminal.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -32,10 +38,13 @@ using namespace std::chrono_literals;
 // after the child has died. With `jobControl` the child is a small shell of its own that
 // runs the program as a foreground job, whose pid comes first in the report pipe: only a
 // job of a shell can be stopped (the kernel ignores stop signals sent to orphans).
+// `beforeStart` runs in the child just before the terminal starts (signal handlers that were
+// there first, say).
 class PtyChild {
  public:
   PtyChild(const char* term, const char* lang, unsigned short cols, unsigned short rows,
-           const std::function<int(rt::CursesTerminal&, int report)>& body, bool jobControl = false) {
+           const std::function<int(rt::CursesTerminal&, int report)>& body, bool jobControl = false,
+           const std::function<void()>& beforeStart = {}) {
     winsize size{};
     size.ws_col = cols;
     size.ws_row = rows;
@@ -58,6 +67,7 @@ class PtyChild {
       setenv("LANG", lang, 1);
       setenv("LC_ALL", lang, 1);
       setenv("ESCDELAY", "25", 1);
+      if (beforeStart) beforeStart();
       rt::CursesTerminal terminal;
       std::string error;
       if (!terminal.start(error)) _exit(90);
@@ -101,6 +111,12 @@ class PtyChild {
       if (n > 0) output_.append(buffer, static_cast<size_t>(n));
     }
   }
+  // Writes without waiting; false when the device's input is full.
+  bool sendNow(const std::string& bytes) {
+    pollfd fd{master_, POLLOUT, 0};
+    if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLOUT)) return false;
+    return write(master_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  }
   void send(const std::string& bytes) {
     ssize_t ignored = write(master_, bytes.data(), bytes.size());
     (void)ignored;
@@ -125,6 +141,14 @@ class PtyChild {
       drain(10);
     }
     return -1;
+  }
+  // The wait status once the child has ended, else -1; never waits.
+  int endedStatus() {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return -1;
+    reaped_ = true;
+    drain(0);
+    return status;
   }
   // The key codes the child reported, one int each.
   std::vector<int> reported() {
@@ -300,6 +324,12 @@ TEST(CursesTerminal, GlyphsAndColoursReachTheDevice) {
   }
 }
 
+// The signals' default actions, whatever a sanitizer installed: the handlers then end the
+// program with the signal itself.
+void defaultActions() {
+  for (int sig : {SIGSEGV, SIGABRT, SIGTERM, SIGBUS}) signal(sig, SIG_DFL);
+}
+
 TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
   for (int sig : {SIGSEGV, SIGABRT, SIGTERM}) {
     SCOPED_TRACE(sig);
@@ -309,7 +339,7 @@ TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
       t.present(s);
       raise(sig);
       return 0;
-    });
+    }, false, defaultActions);
     ASSERT_TRUE(child.ok());
     const int status = child.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -340,7 +370,7 @@ TEST(CursesTerminal, AStackOverflowRestoresTheDeviceAndStillEndsTheProgram) {
     s.put(1, 1, "READY", 0x07);
     t.present(s);
     return exhaustStack(0);
-  });
+  }, false, defaultActions);
   ASSERT_TRUE(child.ok());
   const int status = child.wait(10000ms);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -493,6 +523,183 @@ TEST(CursesTerminal, StartRefusesWhatIsNotATerminal) {
   close(savedIn);
   close(fds[0]);
   close(fds[1]);
+}
+
+// Keys typed while the notice covers the screen would act unseen (Esc would end the program,
+// Enter run a menu item): they are dropped, and the first key after the screen is back counts.
+TEST(CursesTerminal, KeysTypedBehindTheSizeNoticeAreDropped) {
+  PtyChild child("xterm-256color", "C.UTF-8", 70, 20, readyThenKeys(1));
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("at least 80 x 25 (it is 70 x 20)")) << child.output();
+  for (const char* typed : {"a", "\x1b", "\r", "\x1b[21~"}) child.send(typed);
+  child.resize(80, 25);
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  child.send("k");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), std::vector<int>{'k'});
+}
+
+// xterm's sequences, as its terminal description gives them.
+constexpr const char* AlternateOn = "\x1b[?1049h";
+constexpr const char* AlternateOff = "\x1b[?1049l";
+constexpr const char* ClearScreen = "\x1b[H\x1b[2J";
+constexpr const char* CursorRow25 = "\x1b[25;1H";
+
+// The child gets a blank screen with the cursor at row 25, column 1: not the user's screen
+// from before the program started, which the end of curses mode goes back to.
+TEST(CursesTerminal, AChildStartsOnABlankScreenWithTheCursorOnTheBottomRow) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    t.suspend();
+    ssize_t ignored = write(STDOUT_FILENO, "CHILD RAN", 9);
+    (void)ignored;
+    t.resume();
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  const std::string& out = child.output();
+  const size_t childAt = out.find("CHILD RAN");
+  ASSERT_NE(childAt, std::string::npos) << out;
+  const size_t lent = out.rfind(ExtendedOff, childAt);
+  ASSERT_NE(lent, std::string::npos);
+  const std::string handover = out.substr(lent, childAt - lent);
+  const size_t on = handover.rfind(AlternateOn);
+  ASSERT_NE(on, std::string::npos) << testing::PrintToString(handover);
+  const size_t cleared = handover.find(ClearScreen, on);
+  ASSERT_NE(cleared, std::string::npos) << testing::PrintToString(handover);
+  const size_t placed = handover.find(CursorRow25, cleared);
+  ASSERT_NE(placed, std::string::npos) << testing::PrintToString(handover);
+  EXPECT_EQ(handover.find(AlternateOff, on), std::string::npos) << "nothing goes back to the old screen";
+  EXPECT_EQ(handover.find("\x1b[", placed + std::strlen(CursorRow25)), std::string::npos)
+      << "the cursor stays where it was put: " << testing::PrintToString(handover);
+  // At the end the user's own screen comes back.
+  EXPECT_NE(out.find(AlternateOff, childAt), std::string::npos);
+}
+
+// Stands in for a sanitizer's handler: tells which signal it got and whether the fault
+// address came with it, then ends the program its own way.
+int* volatile g_nowhere = reinterpret_cast<int*>(16);
+void previousHandler(int sig, siginfo_t* info, void*) {
+  char line[] = "PREVIOUS ? ?\r\n";
+  line[9] = sig == SIGSEGV ? 'V' : sig == SIGABRT ? 'B' : '?';
+  line[11] = (sig != SIGSEGV || info->si_addr == static_cast<void*>(g_nowhere)) ? 'A' : 'x';
+  ssize_t ignored = write(STDOUT_FILENO, line, sizeof line - 1);
+  (void)ignored;
+  _exit(42);
+}
+
+// The handler that was there before the terminal's (a sanitizer's) still reports the crash,
+// with what the crash gave it, after the device is restored.
+TEST(CursesTerminal, ACrashReachesTheHandlerThatWasThereBeforeAfterTheRestore) {
+  struct Row {
+    const char* id;
+    int sig;
+    void (*crash)();
+    const char* report;
+  };
+  const Row rows[] = {
+      {"fault", SIGSEGV, [] { *g_nowhere = 1; }, "PREVIOUS V A"},
+      {"abort", SIGABRT, [] { std::abort(); }, "PREVIOUS B A"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    const auto installPrevious = [&row] {
+      struct sigaction action {};
+      action.sa_sigaction = previousHandler;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_SIGINFO;
+      sigaction(row.sig, &action, nullptr);
+    };
+    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [&row](rt::CursesTerminal& t, int) {
+      rt::Screen s;
+      s.put(1, 1, "READY", 0x07);
+      t.present(s);
+      row.crash();
+      return 0;
+    }, false, installPrevious);
+    ASSERT_TRUE(child.ok());
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+    const size_t on = child.output().find(ExtendedOn);
+    ASSERT_NE(on, std::string::npos);
+    const size_t off = child.output().find(ExtendedOff, on);
+    ASSERT_NE(off, std::string::npos);
+    EXPECT_NE(child.output().find(row.report, off), std::string::npos) << child.output().substr(off);
+    EXPECT_FALSE(rawModes(child.modes()));
+  }
+}
+
+// In the sanitizer build the sanitizer's own handler is the one there before: its report of
+// a fault reaches the user's restored terminal instead of a bare "Segmentation fault".
+TEST(CursesTerminal, UnderTheAddressSanitizerAFaultIsReportedByIt) {
+#ifndef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "not a sanitizer build";
+#else
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int) {
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    *g_nowhere = 1;
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  (void)child.wait(20000ms);
+  const size_t off = child.output().find(ExtendedOff, child.output().find(ExtendedOn));
+  ASSERT_NE(off, std::string::npos) << child.output();
+  EXPECT_NE(child.output().find("AddressSanitizer", off), std::string::npos) << child.output().substr(off);
+  EXPECT_FALSE(rawModes(child.modes()));
+#endif
+}
+
+// Ctrl-C is a key of the program. While a child runs, the terminal is in its normal modes and
+// turns Ctrl-C into an interrupt for the child and for us: ours must be ignored from before
+// the terminal is lent until raw mode is back. Interrupts typed all the while, over many runs
+// of a child that ends at once, hit the moments of handing over and taking back.
+TEST(CursesTerminal, CtrlCWhileAChildStartsOrEndsDoesNotEndTheProgram) {
+  constexpr int Runs = 150;
+  support::ScratchDir dir("sundry-sibling-");
+  ASSERT_TRUE(dir.ok());
+  {
+    std::ofstream(dir.file("SIB")) << "#!/bin/sh\nexit 0\n";
+  }
+  ASSERT_EQ(chmod(dir.file("SIB").c_str(), 0755), 0);
+  const std::string where = dir.path();
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [&where](rt::CursesTerminal& t, int report) {
+    if (chdir(where.c_str()) != 0) return 91;
+    rt::setTerminal(&t);
+    rt::Screen s;
+    s.put(1, 1, "READY", 0x07);
+    t.present(s);
+    for (int i = 0; i < Runs; ++i) {
+      (void)rt::runProgram("SIB");
+      while (t.readKey(0) != 0) {
+      }  // the Ctrl-C keys that came while the device was ours
+    }
+    reportCode(report, Runs);
+    rt::setTerminal(nullptr);
+    signal(SIGINT, SIG_IGN);  // the device is given back in its normal modes, interrupts and all
+    t.stop();
+    return 0;
+  });
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int status = -1;
+  while ((status = child.endedStatus()) < 0 && std::chrono::steady_clock::now() < deadline) {
+    (void)child.sendNow("\x03");
+    child.drain(0);  // the child's screen output must not fill the device
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  ASSERT_GE(status, 0) << "the runs did not end";
+  ASSERT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(child.reported(), std::vector<int>{Runs});
 }
 
 }  // namespace

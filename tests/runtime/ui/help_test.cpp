@@ -212,6 +212,56 @@ TEST_F(HelpTest, F1SeenWhilePollingShowsTheHelpAndIsNotReported) {
   EXPECT_EQ(rt::waitKey(), 'x');
 }
 
+// The program names the bare "LOG.HLP": the data directory's own file comes first, then the
+// one beside the program, then the installed one; a file of that name in another program's
+// format is passed over, never shown as ours.
+TEST_F(HelpTest, TheHelpFileIsFoundInTheDataDirectoryFirstThenBesideTheProgram) {
+  const std::string ours = "# ours\n[OPT_MENU]\nfrom ";
+  const std::string binary("HLP\x1a\x00\x01\x02[OPT_MENU]\x00", 16);
+  struct Row {
+    const char* id;
+    std::optional<std::string> data, beside, installed;
+    const char* shown;  // the first line read, or the notice
+    bool found;
+  };
+  const Row rows[] = {
+      {"data-directory-first", ours + "data", ours + "beside", ours + "installed", "from data", true},
+      {"beside-the-program", std::nullopt, ours + "beside", ours + "installed", "from beside", true},
+      {"installed", std::nullopt, std::nullopt, ours + "installed", "from installed", true},
+      {"binary-of-another-program", binary, ours + "beside", std::nullopt, "from beside", true},
+      {"text-of-another-layout", std::string("LOG.HLP 2.0\n[OPT_MENU]\nother\n"), ours + "beside",
+       std::nullopt, "from beside", true},
+      {"not-utf8", std::string("[OPT_MENU]\n\xb3 box \xc4\n"), ours + "beside", std::nullopt, "from beside", true},
+      {"no-section", std::string("# only comments\n"), ours + "beside", std::nullopt, "from beside", true},
+      {"crlf-is-ours", std::string("# ours\r\n[OPT_MENU]\r\nfrom data\r\n"), ours + "beside", std::nullopt,
+       "from data", true},
+      {"only-another-programs", binary, std::nullopt, std::nullopt, "Help file LOG.HLP has another format", false},
+      {"none", std::nullopt, std::nullopt, std::nullopt, "Help file LOG.HLP not found", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    support::ScratchDir where("sundry-help-where-");
+    ASSERT_TRUE(where.ok());
+    const fs::path data = fs::path(where.path()) / "data", bin = fs::path(where.path()) / "bin",
+                   share = fs::path(where.path()) / "share" / "sundry";
+    for (const fs::path& d : {data, bin, share}) fs::create_directories(d);
+    const auto put = [](const fs::path& dir, const std::optional<std::string>& text) {
+      if (text) std::ofstream(dir / "LOG.HLP", std::ios::binary) << *text;
+    };
+    put(data, r.data);
+    put(bin, r.beside);
+    put(share, r.installed);
+    rt::setHelpFile("LOG.HLP");
+    rt::setHelpDirectories({bin.string(), (bin / ".." / "share" / "sundry").string()});
+    support::InDirectory inData(data);
+    std::vector<std::string> lines;
+    EXPECT_EQ(rt::readHelp("OPT_MENU", lines), r.found);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), r.shown);
+    EXPECT_EQ(rt::findHelpFile().empty(), !r.found);
+  }
+}
+
 TEST_F(HelpTest, HelpSwitchedOffDoesNothing) {
   rt::setHelpFile("");
   term_.append("Enter");

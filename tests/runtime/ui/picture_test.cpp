@@ -96,6 +96,11 @@ TEST_F(PictureTest, DeformatReadsNumbersAsPeopleTypeThemAndRefusesTheRest) {
       {"n23-negative-needs-a-position", Picture::number(5, 2), VarRef::of(hours), "-12.5", false, kUnchanged},
       {"n24-thousands-typed-plain", Picture::number(9, 0, false, true), VarRef::of(zip), "1234567", true, 1234567},
       {"n25-too-wide-with-commas", Picture::number(8, 0, false, true), VarRef::of(zip), "1234567", false, kUnchanged},
+      // Hours: two digits, point, two digits, and no place for a sign.
+      {"n26-no-place-for-a-minus", Picture::number(5, 2).withoutSign(), VarRef::of(hours), "-3", false, kUnchanged},
+      {"n27-minus-zero-too", Picture::number(5, 2).withoutSign(), VarRef::of(hours), "-0", false, kUnchanged},
+      {"n28-plus-is-no-sign-place", Picture::number(5, 2).withoutSign(), VarRef::of(hours), "+3", true, 300},
+      {"n29-unsigned-plain", Picture::number(5, 2).withoutSign(), VarRef::of(hours), "12.5", true, 1250},
       {"p1-dash", Picture::phone(), VarRef::of(phone), "555-1234", true, 5551234},
       {"p2-no-dash", Picture::phone(), VarRef::of(phone), "5551234", true, 5551234},
       {"p3-blanks", Picture::phone(), VarRef::of(phone), " 555-1234 ", true, 5551234},
@@ -223,6 +228,7 @@ TEST_F(PictureTest, AcceptsOnlyTheCharactersOfItsKind) {
       {"text", Picture::text(5), "aZ 9-\x81", "\x01\x1B"},
       {"date", Picture::date(), "0123456789/-", "a.x"},
       {"number", Picture::number(8, 2, true, true), "0123456789.-$,", "ae/"},
+      {"number-without-sign", Picture::number(5, 2).withoutSign(), "0123456789.+", "-ae/"},
       {"phone", Picture::phone(), "0123456789-", "a./"},
       {"digits", Picture::digits(5), "0123456789", "-.a"},
   };
