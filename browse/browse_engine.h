@@ -120,6 +120,10 @@ class Run {
   void refind();
   void refreshEnds();
   void skipBack(int n);
+  void positionStart();
+  void positionEnd();
+  void takeRange();
+  bool inRange() const;
   PageEntry entryFromBuffer();
   void putKeyValue(const PageEntry& e);
   void paintRow(int row, const PageEntry& e);
@@ -152,6 +156,7 @@ class Run {
   bool tableReached_ = false;  // the table field has been accepted once
   bool picked_ = false;
   std::string savedRecord_;
+  std::string rangeValue_;  // the range's key components, as `range.set` gives them
   int lastKey_ = 0;
   int field_ = 0;
   Counters counters_;

@@ -45,6 +45,11 @@ struct KeyDesc {
   uint8_t attributes;        // keyattr bits
   uint8_t componentCount;
   uint8_t components[4];     // indexes into the layout's fields
+  // A key this program keeps for its own reading, beside the keys of the shared layout: it is
+  // not written in the file's header (which the system's other programs read), and a file
+  // made without it has its keys rebuilt at open (46). Local keys come after the others, so
+  // the numbers of the shared keys do not move.
+  bool local = false;
 };
 
 struct FileLayout {
