@@ -1,6 +1,8 @@
 #include "app/main_menu.h"
 
 #include "browse/view_all.h"
+#include "forms/messages_form.h"
+#include "forms/print_codes.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/run_program.h"
@@ -20,9 +22,9 @@ const std::array<shell::MenuEntry, 12> Items = {{
     {"Delete A Project", 7, 12, nullptr},
     {"Mark Entries As Printed", 8, 9, nullptr},
     {"Maintain Status File", 9, 10, nullptr},
-    {"Messages", 10, 16, nullptr},
+    {"Messages", 10, 16, MESSAGES},
     {"Roll Up Menu", 11, 14, runRollUp},
-    {"Printer Setup", 12, 14, nullptr},
+    {"Printer Setup", 12, 14, PRINT_CODES},
     {"Tag Entries To Reprint", 13, 9, nullptr},
     {"View/Edit All Log Entries", 14, 8, VIEW_ALL},
 }};

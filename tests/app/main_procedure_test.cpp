@@ -126,14 +126,15 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
     p.close();
     fs::permissions(program, fs::perms::owner_all);
   }
-  struct Row { int item; const char* ran; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
+  // `leave`: the keys that leave the item's own screen, if it has one.
+  struct Row { int item; const char* ran; const char* leave = ""; };
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, "", "Esc "}, {9, "TALLYUP.EXE\n"}, {11, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");
     std::string script;
     for (int i = 1; i < r.item; ++i) script += "Down ";
-    keys(script + "Enter Esc");
+    keys(script + "Enter " + r.leave + "Esc");
     rt::resetKeyboard();
     OPTIONS();
     std::ifstream in("ran.txt");
