@@ -44,11 +44,11 @@ forms::FormSettings printCodesForm() {
   f.firstField = {3, 42};
   // In cursor order: bold on, compressed on, reset, bold off, compressed off.
   f.dataFields = {
-      forms::entryField(2, 15, Picture::text(2), VarRef::of(pri.BOLD1)),
-      forms::entryField(2, 42, Picture::text(2), VarRef::of(pri.COMP1)),
-      forms::entryField(2, 66, Picture::text(2), VarRef::of(pri.RESET1)),
-      forms::entryField(3, 15, Picture::text(2), VarRef::of(pri.BOLD2)),
-      forms::entryField(3, 42, Picture::text(2), VarRef::of(pri.COMP2)),
+      forms::entryField(2, 15, Picture::bytes(2), VarRef::of(pri.BOLD1)),
+      forms::entryField(2, 42, Picture::bytes(2), VarRef::of(pri.COMP1)),
+      forms::entryField(2, 66, Picture::bytes(2), VarRef::of(pri.RESET1)),
+      forms::entryField(3, 15, Picture::bytes(2), VarRef::of(pri.BOLD2)),
+      forms::entryField(3, 42, Picture::bytes(2), VarRef::of(pri.COMP2)),
   };
   f.lastField = {3, 44};
   f.deletePrompt = {3, 44};

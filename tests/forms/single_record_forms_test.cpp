@@ -301,6 +301,9 @@ TEST_F(SingleRecordFormTest, PrinterCodesAreKeptExactlyAsTyped) {
        "\x82\xB1|\xF8\xFA|\x80\xA5|\xE5\xEC|\xAB\xFE"},
       {"a leading blank is kept", "\" A\" Enter \" B\" Enter \" C\" Enter \" D\" Enter \" E\" Enter",
        " A| D| B| E| C"},
+      {"control bytes as their glyphs and as Ctrl and a letter",
+       "\"←E\" Enter Ctrl-O Enter \"←@\" Enter \"←F\" Enter Ctrl-R \"☺\" Enter",
+       "\x1B" "E|\x1B" "F|\x0F |\x12\x01|\x1B@"},
       {"blanked codes", "\"  \" Enter \"  \" Enter \"  \" Enter \"  \" Enter \"  \" Enter",
        "  |  |  |  |  "},
   };
@@ -316,6 +319,15 @@ TEST_F(SingleRecordFormTest, PrinterCodesAreKeptExactlyAsTyped) {
     EXPECT_EQ(codes(all[0]), r.codes);
     EXPECT_EQ(offTheForm(all[0]), "R2|MYVIEW  |S") << "the fields not on the form keep their values";
   }
+}
+
+TEST_F(SingleRecordFormTest, ControlBytesStayOutOfTheMessages) {
+  // Only the printer codes take control bytes: the message texts ignore their keys.
+  storeMessages("OLD", "THANKS");
+  keys("\"A←B\" Ctrl-O \"C\" F10");
+  g::ActionCode = 0;
+  MESSAGES();
+  EXPECT_EQ(messages().at(0).REMIT.str(), "ABC");
 }
 
 TEST_F(SingleRecordFormTest, ThePrinterRecordChangedByBothStations) {
