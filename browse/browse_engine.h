@@ -118,7 +118,10 @@ class Run {
   void stepForward();
   void stepBack();
   void refind();
-  void refreshEnds();
+  // Which end of the key the page was just read from: that end's record is its row, and a
+  // page that is not full holds both ends.
+  enum class PageFrom : uint8_t { Elsewhere, Start, End };
+  void refreshEnds(PageFrom from = PageFrom::Elsewhere);
   void skipBack(int n);
   void positionStart();
   void positionEnd();

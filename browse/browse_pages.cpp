@@ -258,7 +258,7 @@ void Run::firstPage() {
     if (!fillNext()) break;
   selected_ = 1;
   showPage();
-  refreshEnds();
+  refreshEnds(PageFrom::Start);
 }
 
 void Run::lastPage() {
@@ -272,7 +272,7 @@ void Run::lastPage() {
   }
   selected_ = clampedRow(keep);
   showPage();
-  refreshEnds();
+  refreshEnds(PageFrom::End);
 }
 
 void Run::nextPage() {
@@ -373,19 +373,31 @@ void Run::refreshRow() {
 
 // The first and last records for the scroll marks, and the record count they go with. The
 // last record read and the record buffer are as they were afterwards.
-void Run::refreshEnds() {
+void Run::refreshEnds(PageFrom from) {
   if (!t_.scrollMarks) return;
   ++counters_.endLookups;
   const int32_t remembered = file_.pointer();
   const auto* record = static_cast<const char*>(file_.record());
   const std::string buffer(record, file_.layout().recordSize);
 
+  // A page just read from an end starts (or ends) with that end's record, and one that is not
+  // full holds the other end too: those are not looked up again.
+  const size_t rows = page_.count();
+  const bool whole = from != PageFrom::Elsewhere && rows > 0 && rows < static_cast<size_t>(t_.pageSize);
   firstRec_ = -1;
-  positionStart();
-  if (readNext()) firstRec_ = file_.pointer();
+  if (rows > 0 && (from == PageFrom::Start || whole)) {
+    firstRec_ = page_.at(1)->recordNumber;
+  } else {
+    positionStart();
+    if (readNext()) firstRec_ = file_.pointer();
+  }
   lastRec_ = -1;
-  positionEnd();
-  if (readPrevious()) lastRec_ = file_.pointer();
+  if (rows > 0 && (from == PageFrom::End || whole)) {
+    lastRec_ = page_.at(rows)->recordNumber;
+  } else {
+    positionEnd();
+    if (readPrevious()) lastRec_ = file_.pointer();
+  }
   ++counters_.countQueries;
   endsCount_ = file_.records();
 

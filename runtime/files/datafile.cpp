@@ -123,6 +123,17 @@ struct DataFile::Impl {
 
   // Records read into the buffers (next, previous, get) since the DataFile was made.
   int64_t recordsRead = 0;
+  // The page cache size of this file's own connection, in KiB, as last set (0: unknown), so
+  // that a table entered again does not set it anew.
+  int64_t cacheKib = 0;
+
+  // Sets the page cache of the file's schema; on its own connection only when it changes.
+  void setCacheKib(int64_t kib) {
+    const bool ownConnection = schema == "main";
+    if (ownConnection && kib == cacheKib) return;
+    sql::exec(db, ("PRAGMA " + sql::quoted(schema) + ".cache_size = -" + std::to_string(kib)).c_str());
+    cacheKib = ownConnection ? kib : 0;
+  }
 
   Impl(const FileLayout& l, void* rec, char* m) : layout(l), record(static_cast<uint8_t*>(rec)), memo(m) {}
 
@@ -863,6 +874,7 @@ struct DataFile::Impl {
     // A page cache of up to 16 MiB (taken only as pages are used) keeps a batch run's pages
     // in memory between its group commits.
     sql::exec(own, "PRAGMA cache_size = -16384");
+    cacheKib = 16384;
     rc = sql::exec(own, "PRAGMA synchronous = FULL");
     return rc == SQLITE_OK || sqlFail(rc);
   }
@@ -1545,7 +1557,7 @@ void DataFile::bufferKey(int key, double factor) {
   }
   int64_t kib = static_cast<int64_t>(static_cast<double>(bytes) * (factor > 0 ? factor : 0) / 1024.0);
   kib = kib < 16384 ? 16384 : kib > 65536 ? 65536 : kib;
-  sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -" + std::to_string(kib)).c_str());
+  d.setCacheKib(kib);
   clearError();
 }
 
@@ -1553,7 +1565,7 @@ void DataFile::unbufferKey(int key) {
   Impl& d = *impl_;
   if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
-  sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -16384").c_str());
+  d.setCacheKib(16384);
   clearError();
 }
 
