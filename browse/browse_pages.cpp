@@ -254,6 +254,7 @@ void Run::firstPage() {
   clearArea();
   page_.free();
   positionStart();
+  file_.expectReads(t_.pageSize + 1);  // the page, and the read that finds where it ends
   for (int i = 0; i < t_.pageSize; ++i)
     if (!fillNext()) break;
   selected_ = 1;
@@ -266,6 +267,7 @@ void Run::lastPage() {
   clearArea();
   page_.free();
   positionEnd();
+  file_.expectReads(t_.pageSize + 1);
   for (int i = 0; i < t_.pageSize; ++i) {
     if (keyWaiting()) return;
     if (!fillPrevious()) break;
@@ -277,6 +279,7 @@ void Run::lastPage() {
 
 void Run::nextPage() {
   const size_t start = page_.count();
+  file_.expectReads(t_.pageSize + 1);
   for (int i = 0; i < t_.pageSize; ++i) {
     if (keyWaiting()) return;
     if (!fillNext()) {
@@ -292,6 +295,7 @@ void Run::nextPage() {
 }
 
 void Run::previousPage() {
+  file_.expectReads(t_.pageSize + 1);
   for (int i = 0; i < t_.pageSize; ++i) {
     if (!fillPrevious()) {
       selected_ = 1;

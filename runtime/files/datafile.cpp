@@ -478,6 +478,7 @@ struct DataFile::Impl {
   bool aheadForward = true;
   uint32_t aheadVersion = 0;
   int streak = 0;
+  int expected = 0;  // expectReads: the size of the next fetch, at least
 
   void dropAhead() {
     ahead.clear();
@@ -540,7 +541,9 @@ struct DataFile::Impl {
       // cannot be read leaves nothing to compare with: the batch is kept for this read only.
       uint32_t v = 0;
       const bool versioned = mode == Mode::Exclusive || changeCounter(v);
-      const int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      if (versioned && expected > batch) batch = std::min(expected, 256);
+      expected = 0;
       if (!fetch(forward, batch, ahead)) {
         dropAhead();
         return false;
@@ -1201,6 +1204,11 @@ void DataFile::skip(int32_t n) {
       break;
     }
   }
+  clearError();
+}
+
+void DataFile::expectReads(int n) {
+  impl_->expected = n < 0 ? 0 : n;
   clearError();
 }
 

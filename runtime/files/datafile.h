@@ -138,6 +138,10 @@ class DataFile {
   bool eof();                                    // no record after the position
   bool bof();                                    // no record before the position
   void skip(int32_t n);                          // moves n records (back when negative), stops at an end
+  // A hint for the run of reads that fills a page: the next read that fetches ahead fetches at
+  // least `n` records (at most 256) in one statement, instead of growing from one. Kept until
+  // that read; it changes what is fetched at once, never what the reads give.
+  void expectReads(int n);
 
   // --- Reading ---
   // A get is a read: it fills the buffers, sets pointer() and puts the position of the
