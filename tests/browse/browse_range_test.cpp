@@ -116,6 +116,8 @@ TEST_F(RangeTest, AReFoundEntryComesBackOnTheTargetRowWithinTheRange) {
   runTable(table());
   EXPECT_EQ(lastPass().rows, entriesOfA(3, 21));
   EXPECT_EQ(lastPass().selected, 3);
+  // The selected entry, the re-found one and three before it, the page, the two ends.
+  EXPECT_LE(spent(passes_.size() - 2).reads, 1 + 1 + 3 + 20 + 3) << "never the other clients' entries";
 }
 
 TEST_F(RangeTest, AnEntryGivenToAnotherClientLeavesThePage) {

@@ -145,6 +145,28 @@ TEST_F(ArchiveBrowseTest, TheClientListCellForCell) {
   EXPECT_EQ(rt::screen().dump(), before.dump()) << "the screen as it was afterwards";
 }
 
+TEST_F(ArchiveBrowseTest, TheLocatorFindsAClientByCode) {
+  for (const char* code : {"ACME", "BETA", "CORP", "DELTA", "ECHO"}) addClient(code, code);
+  // Letter case does not count in the code key; a code past the last lands on the last.
+  struct Case {
+    const char* typed;
+    const char* onBar;
+  } cases[] = {{"\"be\"", "BETA  "}, {"\"d\"", "DELTA "}, {"\"ZZ\"", "ECHO  "}, {"\"c\" Backspace", "ACME  "}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    browse::Table t = browse::viewArchsTable(nullptr);
+    std::string onBar;
+    browse::setPassObserver([&](const browse::Run& run) {
+      const rt::Screen& s = rt::screen();
+      const int row = run.table().areaRow + run.selectedRow() - 1;
+      onBar = text(s, t.layout.screenRow() - 1 + row, t.layout.screenCol() - 1 + 3, 6);
+    });
+    keys(std::string(c.typed) + " Ctrl-Esc");
+    VIEW_ARCHS();
+    EXPECT_EQ(onBar, c.onBar);
+  }
+}
+
 TEST_F(ArchiveBrowseTest, TheArchiveCellForCell) {
   addClient("ACME", "Acme Anvils");
   addArc("ACME", day(1, 15), "WEB", "A job description that runs on past the forty-fifth column of it",
