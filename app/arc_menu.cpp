@@ -1,5 +1,6 @@
 #include "app/arc_menu.h"
 
+#include "browse/view_archs.h"
 #include "reports/print_arch.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
@@ -11,9 +12,9 @@ constexpr uint8_t Frame = 0x70;      // black on light grey
 constexpr uint8_t Title = 0x0E;      // yellow on black
 constexpr uint8_t DarkGrey = 0x08;   // the bottom frame line, like the shadow
 
-// One row per item. The archive browse is not part of the program yet: it runs nothing.
+// One row per item.
 const std::array<shell::MenuEntry, 2> Items = {{
-    {"View / Edit Archives", 3, 5, nullptr},
+    {"View / Edit Archives", 3, 5, VIEW_ARCHS},
     {"Print Archives", 4, 8, PRINT_ARCH},
 }};
 

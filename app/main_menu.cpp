@@ -5,6 +5,8 @@
 #include "browse/lu_status.h"
 #include "browse/project_lists.h"
 #include "browse/view_all.h"
+#include "forms/messages_form.h"
+#include "forms/print_codes.h"
 #include "process/mark_print.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
@@ -25,9 +27,9 @@ const std::array<shell::MenuEntry, 12> Items = {{
     {"Delete A Project", 7, 12, DELETE_PRJ},
     {"Mark Entries As Printed", 8, 9, MARK_PRINT},
     {"Maintain Status File", 9, 10, LU_STATUS},
-    {"Messages", 10, 16, nullptr},
+    {"Messages", 10, 16, MESSAGES},
     {"Roll Up Menu", 11, 14, runRollUp},
-    {"Printer Setup", 12, 14, nullptr},
+    {"Printer Setup", 12, 14, PRINT_CODES},
     {"Tag Entries To Reprint", 13, 9, nullptr},
     {"View/Edit All Log Entries", 14, 8, VIEW_ALL},
 }};

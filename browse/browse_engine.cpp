@@ -120,6 +120,7 @@ void Run::entry() {
   // The key that opened the table (Enter on a menu, say) must not act on its first field.
   rt::setKeyCode(rt::key::None);
   if (t_.onEntry) t_.onEntry();
+  takeRange();
   if (lookupMode()) {
     target_ = file_.pointer();
     if (target_ == 0) {

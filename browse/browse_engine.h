@@ -118,8 +118,15 @@ class Run {
   void stepForward();
   void stepBack();
   void refind();
-  void refreshEnds();
+  // Which end of the key the page was just read from: that end's record is its row, and a
+  // page that is not full holds both ends.
+  enum class PageFrom : uint8_t { Elsewhere, Start, End };
+  void refreshEnds(PageFrom from = PageFrom::Elsewhere);
   void skipBack(int n);
+  void positionStart();
+  void positionEnd();
+  void takeRange();
+  bool inRange() const;
   PageEntry entryFromBuffer();
   void putKeyValue(const PageEntry& e);
   void paintRow(int row, const PageEntry& e);
@@ -152,6 +159,7 @@ class Run {
   bool tableReached_ = false;  // the table field has been accepted once
   bool picked_ = false;
   std::string savedRecord_;
+  std::string rangeValue_;  // the range's key components, as `range.set` gives them
   int lastKey_ = 0;
   int field_ = 0;
   Counters counters_;

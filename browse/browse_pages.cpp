@@ -3,6 +3,7 @@
 // readNext, readPrevious or getSelected, which count it (Counters).
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cstring>
 
 #include "browse/browse_engine.h"
@@ -58,6 +59,7 @@ bool Run::readNext() {
       return false;
     }
     ++counters_.reads;
+    if (!inRange()) return false;  // past the range's end: nothing more to read this way
     if (!t_.filter || t_.filter()) return true;
   }
 }
@@ -74,14 +76,88 @@ bool Run::readPrevious() {
       return false;
     }
     ++counters_.reads;
+    if (!inRange()) return false;  // past the range's end: nothing more to read this way
     if (!t_.filter || t_.filter()) return true;
   }
 }
 
 void Run::skipBack(int n) {
+  if (!rangeValue_.empty()) {
+    // A skip would leave the range at its start; reading back stops there, and the next read
+    // forward starts from the record read last (or from the range's first record).
+    for (int i = 0; i < n; ++i)
+      if (!readPrevious()) break;
+    return;
+  }
   file_.skip(-n);
   counters_.skipped += n;
   if (rt::errorCode() == rt::err::RecordNotAvailable) rt::clearError();
+}
+
+// The key components of the range, as `range.set` gives them; the record buffer is left as
+// it was. Empty when the table has no range.
+void Run::takeRange() {
+  rangeValue_.clear();
+  if (t_.range.components <= 0 || !t_.range.set) return;
+  auto* record = static_cast<char*>(file_.record());
+  const std::string kept(record, file_.layout().recordSize);
+  t_.range.set();
+  const rt::KeyDesc& k = keyOf(file_, t_.key);
+  for (int i = 0; i < std::min<int>(t_.range.components, k.componentCount); ++i) {
+    const rt::FieldDesc& f = file_.layout().fields[k.components[i]];
+    rangeValue_.append(record + f.offset, f.size);
+  }
+  std::memcpy(record, kept.data(), kept.size());
+}
+
+// Whether the record in the buffer lies in the range (always, without one).
+bool Run::inRange() const {
+  if (rangeValue_.empty()) return true;
+  const auto* record = static_cast<const unsigned char*>(file_.record());
+  const rt::KeyDesc& k = keyOf(file_, t_.key);
+  const bool noCase = (k.attributes & rt::keyattr::NoCase) != 0;
+  size_t at = 0;
+  for (int i = 0; i < k.componentCount && at < rangeValue_.size(); ++i) {
+    const rt::FieldDesc& f = file_.layout().fields[k.components[i]];
+    const bool foldCase = noCase && f.type == rt::VarType::String;
+    for (size_t b = 0; b < f.size; ++b) {
+      unsigned char x = record[f.offset + b];
+      unsigned char y = static_cast<unsigned char>(rangeValue_[at + b]);
+      if (foldCase) {
+        x = static_cast<unsigned char>(std::toupper(x));
+        y = static_cast<unsigned char>(std::toupper(y));
+      }
+      if (x != y) return false;
+    }
+    at += f.size;
+  }
+  return true;
+}
+
+// Before the first record of the table's order: the key's start, or the range's.
+void Run::positionStart() {
+  file_.clear(rt::Fill::Lowest);
+  if (rangeValue_.empty()) {
+    file_.setKey(t_.key);
+    return;
+  }
+  PageEntry range;
+  range.keyValue = rangeValue_;
+  putKeyValue(range);
+  file_.setKeyAtBuffer(t_.key);
+}
+
+// After the last record of the table's order: the key's end, or the range's.
+void Run::positionEnd() {
+  file_.clear(rt::Fill::Highest);
+  if (rangeValue_.empty()) {
+    file_.setKeyEnd(t_.key);
+    return;
+  }
+  PageEntry range;
+  range.keyValue = rangeValue_;
+  putKeyValue(range);
+  file_.setKeyAtBuffer(t_.key);
 }
 
 PageEntry Run::entryFromBuffer() {
@@ -177,32 +253,33 @@ bool Run::showPage() {
 void Run::firstPage() {
   clearArea();
   page_.free();
-  file_.clear(rt::Fill::Lowest);
-  file_.setKey(t_.key);
+  positionStart();
+  file_.expectReads(t_.pageSize + 1);  // the page, and the read that finds where it ends
   for (int i = 0; i < t_.pageSize; ++i)
     if (!fillNext()) break;
   selected_ = 1;
   showPage();
-  refreshEnds();
+  refreshEnds(PageFrom::Start);
 }
 
 void Run::lastPage() {
   const int keep = selected_;
   clearArea();
   page_.free();
-  file_.clear(rt::Fill::Highest);
-  file_.setKeyEnd(t_.key);
+  positionEnd();
+  file_.expectReads(t_.pageSize + 1);
   for (int i = 0; i < t_.pageSize; ++i) {
     if (keyWaiting()) return;
     if (!fillPrevious()) break;
   }
   selected_ = clampedRow(keep);
   showPage();
-  refreshEnds();
+  refreshEnds(PageFrom::End);
 }
 
 void Run::nextPage() {
   const size_t start = page_.count();
+  file_.expectReads(t_.pageSize + 1);
   for (int i = 0; i < t_.pageSize; ++i) {
     if (keyWaiting()) return;
     if (!fillNext()) {
@@ -218,6 +295,7 @@ void Run::nextPage() {
 }
 
 void Run::previousPage() {
+  file_.expectReads(t_.pageSize + 1);
   for (int i = 0; i < t_.pageSize; ++i) {
     if (!fillPrevious()) {
       selected_ = 1;
@@ -232,7 +310,7 @@ void Run::previousPage() {
 void Run::stepForward() {
   const PageEntry* e = page_.at(page_.count());
   if (e == nullptr) {
-    file_.setKey(t_.key);
+    positionStart();
     return;
   }
   putKeyValue(*e);
@@ -244,7 +322,7 @@ void Run::stepBack() {
   const PageEntry* e = page_.at(1);
   if (e == nullptr) {
     CHKERR("browse: page top");
-    file_.setKeyEnd(t_.key);
+    positionEnd();
     return;
   }
   putKeyValue(*e);
@@ -254,12 +332,19 @@ void Run::stepBack() {
 // Shows the page with the target record (or the first one at the buffer's key value) on the
 // target row, or higher when fewer records come before it.
 void Run::refind() {
+  if (!rangeValue_.empty()) {
+    // A record written out of the range (an entry given to another client) is looked for at
+    // its place in the range: the page shows what follows it there.
+    PageEntry range;
+    range.keyValue = rangeValue_;
+    putKeyValue(range);
+  }
   file_.setKeyAt(t_.key, target_);
   if (readNext()) {
     if (target_ == 0) target_ = file_.pointer();
     skipBack(t_.targetRow);
   } else {
-    file_.setKeyEnd(t_.key);  // nothing at or after it: the page comes from the end
+    positionEnd();  // nothing at or after it: the page comes from the end
   }
   page_.free();
   nextPage();
@@ -292,21 +377,31 @@ void Run::refreshRow() {
 
 // The first and last records for the scroll marks, and the record count they go with. The
 // last record read and the record buffer are as they were afterwards.
-void Run::refreshEnds() {
+void Run::refreshEnds(PageFrom from) {
   if (!t_.scrollMarks) return;
   ++counters_.endLookups;
   const int32_t remembered = file_.pointer();
   const auto* record = static_cast<const char*>(file_.record());
   const std::string buffer(record, file_.layout().recordSize);
 
+  // A page just read from an end starts (or ends) with that end's record, and one that is not
+  // full holds the other end too: those are not looked up again.
+  const size_t rows = page_.count();
+  const bool whole = from != PageFrom::Elsewhere && rows > 0 && rows < static_cast<size_t>(t_.pageSize);
   firstRec_ = -1;
-  file_.clear(rt::Fill::Lowest);
-  file_.setKey(t_.key);
-  if (readNext()) firstRec_ = file_.pointer();
+  if (rows > 0 && (from == PageFrom::Start || whole)) {
+    firstRec_ = page_.at(1)->recordNumber;
+  } else {
+    positionStart();
+    if (readNext()) firstRec_ = file_.pointer();
+  }
   lastRec_ = -1;
-  file_.clear(rt::Fill::Highest);
-  file_.setKeyEnd(t_.key);
-  if (readPrevious()) lastRec_ = file_.pointer();
+  if (rows > 0 && (from == PageFrom::End || whole)) {
+    lastRec_ = page_.at(rows)->recordNumber;
+  } else {
+    positionEnd();
+    if (readPrevious()) lastRec_ = file_.pointer();
+  }
   ++counters_.countQueries;
   endsCount_ = file_.records();
 

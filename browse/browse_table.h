@@ -79,12 +79,24 @@ struct HotKey {
   bool beforeLocator = false;
 };
 
+// A range of the key: the records whose first `components` key components equal the values
+// `set` puts into the record buffer (one client's entries, on a key that starts with the
+// client). The table positions at the range's ends and stops reading where it ends, so a page
+// reads in proportion to the page, however many records lie outside the range. String
+// components compare as the key does (without case on a case-insensitive key).
+struct KeyRange {
+  int components = 0;  // 0: the whole key
+  Procedure set;       // puts the range's values into the key fields of the record buffer
+};
+
 struct Table {
   // --- File ---
   rt::DataFile* file = nullptr;
   int key = 0;  // the key whose order the table shows
   // Only records for which this answers true are shown (one client's archive).
   RecordFilter filter;
+  // Only records in this range of the key are read (the filter still applies within it).
+  KeyRange range;
 
   // --- Window --- size, place, colour, help name, frames and texts (layout.h); the
   // default is a blank full screen, white on blue.

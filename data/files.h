@@ -44,6 +44,7 @@ constexpr rt::Key TF_PTRKEY{1}, TF_VALKEY{2};
 constexpr rt::Key LOG_LOG_KEY{1}, LOG_CLIENT_KEY{2}, LOG_PROJEXT_KEY{3}, LOG_ALL_KEY{4};
 constexpr rt::Key PRJ_PRJ_KEY{1};
 constexpr rt::Key ARC_LOG_KEY{1}, ARC_CLIENT_KEY{2}, ARC_PROJEXT_KEY{3};
+constexpr rt::Key ARC_CLIDATE_KEY{4};  // the program's own key (layouts.cpp), not in the header
 constexpr rt::Key STA_K1{1};
 constexpr rt::Key CLI_CODE_KEY{1}, CLI_CALLBACK_KEY{2};
 constexpr rt::Key TER_TER_KEY{1};

@@ -126,7 +126,11 @@ constexpr std::array kArchiveKeys = {
     rt::KeyDesc{"ARC:LOG_KEY", kDupNoCase, 1, {2, 0, 0, 0}},
     rt::KeyDesc{"ARC:CLIENT_KEY", kDupNoCase, 3, {1, 2, 0, 0}},
     // Same name as LOG:PROJEXT_KEY, other components: date, project, client.
-    rt::KeyDesc{"ARC:PROJEXT_KEY", kDupNoCase, 3, {2, 0, 1, 0}}};
+    rt::KeyDesc{"ARC:PROJEXT_KEY", kDupNoCase, 3, {2, 0, 1, 0}},
+    // The archive browse's own key: one client's entries in date order, ties in record-number
+    // order, as ARC:LOG_KEY orders them (ARC:CLIENT_KEY puts the project before the number).
+    // Not in the shared header.
+    rt::KeyDesc{"ARC:CLIDATE_KEY", kDupNoCase, 2, {1, 2, 0, 0}, true}};
 
 // --- STATUS.DAT ---
 constexpr std::array kStatusFields = {FIELD(StatusRecord, "STA", STATUS)};

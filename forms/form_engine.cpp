@@ -151,9 +151,13 @@ void FormRun::run() {
 
 void FormRun::enter() {
   // A single-record form reads its record itself; an empty file leaves the buffer as it was.
-  if (settings_.readFirstOnEntry) {
+  if (settings_.readFirstOnEntry || settings_.singleRecord) {
     file_.setPhysical();
     file_.next();
+    // A single-record file without its record starts the operator on a blank one. (Whether
+    // the file really is empty is asked again under the hold of the save.)
+    noRecord_ = settings_.singleRecord && rt::errorCode() != rt::err::None;
+    if (noRecord_) file_.clear();
   }
   rt::screen().hideCursor();
   // The key that called the form (Enter, Ctrl-Enter, Ins, Del on a table) has been dealt
@@ -165,7 +169,7 @@ void FormRun::enter() {
   CHKERR();
   writeMode_ = g::ActionCode;
   fields_.display();
-  recordNumber_ = writeMode_ == g::action::Add ? 0 : file_.pointer();
+  recordNumber_ = writeMode_ == g::action::Add || noRecord_ ? 0 : file_.pointer();
   if (settings_.onEntry) settings_.onEntry(*this);
 }
 
@@ -375,6 +379,18 @@ void FormRun::save() {
     return;
   }
   const int16_t action = g::ActionCode;
+  if (settings_.singleRecord && action != g::action::Delete && action != g::action::Show) {
+    if (!saveSingleRecord()) {
+      backToTurns();
+      return;
+    }
+    finishSave();
+    return;
+  }
+  if (settings_.singleRecord && action == g::action::Delete && noRecord_) {
+    leaveDone();  // nothing to delete
+    return;
+  }
   if (action == g::action::Change || action == g::action::Delete) {
     switch (checkOtherStations()) {
       case Check::Write:
@@ -442,18 +458,77 @@ FormRun::Check FormRun::checkOtherStations() {
     return Check::NewTurn;
   }
   if (store_.buffersDiffer(settings_.compareMemo)) {
-    refuse(FirstData, ChangedByAnother);
-    store_.takeBuffers();
-    release();
-    fields_.display();
-    store_.put(1);  // the other station's version is the baseline from now on
-    CHKERR();
-    store_.remove(2);
-    CHKERR();
+    showOtherStationsVersion();
     return Check::NewTurn;
   }
   restoreOperatorVersion();
   return Check::Write;
+}
+
+// The record just read under the hold is another station's version: it is shown and becomes
+// the baseline, the hold ends, and the operator's version is dropped.
+void FormRun::showOtherStationsVersion() {
+  refuse(FirstData, ChangedByAnother);
+  store_.takeBuffers();
+  release();
+  fields_.display();
+  store_.put(1);  // the other station's version is the baseline from now on
+  CHKERR();
+  store_.remove(2);
+  CHKERR();
+}
+
+// The save of a single-record file, under one hold from the read to the write, so that two
+// stations saving at once cannot both add. True when written (nothing held); false for a new
+// turn, the reason shown.
+bool FormRun::saveSingleRecord() {
+  store_.takeBuffers();
+  store_.insert(2);
+  CHKERR();
+  store_.get(1);
+  CHKERR();
+
+  file_.hold();
+  if (rt::errorCode() != rt::err::None) {
+    reportAndRetry();
+    restoreOperatorVersion();
+    return false;
+  }
+  held_ = true;
+  file_.setPhysical();
+  file_.next();
+  const int code = rt::errorCode();
+  if (code == rt::err::None) {
+    // A record the form did not find on entry is another station's new one; with the change
+    // check the record must still be the one the form read.
+    const bool check = g::ActionCode == g::action::Change;
+    if (noRecord_ || (check && store_.buffersDiffer(settings_.compareMemo))) {
+      recordNumber_ = file_.pointer();
+      noRecord_ = false;
+      showOtherStationsVersion();
+      return false;
+    }
+    restoreOperatorVersion();
+    file_.put();
+    if (rt::errorCode() == rt::err::None) held_ = false;
+  } else if (code == rt::err::RecordNotAvailable) {
+    restoreOperatorVersion();
+    file_.add();
+  } else {
+    reportAndRetry();
+    release();
+    restoreOperatorVersion();
+    return false;
+  }
+  if (rt::errorCode() != rt::err::None) {
+    reportAndRetry();
+    if (held_) release();
+    return false;
+  }
+  if (held_) release();  // an add leaves the hold standing
+  noRecord_ = false;
+  recordNumber_ = file_.pointer();
+  return true;
 }
 
 void FormRun::restoreOperatorVersion() {
@@ -515,7 +590,7 @@ void FormRun::finishSave() {
   changed_ = false;
   if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
   if (settings_.afterSave) settings_.afterSave(*this);
-  if (settings_.alwaysRewrite) {
+  if (settings_.alwaysRewrite && !noRecord_) {  // (a shown empty file has nothing to rewrite)
     file_.put();
     CHKERR();
   }

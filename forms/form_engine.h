@@ -73,6 +73,8 @@ class FormRun {
   void releaseKeepingError();
   void save();
   Check checkOtherStations();
+  bool saveSingleRecord();
+  void showOtherStationsVersion();
   void restoreOperatorVersion();
   void writeByMode();
   void reportAndRetry();
@@ -97,6 +99,7 @@ class FormRun {
   bool selected_ = false;     // a field was selected while handling this turn
   int selectedField_ = 0;     // the field selected last
   bool keepMessage_ = false;  // a ReturnChanged save keeps the form message
+  bool noRecord_ = false;     // a single-record file had no record when the form read it
 };
 
 }  // namespace forms

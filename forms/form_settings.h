@@ -92,6 +92,13 @@ struct FormSettings {
   bool compareMemo = false;
   // Entry first reads the file's first record in physical order (single-record files).
   bool readFirstOnEntry = false;
+  // The file holds one record (read on entry as readFirstOnEntry does). A file without it
+  // gives a blank record to fill in; every save that is not a delete writes under a hold, to
+  // the record the file has then (after the change check when the action code asks for one)
+  // or, while the file still has none, as its one record. A record that another station
+  // added after the form found none is shown as another station's change. No path leaves
+  // two records.
+  bool singleRecord = false;
   // ReturnChanged saves rewrite the record once more after afterSave.
   bool alwaysRewrite = false;
   SaveEnd saveEnd = SaveEnd::Leave;

@@ -123,6 +123,17 @@ struct DataFile::Impl {
 
   // Records read into the buffers (next, previous, get) since the DataFile was made.
   int64_t recordsRead = 0;
+  // The page cache size of this file's own connection, in KiB, as last set (0: unknown), so
+  // that a table entered again does not set it anew.
+  int64_t cacheKib = 0;
+
+  // Sets the page cache of the file's schema; on its own connection only when it changes.
+  void setCacheKib(int64_t kib) {
+    const bool ownConnection = schema == "main";
+    if (ownConnection && kib == cacheKib) return;
+    sql::exec(db, ("PRAGMA " + sql::quoted(schema) + ".cache_size = -" + std::to_string(kib)).c_str());
+    cacheKib = ownConnection ? kib : 0;
+  }
 
   Impl(const FileLayout& l, void* rec, char* m) : layout(l), record(static_cast<uint8_t*>(rec)), memo(m) {}
 
@@ -467,6 +478,7 @@ struct DataFile::Impl {
   bool aheadForward = true;
   uint32_t aheadVersion = 0;
   int streak = 0;
+  int expected = 0;  // expectReads: the size of the next fetch, at least
 
   void dropAhead() {
     ahead.clear();
@@ -529,7 +541,9 @@ struct DataFile::Impl {
       // cannot be read leaves nothing to compare with: the batch is kept for this read only.
       uint32_t v = 0;
       const bool versioned = mode == Mode::Exclusive || changeCounter(v);
-      const int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      if (versioned && expected > batch) batch = std::min(expected, 256);
+      expected = 0;
       if (!fetch(forward, batch, ahead)) {
         dropAhead();
         return false;
@@ -863,6 +877,7 @@ struct DataFile::Impl {
     // A page cache of up to 16 MiB (taken only as pages are used) keeps a batch run's pages
     // in memory between its group commits.
     sql::exec(own, "PRAGMA cache_size = -16384");
+    cacheKib = 16384;
     rc = sql::exec(own, "PRAGMA synchronous = FULL");
     return rc == SQLITE_OK || sqlFail(rc);
   }
@@ -1189,6 +1204,11 @@ void DataFile::skip(int32_t n) {
       break;
     }
   }
+  clearError();
+}
+
+void DataFile::expectReads(int n) {
+  impl_->expected = n < 0 ? 0 : n;
   clearError();
 }
 
@@ -1545,7 +1565,7 @@ void DataFile::bufferKey(int key, double factor) {
   }
   int64_t kib = static_cast<int64_t>(static_cast<double>(bytes) * (factor > 0 ? factor : 0) / 1024.0);
   kib = kib < 16384 ? 16384 : kib > 65536 ? 65536 : kib;
-  sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -" + std::to_string(kib)).c_str());
+  d.setCacheKib(kib);
   clearError();
 }
 
@@ -1553,7 +1573,7 @@ void DataFile::unbufferKey(int key) {
   Impl& d = *impl_;
   if (!d.enter()) return;
   if (!d.validKey(key)) { d.badKey(key); return; }
-  sql::exec(d.db, ("PRAGMA " + sql::quoted(d.schema) + ".cache_size = -16384").c_str());
+  d.setCacheKib(16384);
   clearError();
 }
 

@@ -45,6 +45,11 @@ struct KeyDesc {
   uint8_t attributes;        // keyattr bits
   uint8_t componentCount;
   uint8_t components[4];     // indexes into the layout's fields
+  // A key this program keeps for its own reading, beside the keys of the shared layout: it is
+  // not written in the file's header (which the system's other programs read), and a file
+  // made without it has its keys rebuilt at open (46). Local keys come after the others, so
+  // the numbers of the shared keys do not move.
+  bool local = false;
 };
 
 struct FileLayout {
@@ -133,6 +138,10 @@ class DataFile {
   bool eof();                                    // no record after the position
   bool bof();                                    // no record before the position
   void skip(int32_t n);                          // moves n records (back when negative), stops at an end
+  // A hint for the run of reads that fills a page: the next read that fetches ahead fetches at
+  // least `n` records (at most 256) in one statement, instead of growing from one. Kept until
+  // that read; it changes what is fetched at once, never what the reads give.
+  void expectReads(int n);
 
   // --- Reading ---
   // A get is a read: it fills the buffers, sets pointer() and puts the position of the

@@ -59,6 +59,14 @@ int tildeKey(long n, bool ctrl) {
   }
 }
 
+// The key of a typed character's code page 437 byte: the character, a control byte's own
+// key when the glyph of one was typed, or 0 (no key) for a character the code page lacks.
+int characterKey(int byte) {
+  if (key::isCharacter(byte)) return byte;
+  if (byte >= 1 && byte <= 31) return key::controlChar(byte);
+  return 0;
+}
+
 }  // namespace
 
 int modifiedKey(long codepoint, long modifiers) {
@@ -82,7 +90,7 @@ int modifiedKey(long codepoint, long modifiers) {
   // The private-use plane carries the kitty protocol's own keys (Caps Lock, keypad, media).
   if (codepoint >= 0xE000 && codepoint <= 0xF8FF) return 0;
   const int byte = unicodeToCp437(static_cast<char32_t>(codepoint));
-  return key::isCharacter(byte) ? byte : 0;
+  return characterKey(byte);
 }
 
 void KeyDecoder::feed(std::string_view bytes) {
@@ -99,8 +107,8 @@ void KeyDecoder::feed(uint8_t byte) {
           state_ = State::Ground;
           const char32_t c = utf8Char_;
           if (c >= utf8Min_ && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF)) {
-            const int cp437 = unicodeToCp437(c);
-            if (key::isCharacter(cp437)) emit(cp437);
+            const int code = characterKey(unicodeToCp437(c));
+            if (code != 0) emit(code);
           }
         }
       } else {

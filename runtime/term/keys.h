@@ -51,8 +51,16 @@ constexpr int F10 = fn(10);
 
 constexpr bool isCharacter(int code) { return code >= FirstChar && code <= LastChar; }
 
+// A control byte (1 to 31) typed as its code page 437 glyph (â for ESC, â¼ for SI): a key of its
+// own, 3072 + the byte, so that only a field that takes control bytes stores it (printer
+// codes); every other field and screen leaves it alone.
+constexpr int ControlCharBase = 3072;
+constexpr int controlChar(int byte) { return ControlCharBase + byte; }
+constexpr bool isControlChar(int code) { return code > ControlCharBase && code < ControlCharBase + 32; }
+
 static_assert(CtrlC == 579 && ctrl('M') == 589 && ctrl('u') == 597);
 static_assert(alt('F') == 1094 && alt('t') == 1108 && alt('U') == 1109);
 static_assert(F1 == 2049 && F2 == 2050 && F10 == 2058);
+static_assert(controlChar(0x1B) == 3099 && !isControlChar(ControlCharBase) && isControlChar(controlChar(31)));
 
 }  // namespace rt::key

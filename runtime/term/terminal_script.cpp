@@ -79,6 +79,11 @@ bool appendText(std::string_view text, std::vector<int>& keys, std::string& erro
       return false;
     }
     int byte = unicodeToCp437(c);
+    // A control byte's glyph types that byte's own key, as on the real terminal.
+    if (byte >= 1 && byte < key::FirstChar) {
+      keys.push_back(key::controlChar(byte));
+      continue;
+    }
     if (byte < key::FirstChar || byte > key::LastChar) {
       error = "character U+" + std::to_string(static_cast<unsigned long>(c)) +
               " cannot be typed (no code page 437 character key)";

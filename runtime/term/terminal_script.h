@@ -17,7 +17,8 @@ namespace rt {
 //   key names   Esc Enter Tab Shift-Tab Backspace Space Ins Del Home End Up Down Left Right
 //               PgUp PgDn Ctrl-PgUp Ctrl-PgDn Ctrl-Esc Ctrl-Enter F1..F10 Ctrl-A..Ctrl-Z
 //               Alt-A..Alt-Z Key260 (the spare Esc key), #<code> for any code (case ignored)
-//   "text"      typed character by character (UTF-8, mapped to code page 437; \" and \\)
+//   "text"      typed character by character (UTF-8, mapped to code page 437, a control
+//               byte's glyph to that byte's own key; \" and \\)
 //   Pause       no key is waiting right now: readKey(0) or a read with a time-out answers 0
 //               once (a time-out tick for the idle procedure); a read without limit skips it
 // When the script is used up every read that would wait answers Ctrl-Esc, so any screen can

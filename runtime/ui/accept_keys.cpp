@@ -13,6 +13,16 @@
 namespace rt {
 namespace {
 
+// The byte a key types into a field of this picture, 0 for none: a character, or in a field
+// that takes control bytes a control byte typed as its glyph or as Ctrl and a letter.
+int typedByte(const Picture& picture, int code) {
+  if (key::isCharacter(code)) return code;
+  if (!picture.takesControlBytes()) return 0;
+  if (key::isControlChar(code)) return code - key::ControlCharBase;
+  if (code >= key::ctrl('A') && code <= key::ctrl('Z')) return code - key::ctrl('A') + 1;
+  return 0;
+}
+
 KeyStep entryKey(Fields::State& s, InputField& f, int code) {
   const int width = f.picture().width();
   std::string& text = f.text;
@@ -57,8 +67,9 @@ KeyStep entryKey(Fields::State& s, InputField& f, int code) {
       s.insertMode = !s.insertMode;
       return KeyStep::Stay;  // neither a move nor an edit: the first character still replaces
     default: {
-      if (!key::isCharacter(code)) return KeyStep::Stay;
-      const char c = static_cast<char>(static_cast<unsigned char>(code));
+      const int byte = typedByte(f.picture(), code);
+      if (byte == 0) return KeyStep::Stay;
+      const char c = static_cast<char>(static_cast<unsigned char>(byte));
       if (!f.picture().accepts(c)) {
         beep();
         return KeyStep::Stay;

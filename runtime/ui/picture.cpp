@@ -149,6 +149,12 @@ Picture Picture::text(int width) {
   return p;
 }
 
+Picture Picture::bytes(int width) {
+  Picture p = text(width);
+  p.controls_ = true;
+  return p;
+}
+
 Picture Picture::date() {
   Picture p;
   p.kind_ = Kind::Date;
@@ -298,7 +304,7 @@ bool Picture::deformat(std::string_view text, VarRef& var) const {
 bool Picture::accepts(char c) const {
   const auto u = static_cast<unsigned char>(c);
   switch (kind_) {
-    case Kind::Text: return u >= 32 && u != 0xFF;
+    case Kind::Text: return (u >= 32 || (controls_ && u >= 1)) && u != 0xFF;
     case Kind::Date: return isDigit(c) || c == '/' || c == '-' || c == ' ';
     case Kind::Number:
       return isDigit(c) || c == '.' || (c == '-' && sign_) || c == '+' || c == '$' || c == ',' || c == ' ';

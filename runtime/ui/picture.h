@@ -43,6 +43,9 @@ class Picture {
 
   // Text of `width` characters, taken as typed.
   static Picture text(int width);
+  // Text of `width` characters that takes control bytes too (typed as their glyphs, or as
+  // Ctrl and a letter: Ctrl-O is 15), kept byte for byte: printer codes.
+  static Picture bytes(int width);
   // Date mm/dd/yy, 8 characters.
   static Picture date();
   // Number in `width` positions with `decimals` decimal places; `dollar` puts a "$" in
@@ -59,6 +62,7 @@ class Picture {
   Kind kind() const { return kind_; }
   int width() const { return width_; }
   int decimals() const { return decimals_; }
+  bool takesControlBytes() const { return controls_; }
 
   // The variable's value as shown in the field, exactly width() characters.
   std::string format(const VarRef& var) const;
@@ -77,6 +81,7 @@ class Picture {
   bool dollar_ = false;
   bool thousands_ = false;
   bool sign_ = true;
+  bool controls_ = false;
 };
 
 // Day number <-> mm/dd/yy text, with the two-digit-year rule of the date picture.

@@ -136,9 +136,10 @@ TEST_F(BrowseTest, RecordsReadPerCommand) {
       // A page move reads one page; nothing else.
       {"pgdn", "", "PgDn", 19, 0},
       {"pgup", "PgDn PgDn", "PgUp", 19, 0},
-      // From an end: the page, then the first and last records and the record read last.
-      {"ctrl-pgdn", "", "Ctrl-PgDn", 19 + 3, 1},
-      {"ctrl-pgup", "PgDn", "Ctrl-PgUp", 19 + 3, 1},
+      // From an end: the page, then the other end's record (the page's own end is its row)
+      // and the record read last.
+      {"ctrl-pgdn", "", "Ctrl-PgDn", 19 + 2, 1},
+      {"ctrl-pgup", "PgDn", "Ctrl-PgUp", 19 + 2, 1},
       {"down-at-bottom", "Ctrl-PgDn PgUp", "Down", 1, 0},
       {"up-at-top", "PgDn", "Up", 1, 0},
   };

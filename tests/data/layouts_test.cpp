@@ -150,6 +150,7 @@ TEST(DataLayouts, KeysHaveTheirComponentsAndAttributes) {
        {"ARC:CLIENT", "ARC:DATE", "ARC:PROJECT"}},
       {&data::ARC_LAYOUT, data::ARC_PROJEXT_KEY, "ARC:PROJEXT_KEY", 0x30,
        {"ARC:DATE", "ARC:PROJECT", "ARC:CLIENT"}},
+      {&data::ARC_LAYOUT, data::ARC_CLIDATE_KEY, "ARC:CLIDATE_KEY", 0x30, {"ARC:CLIENT", "ARC:DATE"}},
       {&data::STA_LAYOUT, data::STA_K1, "STA:K1", 0x00, {"STA:STATUS"}},
       {&data::CLI_LAYOUT, data::CLI_CODE_KEY, "CLI:CODE_KEY", 0x60, {"CLI:CODE"}},
       {&data::CLI_LAYOUT, data::CLI_CALLBACK_KEY, "CLI:CALLBACK_KEY", 0x70, {"CLI:CALLBACK"}},

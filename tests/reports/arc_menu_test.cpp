@@ -58,12 +58,12 @@ TEST_F(ArcMenuTest, WindowCellForCell) {
 }
 
 TEST_F(ArcMenuTest, TheMainMenuItemLeadsHereAndEscComesBackOnIt) {
-  // Archive Utility, the archives menu's first item (which runs nothing yet), Esc back.
-  keys("Down Down Enter Enter Esc Esc");
+  // Archive Utility, then Esc back from the archives menu, and Esc leaves the main menu.
+  keys("Down Down Enter Esc Esc");
   OPTIONS();
   const rt::Screen& inArchives = term_->screenAtKey(4);
   EXPECT_EQ(text(inArchives, 5, 33, 17), "Hourwise Archives");
-  const rt::Screen& back = term_->screenAtKey(6);
+  const rt::Screen& back = term_->screenAtKey(5);
   EXPECT_EQ(text(back, 5, 33, 17).find("Hourwise"), std::string::npos) << "the archives menu closed";
   EXPECT_EQ(back.at(3 + 5, 22 + 13).attr, rt::HighlightColour) << "Archive Utility is lit";
   EXPECT_EQ(term_->script().extraKeys(), 0) << "the last Esc left the main menu by itself";
@@ -72,6 +72,7 @@ TEST_F(ArcMenuTest, TheMainMenuItemLeadsHereAndEscComesBackOnIt) {
 TEST_F(ArcMenuTest, ItemsRunTheirProcedures) {
   const auto& items = app::archiveMenuItems();
   EXPECT_STREQ(items[0].text, "View / Edit Archives");
+  EXPECT_TRUE(static_cast<bool>(items[0].run));
   EXPECT_EQ(items[0].row, 3);
   EXPECT_EQ(items[0].col, 5);
   EXPECT_STREQ(items[1].text, "Print Archives");

@@ -172,6 +172,7 @@ std::vector<HeaderRow> headerRows(const FileLayout& l) {
     rows.push_back(r);
   }
   for (const KeyDesc& k : l.keys) {
+    if (k.local) continue;  // the program's own index: no part of the shared header
     HeaderRow r{"key", k.name};
     r.attributes = k.attributes;
     r.field = k.componentCount;

@@ -190,7 +190,18 @@ bool isKnownCode(int code) {
       key::CtrlEnter, key::CtrlPgUp, key::CtrlPgDn};
   return key::isCharacter(code) || named.count(code) != 0 ||
          (code >= key::ctrl('A') && code <= key::ctrl('Z')) ||
-         (code >= key::alt('A') && code <= key::alt('Z')) || (code >= key::fn(1) && code <= key::fn(10));
+         (code >= key::alt('A') && code <= key::alt('Z')) || (code >= key::fn(1) && code <= key::fn(10)) ||
+         key::isControlChar(code);
+}
+
+TEST(KeyDecoder, AControlBytesGlyphIsAKeyOfItsOwn) {
+  // The glyphs code page 437 shows for bytes 1 to 31 (â ESC, â¼ SI, â DC2, âº 1), typed or
+  // sent through the kitty protocol, come as the control byte's own key, never as the byte.
+  EXPECT_EQ(decode("\xe2\x86\x90"), std::vector<int>{key::controlChar(0x1B)});
+  EXPECT_EQ(decode("\xe2\x98\xbc\xe2\x86\x95\xe2\x98\xba"),
+            (std::vector<int>{key::controlChar(0x0F), key::controlChar(0x12), key::controlChar(1)}));
+  EXPECT_EQ(decode("\x1b[8592u"), std::vector<int>{key::controlChar(0x1B)});
+  EXPECT_EQ(decode("\xc3\xa9"), std::vector<int>{0x82}) << "other characters as before";
 }
 
 TEST(KeyDecoder, RandomBytesNeverYieldStrayCodesAndAlwaysResynchronise) {
