@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "reports/viewer_search.h"
@@ -154,11 +155,29 @@ bool LineIndex::advance(Line& line) {
   return true;
 }
 
+bool LineIndex::skipFrontier(int64_t last, int64_t stopAt) {
+  // In batches, so that the places waiting to be written stay few whatever the distance.
+  while (!endSeen_ && frontier_ && lines_ < last) {
+    const int64_t batchEnd = std::min(last, lines_ + Stride * static_cast<int64_t>(PendingPlaces));
+    const bool more = frontier_->skip(batchEnd, stopAt, Stride, pending_);
+    const bool failed = !more && rt::errorCode() != 0;
+    const int64_t before = lines_;
+    lines_ = frontier_->nextNumber() - 1;
+    if (pending_.size() >= PendingPlaces && !flushPlaces() && report_) report_("VIEW_/620");
+    if (!more) {
+      // A read error ends the reading where it stopped, as the end of the report would.
+      endSeen_ = true;
+      if (failed && report_) report_("VIEW_/607");
+      return false;
+    }
+    if (lines_ < batchEnd || lines_ == before) break;  // stopped at stopAt
+  }
+  return true;
+}
+
 bool LineIndex::reach(int64_t n) {
-  Line line;
-  while (lines_ < n)
-    if (!advance(line)) return false;
-  return n >= 1;
+  if (lines_ < n) (void)skipFrontier(n, INT64_MAX);
+  return n >= 1 && n <= lines_;
 }
 
 int LineIndex::readLines(int64_t first, int count, const std::function<void(const Line&)>& take) {
@@ -189,7 +208,9 @@ int64_t LineIndex::find(int64_t first, const std::string& upper) {
   const CapitalsPattern pattern(upper);
   LineScan scan(pattern);
   Line line;
-  // Lines already indexed are read from their place; then the frontier reads on.
+  // Lines already indexed are read from their place; then the frontier reads on, indexing.
+  // Either way the scan looks ahead in the reader's buffer, lines that cannot hold a match
+  // are passed over unread, and only the line at a possible match is taken and tested.
   if (first <= lines_) {
     LinePlace from;
     if (!place(first, from)) {
@@ -197,16 +218,30 @@ int64_t LineIndex::find(int64_t first, const std::string& upper) {
       return 0;
     }
     reader_->start(from);
-    while (reader_->next(line) && line.place.number <= lines_) {
-      if (line.place.number >= first && scan.holds(line, *reader_)) return line.place.number;
+    std::vector<LinePlace> unused;
+    for (;;) {
+      while (reader_->nextNumber() < first && reader_->next(line)) {
+      }
+      if (reader_->nextNumber() > lines_) break;
+      scan.lookAhead(*reader_, reader_->nextOffset());
+      unused.clear();
+      (void)reader_->skip(lines_, scan.clearUntil(), INT64_MAX, unused);
+      if (reader_->nextNumber() > lines_) break;
+      if (!reader_->next(line)) break;
+      if (scan.holds(line, *reader_)) return line.place.number;
     }
     if (rt::errorCode() != 0) {
       if (report_) report_("VIEW_/586");
       return 0;
     }
+  } else {
+    (void)reach(first - 1);
   }
-  while (advance(line)) {
-    if (line.place.number >= first && scan.holds(line, *frontier_)) return line.place.number;
+  while (!endSeen_) {
+    scan.lookAhead(*frontier_, frontier_->nextOffset());
+    if (!skipFrontier(INT64_MAX, scan.clearUntil())) break;
+    if (!advance(line)) break;
+    if (scan.holds(line, *frontier_)) return line.place.number;
   }
   return 0;
 }

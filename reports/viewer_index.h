@@ -61,6 +61,9 @@ class LineIndex {
 
  private:
   bool advance(Line& line);                  // the next line at the read frontier, indexed
+  // Indexes on without taking lines, up to line `last` or the first line that reaches past
+  // position `stopAt` (LineReader::skip). False once the end is seen.
+  bool skipFrontier(int64_t last, int64_t stopAt);
   bool place(int64_t n, LinePlace& out);     // the stored place of line n (1 + k * Stride)
   bool flushPlaces();
 

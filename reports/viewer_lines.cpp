@@ -104,6 +104,68 @@ bool LineReader::next(Line& line) {
   }
 }
 
+bool LineReader::skip(int64_t last, int64_t stopAt, int64_t stride, std::vector<LinePlace>& places) {
+  // The loop of next() without handing out lines: this is the pass that indexes a whole
+  // report, so it stays inside the buffer and does per line only what numbering needs.
+  int64_t number = number_;
+  uint8_t blanks = blanks_;
+  bool more = true, stopped = false;
+  while (number <= last && !stopped) {
+    if (end_ - pos_ < PieceWindow && !atEof_ && !fill(PieceWindow)) {
+      more = false;  // a read error, reported by fill
+      break;
+    }
+    if (pos_ == end_) {
+      more = false;
+      rt::clearError();
+      break;
+    }
+    const char* const buf = buf_.get();
+    const int64_t base = base_;
+    const size_t end = end_;
+    // Every line that starts before `safe` has a whole piece window in the buffer, or the
+    // file ends in the buffer.
+    const size_t safe = atEof_ ? end : end - PieceWindow + 1;
+    size_t pos = pos_;
+    while (pos < safe && number <= last) {
+      const char* p = buf + pos;
+      const size_t avail = end - pos;
+      const size_t window = avail < PieceWindow ? avail : PieceWindow;
+      const char* lf = static_cast<const char*>(std::memchr(p, '\n', window));
+      size_t length, advance;
+      if (lf != nullptr) {
+        length = static_cast<size_t>(lf - p);
+        advance = length + 1;
+        if (length > 0 && p[length - 1] == '\r') --length;
+      } else {
+        length = advance = window;
+        if (window < PieceWindow && length > 0 && p[length - 1] == '\r') --length;
+      }
+      if (length > LineWidth) length = advance = LineWidth;
+      if (base + static_cast<int64_t>(pos + advance) > stopAt) {
+        stopped = true;
+        break;
+      }
+      const uint8_t before = blanks;
+      const bool blank = (length == 0 || p[0] == ' ') && allBlank(p, length);
+      const size_t at = pos;
+      pos += advance;
+      if (blank) {
+        if (blanks >= 2) continue;  // a third blank line in a row gets no number
+        ++blanks;
+      } else {
+        blanks = 0;
+      }
+      if ((number - 1) % stride == 0) places.push_back(LinePlace{base + static_cast<int64_t>(at), number, before});
+      ++number;
+    }
+    pos_ = pos;
+  }
+  number_ = number;
+  blanks_ = blanks;
+  return more;
+}
+
 std::string_view LineReader::bufferedFrom(int64_t from) const {
   if (from < base_ || from > base_ + static_cast<int64_t>(end_)) return {};
   const size_t at = static_cast<size_t>(from - base_);
