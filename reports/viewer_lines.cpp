@@ -4,6 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 
 #include "runtime/base/errors.h"
@@ -14,6 +18,49 @@ namespace {
 // A line piece and its line end fit in this many bytes: 255 characters, CR, LF.
 constexpr size_t PieceWindow = LineWidth + 2;
 
+// The newlines of a buffer, found a block at a time and handed out in order. The bytes from
+// `end` on are not the buffer's: a newline there counts as none.
+constexpr size_t NewlineBlock = 16;
+
+class NewlineScan {
+ public:
+  NewlineScan(const char* buf, size_t end) : buf_(buf), end_(end) {}
+  // Starts at `pos`: next() gives the first newline at or after it.
+  void start(size_t pos) {
+    block_ = pos & ~(NewlineBlock - 1);
+    bits_ = load(block_) & (~0u << (pos - block_));
+  }
+  // The next newline not yet passed, or `end` when the buffer has none.
+  size_t next() {
+    while (bits_ == 0) {
+      block_ += NewlineBlock;
+      if (block_ >= end_) return end_;
+      bits_ = load(block_);
+    }
+    const size_t at = block_ + static_cast<size_t>(__builtin_ctz(bits_));
+    return at < end_ ? at : end_;
+  }
+  void pass() { bits_ &= bits_ - 1; }  // the newline next() gave is behind the reader now
+
+ private:
+  unsigned load(size_t at) const {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf_ + at));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+#else
+    unsigned bits = 0;
+    for (size_t i = 0; i < NewlineBlock; ++i)
+      if (buf_[at + i] == '\n') bits |= 1u << i;
+    return bits;
+#endif
+  }
+
+  const char* buf_;
+  size_t end_;
+  size_t block_ = 0;
+  unsigned bits_ = 0;
+};
+
 bool allBlank(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (p[i] != ' ') return false;
@@ -22,8 +69,10 @@ bool allBlank(const char* p, size_t n) {
 
 }  // namespace
 
+// The buffer has a few bytes more than it fills, so the newline scan may load whole blocks
+// at its end.
 LineReader::LineReader(int fd, size_t bufferSize)
-    : fd_(fd), buf_(new char[bufferSize]), size_(bufferSize) {}
+    : fd_(fd), buf_(new char[bufferSize + NewlineBlock]()), size_(bufferSize) {}
 
 void LineReader::start(const LinePlace& at) {
   // Keep the buffer when the place is inside it: moving back a little within a block costs
@@ -127,17 +176,20 @@ bool LineReader::skip(int64_t last, int64_t stopAt, int64_t stride, std::vector<
     // file ends in the buffer.
     const size_t safe = atEof_ ? end : end - PieceWindow + 1;
     size_t pos = pos_;
+    NewlineScan newlines(buf, end);
+    newlines.start(pos);
     while (pos < safe && number <= last) {
       const char* p = buf + pos;
-      const size_t avail = end - pos;
-      const size_t window = avail < PieceWindow ? avail : PieceWindow;
-      const char* lf = static_cast<const char*>(std::memchr(p, '\n', window));
+      const size_t lf = newlines.next();
       size_t length, advance;
-      if (lf != nullptr) {
-        length = static_cast<size_t>(lf - p);
+      if (lf < end && lf - pos < PieceWindow) {
+        length = lf - pos;
         advance = length + 1;
         if (length > 0 && p[length - 1] == '\r') --length;
       } else {
+        // No line end within a piece: a long line goes on, or the file ends here.
+        const size_t avail = end - pos;
+        const size_t window = avail < PieceWindow ? avail : PieceWindow;
         length = advance = window;
         if (window < PieceWindow && length > 0 && p[length - 1] == '\r') --length;
       }
@@ -146,6 +198,7 @@ bool LineReader::skip(int64_t last, int64_t stopAt, int64_t stride, std::vector<
         stopped = true;
         break;
       }
+      if (lf < pos + advance) newlines.pass();
       const uint8_t before = blanks;
       const bool blank = (length == 0 || p[0] == ' ') && allBlank(p, length);
       const size_t at = pos;
