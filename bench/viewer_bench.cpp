@@ -65,7 +65,7 @@ void makeReport() {
       n = std::snprintf(line, sizeof line, "\r\n");
     } else {
       n = std::snprintf(line, sizeof line,
-                        "C%05ld  PRJ%04ld  %02ld/%02ld/%02ld  %6.2f  Consulting work on the client's system, item %09ld\r\n",
+                        "C%05ld  PRJ%04ld  %02ld/%02ld/%02ld  %6.2f  Consulting work on the client's system, billable item %09ld\r\n",
                         i % 99991, i % 7919, 1 + i % 12, 1 + i % 28, 90 + i % 10, static_cast<double>(i % 1000) / 4, i);
     }
     buf.append(line, static_cast<size_t>(n));
