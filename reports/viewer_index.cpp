@@ -17,8 +17,10 @@ namespace {
 // The sequential pass reads this much at a time; a page read needs far less.
 constexpr size_t FrontierBuffer = 1 << 20;
 constexpr size_t PageBuffer = 64 << 10;
-// Places are written to the index file in batches of this many.
+// Places are written to the index file in batches of this many; a long read goes in batches
+// of the lines they cover.
 constexpr size_t PendingPlaces = 4096;
+constexpr int64_t BatchLines = LineIndex::Stride * static_cast<int64_t>(PendingPlaces);
 
 // One place in the index file: DO NOT CHANGE while a viewer may be reading the file.
 //   offset 0, 8 bytes: the line's byte position, little-endian
@@ -157,8 +159,9 @@ bool LineIndex::advance(Line& line) {
 
 bool LineIndex::skipFrontier(int64_t last, int64_t stopAt) {
   // In batches, so that the places waiting to be written stay few whatever the distance.
-  while (!endSeen_ && frontier_ && lines_ < last) {
-    const int64_t batchEnd = std::min(last, lines_ + Stride * static_cast<int64_t>(PendingPlaces));
+  for (bool first = true; !endSeen_ && frontier_ && lines_ < last; first = false) {
+    if (!first && stopAsked()) return false;
+    const int64_t batchEnd = std::min(last, lines_ + BatchLines);
     const bool more = frontier_->skip(batchEnd, stopAt, Stride, pending_);
     const bool failed = !more && rt::errorCode() != 0;
     const int64_t before = lines_;
@@ -224,8 +227,13 @@ int64_t LineIndex::find(int64_t first, const std::string& upper) {
       }
       if (reader_->nextNumber() > lines_) break;
       scan.lookAhead(*reader_, reader_->nextOffset());
-      unused.clear();
-      (void)reader_->skip(lines_, scan.clearUntil(), INT64_MAX, unused);
+      for (;;) {
+        const int64_t batchEnd = std::min(lines_, reader_->nextNumber() + BatchLines);
+        unused.clear();
+        const bool more = reader_->skip(batchEnd, scan.clearUntil(), INT64_MAX, unused);
+        if (!more || reader_->nextNumber() <= batchEnd || reader_->nextNumber() > lines_) break;
+        if (stopAsked()) return 0;
+      }
       if (reader_->nextNumber() > lines_) break;
       if (!reader_->next(line)) break;
       if (scan.holds(line, *reader_)) return line.place.number;
@@ -237,7 +245,15 @@ int64_t LineIndex::find(int64_t first, const std::string& upper) {
   } else {
     (void)reach(first - 1);
   }
+  // Whether to stop is asked about every few megabytes: a search with many near misses
+  // comes here for every one.
+  constexpr int64_t StopCheckBytes = 4 << 20;
+  int64_t nextStopCheck = frontier_ ? frontier_->nextOffset() + StopCheckBytes : 0;
   while (!endSeen_) {
+    if (frontier_->nextOffset() >= nextStopCheck) {
+      if (stopAsked()) return 0;
+      nextStopCheck = frontier_->nextOffset() + StopCheckBytes;
+    }
     scan.lookAhead(*frontier_, frontier_->nextOffset());
     if (!skipFrontier(INT64_MAX, scan.clearUntil())) break;
     if (!advance(line)) break;

@@ -151,6 +151,32 @@ TEST_F(LineIndexTest, SearchFindsWhatTheModelFinds) {
   }
 }
 
+TEST_F(LineIndexTest, AReadAskedToStopStopsBetweenBatchesAndCanGoOnLater) {
+  std::string report;
+  for (int i = 1; i <= 600000; ++i) report += "line " + std::to_string(i) + "\n";
+  report += "needle\n";
+  write(report);
+  for (const char* what : {"to the end", "search"}) {
+    SCOPED_TRACE(what);
+    viewer::LineIndex index;
+    ASSERT_TRUE(index.openReport("R.TXT"));
+    ASSERT_TRUE(index.createIndex());
+    bool stop = true;
+    index.onStopAsked([&] { return stop; });
+    if (std::string(what) == "search") {
+      EXPECT_EQ(index.find(1, "NEEDLE"), 0);
+    } else {
+      index.reachEnd();
+    }
+    EXPECT_FALSE(index.endSeen());
+    EXPECT_LT(index.lines(), 600001);
+    EXPECT_GT(index.lines(), 0);
+    stop = false;
+    EXPECT_EQ(index.find(1, "NEEDLE"), 600001);
+    EXPECT_EQ(lineOf(index, 300000), "line 300000");
+  }
+}
+
 TEST_F(LineIndexTest, ALineOfMegabytesWithoutALineEnd) {
   std::string report = "start\n" + std::string(3 << 20, 'z') + "END";
   write(report);
