@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -60,6 +61,29 @@ class NewlineScan {
   size_t block_ = 0;
   unsigned bits_ = 0;
 };
+
+// One numbered line (a piece of at most 255 characters) starting at p, with `avail` bytes
+// in the buffer from there and the next newline `lf` bytes on (npos: none in the buffer).
+struct Piece {
+  size_t length;   // its characters: the line end, and a CR before it, left out
+  size_t advance;  // where the next piece starts
+};
+
+inline Piece measure(const char* p, size_t avail, size_t lf) {
+  Piece piece;
+  if (lf < PieceWindow) {
+    piece.length = lf;
+    piece.advance = lf + 1;
+    if (lf > 0 && p[lf - 1] == '\r') --piece.length;
+  } else {
+    // No line end within a piece: a long line goes on, or the file ends here (CR and all).
+    const size_t window = avail < PieceWindow ? avail : PieceWindow;
+    piece.length = piece.advance = window;
+    if (window < PieceWindow && window > 0 && p[window - 1] == '\r') --piece.length;
+  }
+  if (piece.length > LineWidth) piece.length = piece.advance = LineWidth;
+  return piece;
+}
 
 bool allBlank(const char* p, size_t n) {
   for (size_t i = 0; i < n; ++i)
@@ -125,17 +149,7 @@ bool LineReader::next(Line& line) {
     const char* p = buf_.get() + pos_;
     const size_t window = avail < PieceWindow ? avail : PieceWindow;
     const char* lf = static_cast<const char*>(std::memchr(p, '\n', window));
-    size_t length, advance;
-    if (lf != nullptr) {
-      length = static_cast<size_t>(lf - p);
-      advance = length + 1;
-      if (length > 0 && p[length - 1] == '\r') --length;
-    } else {
-      // No line end within a piece: either a long line goes on, or the file ends here.
-      length = advance = window;
-      if (window < PieceWindow && length > 0 && p[length - 1] == '\r') --length;
-    }
-    if (length > LineWidth) length = advance = LineWidth;
+    const auto [length, advance] = measure(p, avail, lf != nullptr ? static_cast<size_t>(lf - p) : std::string::npos);
 
     const uint8_t before = blanks_;
     const bool blank = allBlank(p, length);
@@ -181,19 +195,7 @@ bool LineReader::skip(int64_t last, int64_t stopAt, int64_t stride, std::vector<
     while (pos < safe && number <= last) {
       const char* p = buf + pos;
       const size_t lf = newlines.next();
-      size_t length, advance;
-      if (lf < end && lf - pos < PieceWindow) {
-        length = lf - pos;
-        advance = length + 1;
-        if (length > 0 && p[length - 1] == '\r') --length;
-      } else {
-        // No line end within a piece: a long line goes on, or the file ends here.
-        const size_t avail = end - pos;
-        const size_t window = avail < PieceWindow ? avail : PieceWindow;
-        length = advance = window;
-        if (window < PieceWindow && length > 0 && p[length - 1] == '\r') --length;
-      }
-      if (length > LineWidth) length = advance = LineWidth;
+      const auto [length, advance] = measure(p, end - pos, lf < end ? lf - pos : std::string::npos);
       if (base + static_cast<int64_t>(pos + advance) > stopAt) {
         stopped = true;
         break;
