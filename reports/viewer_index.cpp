@@ -179,12 +179,15 @@ bool LineIndex::skipFrontier(int64_t last, int64_t stopAt) {
 }
 
 bool LineIndex::reach(int64_t n) {
+  rt::clearError();
   if (lines_ < n) (void)skipFrontier(n, INT64_MAX);
   return n >= 1 && n <= lines_;
 }
 
 int LineIndex::readLines(int64_t first, int count, const std::function<void(const Line&)>& take) {
-  if (first < 1 || count < 1) return 0;
+  // An error left by the caller's last operation is not this read's.
+  rt::clearError();
+  if (first < 1 || count < 1 || !reader_) return 0;
   (void)reach(first + count - 1);
   if (first > lines_) return 0;
   LinePlace from;
@@ -207,7 +210,8 @@ int LineIndex::readLines(int64_t first, int count, const std::function<void(cons
 }
 
 int64_t LineIndex::find(int64_t first, const std::string& upper) {
-  if (first < 1 || upper.empty()) return 0;
+  rt::clearError();
+  if (first < 1 || upper.empty() || !frontier_) return 0;
   const CapitalsPattern pattern(upper);
   LineScan scan(pattern);
   Line line;

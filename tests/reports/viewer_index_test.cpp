@@ -70,6 +70,12 @@ std::string randomReport(int count, unsigned seed) {
   return out;
 }
 
+std::string numberedLinesLf(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\n";
+  return out;
+}
+
 class LineIndexTest : public ::testing::Test {
  protected:
   void write(const std::string& bytes) {
@@ -175,6 +181,24 @@ TEST_F(LineIndexTest, AReadAskedToStopStopsBetweenBatchesAndCanGoOnLater) {
     EXPECT_EQ(index.find(1, "NEEDLE"), 600001);
     EXPECT_EQ(lineOf(index, 300000), "line 300000");
   }
+}
+
+TEST_F(LineIndexTest, AnErrorLeftFromBeforeIsNotReportedAgain) {
+  // Once an error has been reported the error state stays as it was (CHKERR keeps it); the
+  // reads after it must not take it for their own.
+  write(numberedLinesLf(500));
+  viewer::LineIndex index;
+  ASSERT_TRUE(index.openReport("R.TXT"));
+  ASSERT_TRUE(index.createIndex());
+  std::vector<std::string> reported;
+  index.onError([&](const char* location) { reported.push_back(location); });
+  rt::fail(rt::err::DiskError, "an earlier failure");
+  EXPECT_EQ(lineOf(index, 10), "line 10");
+  rt::fail(rt::err::DiskError, "an earlier failure");
+  EXPECT_EQ(index.find(1, "LINE 400"), 400);
+  rt::fail(rt::err::DiskError, "an earlier failure");
+  EXPECT_EQ(lineOf(index, 300), "line 300");
+  EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
 TEST_F(LineIndexTest, ALineOfMegabytesWithoutALineEnd) {
