@@ -2,6 +2,8 @@
 // the read buffers and the index file's batches: every line found again where the model has
 // it, searches finding what the model finds, and errors of the index file reported.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -199,6 +201,32 @@ TEST_F(LineIndexTest, AnErrorLeftFromBeforeIsNotReportedAgain) {
   rt::fail(rt::err::DiskError, "an earlier failure");
   EXPECT_EQ(lineOf(index, 300), "line 300");
   EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+TEST_F(LineIndexTest, PlacesBeyondFourGigabytes) {
+  // A sparse file: lines written past 5 GB, nothing stored before them.
+  const int64_t far = int64_t{5} << 30;
+  {
+    std::ofstream out(dir_.file("R.TXT"), std::ios::binary | std::ios::trunc);
+    out.seekp(far);
+    out << "\nfirst far line\nsecond far line\n";
+    ASSERT_TRUE(out.good());
+  }
+  const int fd = ::open(dir_.file("R.TXT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  viewer::LineReader reader(fd, 4096);
+  reader.start(viewer::LinePlace{far + 1, 7, 0});
+  viewer::Line line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line.text, "first far line");
+  EXPECT_EQ(line.place.offset, far + 1);
+  EXPECT_EQ(line.place.number, 7);
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line.text, "second far line");
+  EXPECT_EQ(line.place.offset, far + 16);
+  EXPECT_EQ(reader.bufferedFrom(far + 16).substr(0, 6), "second");
+  EXPECT_FALSE(reader.next(line));
+  ::close(fd);
 }
 
 TEST_F(LineIndexTest, ALineOfMegabytesWithoutALineEnd) {
