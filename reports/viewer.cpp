@@ -302,6 +302,12 @@ void VIEW_(std::string_view fileName) {
       v.bytesRead += bytes;
       if (v.bytesRead > QuickRead) (void)rt::peekKey();
     });
+    // Esc or Ctrl-Esc typed during a long read stops it; the key then leaves the viewer.
+    index.onStopAsked([&v] {
+      if (v.bytesRead <= QuickRead) return false;
+      const int key = rt::peekKey();
+      return key == rt::key::Esc || key == rt::key::CtrlEsc;
+    });
     cache.onRead([&w] { showTopLine(w, "*** Reading Lines ***"); });
     run(v);
   }

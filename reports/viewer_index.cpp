@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "reports/viewer_search.h"
@@ -16,8 +17,10 @@ namespace {
 // The sequential pass reads this much at a time; a page read needs far less.
 constexpr size_t FrontierBuffer = 1 << 20;
 constexpr size_t PageBuffer = 64 << 10;
-// Places are written to the index file in batches of this many.
+// Places are written to the index file in batches of this many; a long read goes in batches
+// of the lines they cover.
 constexpr size_t PendingPlaces = 4096;
+constexpr int64_t BatchLines = LineIndex::Stride * static_cast<int64_t>(PendingPlaces);
 
 // One place in the index file: DO NOT CHANGE while a viewer may be reading the file.
 //   offset 0, 8 bytes: the line's byte position, little-endian
@@ -154,15 +157,37 @@ bool LineIndex::advance(Line& line) {
   return true;
 }
 
+bool LineIndex::skipFrontier(int64_t last, int64_t stopAt) {
+  // In batches, so that the places waiting to be written stay few whatever the distance.
+  for (bool first = true; !endSeen_ && frontier_ && lines_ < last; first = false) {
+    if (!first && stopAsked()) return false;
+    const int64_t batchEnd = std::min(last, lines_ + BatchLines);
+    const bool more = frontier_->skip(batchEnd, stopAt, Stride, pending_);
+    const bool failed = !more && rt::errorCode() != 0;
+    const int64_t before = lines_;
+    lines_ = frontier_->nextNumber() - 1;
+    if (pending_.size() >= PendingPlaces && !flushPlaces() && report_) report_("VIEW_/620");
+    if (!more) {
+      // A read error ends the reading where it stopped, as the end of the report would.
+      endSeen_ = true;
+      if (failed && report_) report_("VIEW_/607");
+      return false;
+    }
+    if (lines_ < batchEnd || lines_ == before) break;  // stopped at stopAt
+  }
+  return true;
+}
+
 bool LineIndex::reach(int64_t n) {
-  Line line;
-  while (lines_ < n)
-    if (!advance(line)) return false;
-  return n >= 1;
+  rt::clearError();
+  if (lines_ < n) (void)skipFrontier(n, INT64_MAX);
+  return n >= 1 && n <= lines_;
 }
 
 int LineIndex::readLines(int64_t first, int count, const std::function<void(const Line&)>& take) {
-  if (first < 1 || count < 1) return 0;
+  // An error left by the caller's last operation is not this read's.
+  rt::clearError();
+  if (first < 1 || count < 1 || !reader_) return 0;
   (void)reach(first + count - 1);
   if (first > lines_) return 0;
   LinePlace from;
@@ -185,11 +210,14 @@ int LineIndex::readLines(int64_t first, int count, const std::function<void(cons
 }
 
 int64_t LineIndex::find(int64_t first, const std::string& upper) {
-  if (first < 1 || upper.empty()) return 0;
+  rt::clearError();
+  if (first < 1 || upper.empty() || !frontier_) return 0;
   const CapitalsPattern pattern(upper);
   LineScan scan(pattern);
   Line line;
-  // Lines already indexed are read from their place; then the frontier reads on.
+  // Lines already indexed are read from their place; then the frontier reads on, indexing.
+  // Either way the scan looks ahead in the reader's buffer, lines that cannot hold a match
+  // are passed over unread, and only the line at a possible match is taken and tested.
   if (first <= lines_) {
     LinePlace from;
     if (!place(first, from)) {
@@ -197,16 +225,43 @@ int64_t LineIndex::find(int64_t first, const std::string& upper) {
       return 0;
     }
     reader_->start(from);
-    while (reader_->next(line) && line.place.number <= lines_) {
-      if (line.place.number >= first && scan.holds(line, *reader_)) return line.place.number;
+    std::vector<LinePlace> unused;
+    for (;;) {
+      while (reader_->nextNumber() < first && reader_->next(line)) {
+      }
+      if (reader_->nextNumber() > lines_) break;
+      scan.lookAhead(*reader_, reader_->nextOffset());
+      for (;;) {
+        const int64_t batchEnd = std::min(lines_, reader_->nextNumber() + BatchLines);
+        unused.clear();
+        const bool more = reader_->skip(batchEnd, scan.clearUntil(), INT64_MAX, unused);
+        if (!more || reader_->nextNumber() <= batchEnd || reader_->nextNumber() > lines_) break;
+        if (stopAsked()) return 0;
+      }
+      if (reader_->nextNumber() > lines_) break;
+      if (!reader_->next(line)) break;
+      if (scan.holds(line, *reader_)) return line.place.number;
     }
     if (rt::errorCode() != 0) {
       if (report_) report_("VIEW_/586");
       return 0;
     }
+  } else {
+    (void)reach(first - 1);
   }
-  while (advance(line)) {
-    if (line.place.number >= first && scan.holds(line, *frontier_)) return line.place.number;
+  // Whether to stop is asked about every few megabytes: a search with many near misses
+  // comes here for every one.
+  constexpr int64_t StopCheckBytes = 4 << 20;
+  int64_t nextStopCheck = frontier_ ? frontier_->nextOffset() + StopCheckBytes : 0;
+  while (!endSeen_) {
+    if (frontier_->nextOffset() >= nextStopCheck) {
+      if (stopAsked()) return 0;
+      nextStopCheck = frontier_->nextOffset() + StopCheckBytes;
+    }
+    scan.lookAhead(*frontier_, frontier_->nextOffset());
+    if (!skipFrontier(INT64_MAX, scan.clearUntil())) break;
+    if (!advance(line)) break;
+    if (scan.holds(line, *frontier_)) return line.place.number;
   }
   return 0;
 }

@@ -55,12 +55,20 @@ class LineIndex {
   // Called with the bytes read each time a read fills its buffer (about every megabyte of a
   // long read).
   void onProgress(std::function<void(size_t bytes)> hook);
+  // Asked between batches of a long read (every few hundred thousand lines): true stops the
+  // read where it is (the operator is leaving). What was read stays indexed.
+  void onStopAsked(std::function<bool()> asked) { stopAsked_ = std::move(asked); }
+
   // Called with the location text of a failed read or index operation, the error state
   // set; the index goes on as far as it can.
   void onError(std::function<void(const char* location)> hook) { report_ = std::move(hook); }
 
  private:
   bool advance(Line& line);                  // the next line at the read frontier, indexed
+  // Indexes on without taking lines, up to line `last` or the first line that reaches past
+  // position `stopAt` (LineReader::skip). False once the end is seen.
+  bool skipFrontier(int64_t last, int64_t stopAt);
+  bool stopAsked() const { return stopAsked_ && stopAsked_(); }
   bool place(int64_t n, LinePlace& out);     // the stored place of line n (1 + k * Stride)
   bool flushPlaces();
 
@@ -74,6 +82,7 @@ class LineIndex {
   int64_t placesStored_ = 0;            // places written to the index file
   std::vector<LinePlace> pending_;      // places not yet written
   std::function<void(size_t)> progress_;
+  std::function<bool()> stopAsked_;
   std::function<void(const char*)> report_;
 };
 

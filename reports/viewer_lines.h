@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace viewer {
 
@@ -49,6 +50,16 @@ class LineReader {
   // The next numbered line. False at the end of the file or on a read error (error state
   // set; clear after a normal end).
   bool next(Line& line);
+  // Reads on without handing out the lines, as fast as the bytes come: until line `last` has
+  // been read, or up to the first line that reaches past file position `stopAt` (with its
+  // line end), which is left to be read next. The place of every line numbered
+  // 1 + k * `stride` read on the way is appended to `places`. False when the file ended
+  // first (or a read failed: error state set).
+  bool skip(int64_t last, int64_t stopAt, int64_t stride, std::vector<LinePlace>& places);
+  // The number the next line will have, and where the bytes after the last line read begin.
+  int64_t nextNumber() const { return number_; }
+  int64_t nextOffset() const { return base_ + static_cast<int64_t>(pos_); }
+
   // Called with the number of bytes each time the buffer is refilled from the file (a long
   // read polls the keyboard and keeps the screen current through it).
   void onRefill(std::function<void(size_t bytes)> hook) { onRefill_ = std::move(hook); }

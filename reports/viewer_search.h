@@ -25,6 +25,8 @@ class CapitalsPattern {
   size_t findIn(std::string_view bytes) const;
 
  private:
+  bool matchesAt(const char* p) const;  // at least size() bytes at p
+
   std::string text_;
   std::array<uint8_t, 256> shift_{};
 };
@@ -38,6 +40,12 @@ class LineScan {
   explicit LineScan(const CapitalsPattern& pattern) : pattern_(pattern) {}
   // Whether `line`, just read by `reader`, holds the pattern.
   bool holds(const Line& line, const LineReader& reader);
+  // Looks for the next match in the reader's buffer from file position `from` on, unless
+  // one is known already.
+  void lookAhead(const LineReader& reader, int64_t from);
+  // Lines that end (line end included) at or before this position hold no match: they may
+  // be passed over unread.
+  int64_t clearUntil() const { return candidate_ >= 0 ? candidate_ : scannedTo_; }
 
  private:
   const CapitalsPattern& pattern_;

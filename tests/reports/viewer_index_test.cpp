@@ -2,6 +2,8 @@
 // the read buffers and the index file's batches: every line found again where the model has
 // it, searches finding what the model finds, and errors of the index file reported.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <random>
@@ -67,6 +69,12 @@ std::string randomReport(int count, unsigned seed) {
     }
     out += line + ((rng() % 2) ? "\r\n" : "\n");
   }
+  return out;
+}
+
+std::string numberedLinesLf(int n) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) out += "line " + std::to_string(i) + "\n";
   return out;
 }
 
@@ -149,6 +157,76 @@ TEST_F(LineIndexTest, SearchFindsWhatTheModelFinds) {
     EXPECT_EQ(index.find(1, std::string(256, 'W')), 0);
     EXPECT_EQ(index.find(1, std::string(255, 'W')), modelFind(1, std::string(255, 'W')));
   }
+}
+
+TEST_F(LineIndexTest, AReadAskedToStopStopsBetweenBatchesAndCanGoOnLater) {
+  std::string report;
+  for (int i = 1; i <= 600000; ++i) report += "line " + std::to_string(i) + "\n";
+  report += "needle\n";
+  write(report);
+  for (const char* what : {"to the end", "search"}) {
+    SCOPED_TRACE(what);
+    viewer::LineIndex index;
+    ASSERT_TRUE(index.openReport("R.TXT"));
+    ASSERT_TRUE(index.createIndex());
+    bool stop = true;
+    index.onStopAsked([&] { return stop; });
+    if (std::string(what) == "search") {
+      EXPECT_EQ(index.find(1, "NEEDLE"), 0);
+    } else {
+      index.reachEnd();
+    }
+    EXPECT_FALSE(index.endSeen());
+    EXPECT_LT(index.lines(), 600001);
+    EXPECT_GT(index.lines(), 0);
+    stop = false;
+    EXPECT_EQ(index.find(1, "NEEDLE"), 600001);
+    EXPECT_EQ(lineOf(index, 300000), "line 300000");
+  }
+}
+
+TEST_F(LineIndexTest, AnErrorLeftFromBeforeIsNotReportedAgain) {
+  // Once an error has been reported the error state stays as it was (CHKERR keeps it); the
+  // reads after it must not take it for their own.
+  write(numberedLinesLf(500));
+  viewer::LineIndex index;
+  ASSERT_TRUE(index.openReport("R.TXT"));
+  ASSERT_TRUE(index.createIndex());
+  std::vector<std::string> reported;
+  index.onError([&](const char* location) { reported.push_back(location); });
+  rt::fail(rt::err::DiskError, "an earlier failure");
+  EXPECT_EQ(lineOf(index, 10), "line 10");
+  rt::fail(rt::err::DiskError, "an earlier failure");
+  EXPECT_EQ(index.find(1, "LINE 400"), 400);
+  rt::fail(rt::err::DiskError, "an earlier failure");
+  EXPECT_EQ(lineOf(index, 300), "line 300");
+  EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+TEST_F(LineIndexTest, PlacesBeyondFourGigabytes) {
+  // A sparse file: lines written past 5 GB, nothing stored before them.
+  const int64_t far = int64_t{5} << 30;
+  {
+    std::ofstream out(dir_.file("R.TXT"), std::ios::binary | std::ios::trunc);
+    out.seekp(far);
+    out << "\nfirst far line\nsecond far line\n";
+    ASSERT_TRUE(out.good());
+  }
+  const int fd = ::open(dir_.file("R.TXT").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  viewer::LineReader reader(fd, 4096);
+  reader.start(viewer::LinePlace{far + 1, 7, 0});
+  viewer::Line line;
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line.text, "first far line");
+  EXPECT_EQ(line.place.offset, far + 1);
+  EXPECT_EQ(line.place.number, 7);
+  ASSERT_TRUE(reader.next(line));
+  EXPECT_EQ(line.text, "second far line");
+  EXPECT_EQ(line.place.offset, far + 16);
+  EXPECT_EQ(reader.bufferedFrom(far + 16).substr(0, 6), "second");
+  EXPECT_FALSE(reader.next(line));
+  ::close(fd);
 }
 
 TEST_F(LineIndexTest, ALineOfMegabytesWithoutALineEnd) {

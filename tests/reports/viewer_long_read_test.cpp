@@ -45,6 +45,23 @@ TEST_F(ViewerLongReadTest, SearchingShowsItselfAndKeepsKeysToo) {
   EXPECT_EQ(textRow(last, 2), "the one marker");
 }
 
+TEST_F(ViewerLongReadTest, EscDuringALongReadStopsItAndLeaves) {
+  // 1,000,000 lines: a read to the end goes in several batches, and Esc is seen between them.
+  writeReport(numberedLines(1000000, "A line of a big report, number "));
+  for (const char* script : {"Ctrl-PgDn Esc", "Ctrl-PgDn Ctrl-Esc"}) {
+    SCOPED_TRACE(script);
+    view(script);
+    EXPECT_EQ(term_->script().pending(), 0u);
+    EXPECT_EQ(term_->script().extraKeys(), 0);  // left on the script's own key
+    // The read stopped before the end: the last page shown is not the report's last.
+    EXPECT_NE(rows(term_->last()), "999978-1000000");
+    EXPECT_EQ(tempFiles(), 0u);
+  }
+  // Other keys typed meanwhile do not stop it.
+  view("Ctrl-PgDn Down Esc");
+  EXPECT_EQ(rows(term_->last()), "999978-1000000");
+}
+
 TEST_F(ViewerLongReadTest, NoPlaceForTheIndexFileShowsTheErrorAndNoReport) {
   writeReport(numberedLines(10));
   const std::string report = (dir_ / ReportName).string();

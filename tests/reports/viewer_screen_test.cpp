@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "reports/viewer_screen.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/window.h"
 #include "tests/reports/viewer_fixture.h"
 
 namespace viewertest {
@@ -106,6 +108,27 @@ TEST_F(ViewerScreenTest, F1ShowsTheHelpWindowUntilAKeyIsPressed) {
   const rt::Screen& after = term_->screenAtKey(3);
   EXPECT_EQ(textRow(after, 1), "Line 1");
   EXPECT_EQ(after.at(3, 17).attr, 0x17);
+}
+
+TEST_F(ViewerScreenTest, LargeLineNumbersAreNeverCut) {
+  struct Row {
+    int64_t top, bottom;
+    const char* bottomLine;  // columns 1 to 27
+  };
+  const Row table[] = {
+      {1, 23, " Rows 1-23         Columns "},
+      {99978, 100000, " Rows 99978-100000 Columns "},
+      {1234567, 1234589, " 1234567-1234589   Columns "},
+      {99999978, 100000000, " 99999978-100000000Columns "},
+  };
+  for (const Row& r : table) {
+    SCOPED_TRACE(r.bottomLine);
+    keys("");
+    rt::Window w(viewer::viewerLayout());
+    viewer::showCounters(w, r.top, r.bottom, 181);
+    EXPECT_EQ(text(rt::screen(), 25, 1, 27), r.bottomLine);
+    EXPECT_EQ(text(rt::screen(), 25, 28, 7), "181-260");
+  }
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ TEST_F(ViewerSearchTest, ThePromptOnTheTopLine) {
   EXPECT_TRUE(prompt.cursorVisible());
   EXPECT_EQ(prompt.cursorRow(), 1);
   EXPECT_EQ(prompt.cursorCol(), 14);
+  EXPECT_EQ(prompt.at(1, 13).attr, 0x1F);  // the entry field while it is typed in
+  // After the prompt the top line is all black on grey again, and the cursor hidden.
+  const rt::Screen& after = beforeLeaving();
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(after.at(1, c).attr, 0x70) << c;
+  EXPECT_FALSE(after.cursorVisible());
   // Afterwards the text is kept in capitals, as the lines are compared.
   view("Ctrl-S \"acme\" Enter Ctrl-S Esc Esc");
   EXPECT_EQ(text(term_->screenAtKey(8), 1, 13, 4), "ACME");
