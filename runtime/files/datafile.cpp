@@ -616,6 +616,13 @@ struct DataFile::Impl {
     return false;
   }
 
+  // ROLLBACK of the open transaction (when SQLite has not undone it already).
+  void rollback() {
+    assert(txn);
+    if (sqlite3_get_autocommit(db) == 0) sql::exec(db, "ROLLBACK");
+    txn = false;
+  }
+
   bool anyHeldOrLocked() const {
     return held || locked || (guest && (guest->held || guest->locked));
   }
@@ -921,12 +928,13 @@ struct DataFile::Impl {
     return true;
   }
 
-  // Commits the joint transaction, gives the guest its own connection back. False (error
-  // recorded) when the commit failed; the joint ends either way.
-  bool endJoint() {
+  // Commits (or, without `keep`, rolls back) the joint transaction, gives the guest its own
+  // connection back. False (error recorded) when the commit failed; the joint ends either way.
+  bool endJoint(bool keep = true) {
     assert(guest);
     bool ok = true;
-    if (txn) ok = commit();
+    if (txn && keep) ok = commit();
+    if (txn && !keep) rollback();
     streaming = false;
     Impl& g = *guest;
     g.dropCache();
@@ -960,6 +968,30 @@ struct DataFile::Impl {
     streaming = false;
     pending = 0;
     if (!commit()) return false;
+    if (anyHeldOrLocked() && !begin(kSharedBusyMs)) {
+      held = locked = false;
+      return false;
+    }
+    return true;
+  }
+
+  // Ends buffering and undoes its writes not yet committed. A hold or lock goes on in a new
+  // transaction. False (error recorded) when that transaction cannot be taken.
+  bool discardBuffering() {
+    dropAhead();
+    countKnown = false;
+    imageRec = last = 0;
+    if (guest) {
+      guest->dropAhead();
+      guest->countKnown = false;
+      guest->imageRec = guest->last = 0;
+      return endJoint(false);
+    }
+    if (host) return host->discardBuffering();
+    if (!streaming) return true;
+    streaming = false;
+    pending = 0;
+    rollback();
     if (anyHeldOrLocked() && !begin(kSharedBusyMs)) {
       held = locked = false;
       return false;
@@ -1528,6 +1560,12 @@ void DataFile::flush() {
   Impl& d = *impl_;
   if (!d.enter()) return;
   if (d.endBuffering()) clearError();
+}
+
+void DataFile::discard() {
+  Impl& d = *impl_;
+  if (!d.enter()) return;
+  if (d.discardBuffering()) clearError();
 }
 
 void DataFile::bufferKey(int key, double factor) {

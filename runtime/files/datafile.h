@@ -183,6 +183,10 @@ class DataFile {
   // committed (its error text says so); buffering, like a lock, then goes on in a new commit.
   void stream();   // buffered writing: writes are grouped into a few atomic commits
   void flush();    // ends buffered writing; everything written is committed
+  // Ends buffered writing and undoes every write not yet committed (on both files of a joint
+  // run): for a run that must leave nothing of itself when it cannot finish, such as a load
+  // that writes no group commit. Group commits made before stay. pointer() is 0 afterwards.
+  void discard();
   // Buffered writing over this file and `other` together: `other` borrows this file's
   // connection (the file is attached to it), so each group commit, and the final flush,
   // commits both files atomically (the files use rollback journals, which make a commit over
