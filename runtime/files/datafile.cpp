@@ -870,6 +870,10 @@ struct DataFile::Impl {
     // A page cache of up to 16 MiB (taken only as pages are used) keeps a batch run's pages
     // in memory between its group commits.
     sql::exec(own, "PRAGMA cache_size = -16384");
+    // Statement journals in memory: every add, put and delete inside a long transaction
+    // (buffered writing) is a savepoint, and its journal of the few pages it touches would
+    // otherwise be a temporary file written page by page, about ten writes a record.
+    sql::exec(own, "PRAGMA temp_store = MEMORY");
     rc = sql::exec(own, "PRAGMA synchronous = FULL");
     return rc == SQLITE_OK || sqlFail(rc);
   }
