@@ -206,10 +206,14 @@ struct DataFile::Impl {
   void loadField(const FieldDesc& f, const sql::Row& s, int col) {
     uint8_t* p = record + f.offset;
     switch (f.type) {
-      case VarType::String:
-        storage::fieldOfText(s.columnType(col) == SQLITE_BLOB ? s.columnBlob(col) : s.columnText(col),
+      case VarType::String: {
+        const sql::Value& v = s.column(col);
+        // Text (or the blob of highest values) as it is held, without a copy.
+        const bool asHeld = v.kind == sql::Value::Kind::Text || v.kind == sql::Value::Kind::Blob;
+        storage::fieldOfText(asHeld ? std::string_view(v.s) : std::string_view(s.columnText(col)),
                              reinterpret_cast<char*>(p), f.size);
         break;
+      }
       case VarType::Long: reinterpret_cast<Long*>(p)->set(clampTo<int32_t>(s.columnInt(col))); break;
       case VarType::Short: reinterpret_cast<Short*>(p)->set(clampTo<int16_t>(s.columnInt(col))); break;
       case VarType::Byte: p[0] = clampTo<uint8_t>(s.columnInt(col)); break;
