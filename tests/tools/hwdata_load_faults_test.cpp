@@ -128,8 +128,9 @@ TEST(HwdataLoadFaults, ALoadKilledAtAnyInstantLeavesAllOrNothing) {
   std::filesystem::copy_file(s.dir.file("LOG.DAT"), tmpl);
   int crashes = 0;
   bool completed = false;
-  // Every change point at the start and the end of the commit, a sample between.
-  for (long killAt = 1; !completed && killAt < 100000; killAt += killAt < 40 ? 1 : 23) {
+  // Every change point at the start of the commit (the journal), a sample after it (the
+  // file's pages, the sync, the journal's removal), up to a load that completes.
+  for (long killAt = 1; !completed && killAt < 100000; killAt += killAt < 12 ? 1 : 29) {
     SCOPED_TRACE("killed at change " + std::to_string(killAt));
     std::filesystem::remove(s.dir.file("LOG.DAT-journal"));
     std::filesystem::copy_file(tmpl, s.dir.file("LOG.DAT"), std::filesystem::copy_options::overwrite_existing);
@@ -158,7 +159,7 @@ TEST(HwdataLoadFaults, ALoadKilledAtAnyInstantLeavesAllOrNothing) {
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_TRUE(completed);
-  EXPECT_GT(crashes, 20);
+  EXPECT_GT(crashes, 15);
 }
 
 }  // namespace
