@@ -462,7 +462,7 @@ struct DataFile::Impl {
   }
 
   // Read-ahead. A run of reads in one direction fetches the records after the position in
-  // growing batches (1, 8, then 64) with one statement each, run to its end. The rows kept are
+  // growing batches (1, 24, then 64) with one statement each, run to its end. The rows kept are
   // exactly what the next reads would find as long as the file is unchanged: the batch is
   // dropped at any other operation of this file that could change them (add, a put of a key
   // field of the order, any positioning) and, when the file is shared, as soon as SQLite's data
@@ -533,7 +533,9 @@ struct DataFile::Impl {
       // cannot be read leaves nothing to compare with: the batch is kept for this read only.
       uint32_t v = 0;
       const bool versioned = mode == Mode::Exclusive || changeCounter(v);
-      const int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      // 1 for a lone read (a get-like next), then enough for the rest of a table's page of
+      // 19 in one fetch, then 64.
+      const int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 24 : 64;
       if (!fetch(forward, batch, ahead)) {
         dropAhead();
         return false;
@@ -1382,11 +1384,8 @@ void DataFile::put() {
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   const bool knownImage = !d.encrypted() && d.imageRec == d.last &&
                           d.image.size() == d.layout.recordSize + (d.memo ? d.layout.memoSize : 0u);
-  std::string sets;
   std::vector<size_t> changed;  // field indexes; fields.size() stands for the memo
-  if (d.encrypted()) {
-    sets = "sealed = ?1";
-  } else {
+  if (!d.encrypted()) {
     for (size_t f = 0; f < d.layout.fields.size(); ++f) {
       const FieldDesc& fd = d.layout.fields[f];
       if (knownImage && std::memcmp(d.image.data() + fd.offset, d.record + fd.offset, fd.size) == 0) continue;
@@ -1396,14 +1395,6 @@ void DataFile::put() {
     if (d.layout.memoSize > 0 && d.memo &&
         (!knownImage || std::memcmp(d.image.data() + d.layout.recordSize, d.memo, d.layout.memoSize) != 0))
       changed.push_back(d.layout.fields.size());
-    int i = 1;
-    for (size_t f : changed) {
-      if (i > 1) sets += ", ";
-      sets += (f < d.layout.fields.size() ? schema::column(d.layout.fields[f]) : sql::quoted(d.layout.memoName)) +
-              " = ?" + std::to_string(i);
-      ++i;
-    }
-    if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
     // A record whose key in the current order changes may move among the rows read ahead.
     if (d.order > 0) {
       const KeyDesc& k = d.keyDesc(d.order);
@@ -1417,7 +1408,23 @@ void DataFile::put() {
   uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
   for (size_t f : changed) mask |= uint64_t{1} << f;
   sql::Statement*& slot = d.putSlots[mask];
-  if (ok && !slot) slot = d.stmt("UPDATE " + d.table() + " SET " + sets + " WHERE rec = ?" + std::to_string(recParam));
+  if (ok && !slot) {
+    // The statement for this set of columns, made once.
+    std::string sets;
+    if (d.encrypted()) {
+      sets = "sealed = ?1";
+    } else {
+      int i = 1;
+      for (size_t f : changed) {
+        if (i > 1) sets += ", ";
+        sets += (f < d.layout.fields.size() ? schema::column(d.layout.fields[f]) : sql::quoted(d.layout.memoName)) +
+                " = ?" + std::to_string(i);
+        ++i;
+      }
+      if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
+    }
+    slot = d.stmt("UPDATE " + d.table() + " SET " + sets + " WHERE rec = ?" + std::to_string(recParam));
+  }
   sql::Statement* s = ok ? slot : nullptr;
   ok = s != nullptr;
   if (ok) {
