@@ -103,6 +103,7 @@ struct DataFile::Impl {
 
   // The transaction lives on the connection's owner (tx()): this file, or the joint host.
   bool txn = false, streaming = false;
+  uint64_t txSerial = 0;  // counts the write transactions begun, so that each is told apart
   int pending = 0, group = kDefaultGroupWrites;
   bool held = false, locked = false;
   Impl* host = nullptr;   // on a joint guest: the file whose connection it uses
@@ -470,6 +471,7 @@ struct DataFile::Impl {
   std::deque<sql::Row> ahead;
   bool aheadForward = true;
   uint32_t aheadVersion = 0;
+  uint64_t aheadTx = 0;  // the write transaction the rows were read in (0: none)
   int streak = 0;
 
   void dropAhead() {
@@ -503,9 +505,21 @@ struct DataFile::Impl {
     return changeCounter(now) && now == seen;
   }
 
-  // Whether the kept rows still hold for reading in `forward` direction.
+  // Whether this file's connection is inside a write transaction of its own (held, locked or
+  // buffered) that SQLite has not undone. Its write lock then keeps every other connection
+  // from committing to the file, so rows read inside it stay what another read would find
+  // for as long as the same transaction lasts.
+  bool insideOwnWrite() {
+    Impl& t = tx();
+    return t.txn && !t.txnLost();
+  }
+
+  // Whether the kept rows still hold for reading in `forward` direction: in shared mode, when
+  // they were read in the write transaction still open (a buffered pass), or when the change
+  // counter shows no commit since.
   bool aheadHolds(bool forward) {
     if (ahead.empty() || aheadForward != forward) return false;
+    if (mode == Mode::Shared && aheadTx != 0 && insideOwnWrite() && tx().txSerial == aheadTx) return true;
     return unchangedSince(aheadVersion);
   }
 
@@ -532,7 +546,8 @@ struct DataFile::Impl {
       // Taken before the fetch: a commit in between then drops the batch. A counter that
       // cannot be read leaves nothing to compare with: the batch is kept for this read only.
       uint32_t v = 0;
-      const bool versioned = mode == Mode::Exclusive || changeCounter(v);
+      const bool inOwnWrite = insideOwnWrite();
+      const bool versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
       // 1 for a lone read (a get-like next), then enough for the rest of a table's page of
       // 19 in one fetch, then 64.
       const int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 24 : 64;
@@ -542,6 +557,7 @@ struct DataFile::Impl {
       }
       aheadForward = forward;
       aheadVersion = v;
+      aheadTx = inOwnWrite ? tx().txSerial : 0;
       streak = run + 1;
     }
     if (ahead.empty()) {
@@ -605,6 +621,7 @@ struct DataFile::Impl {
     if (mode == Mode::Shared) sqlite3_busy_timeout(db, kSharedBusyMs);
     if (rc != SQLITE_OK) return sqlFail(rc);
     txn = true;
+    ++txSerial;
     return true;
   }
 
