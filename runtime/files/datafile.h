@@ -115,7 +115,9 @@ class DataFile {
   // statement run to its end, in a read transaction of its own). The rows kept are what the
   // next reads would find: they are dropped when this file changes them, and, in a shared
   // file, before any read that finds another station's commit since the fetch (the database
-  // header's change counter, read at every read without a lock). So a read sees every commit
+  // header's change counter, read at every read without a lock; inside this file's own write
+  // transaction, a hold, lock or buffered pass, no other station can commit, so the rows read
+  // in it are kept while it lasts; a group commit ends it). So a read sees every commit
   // that ended before it began, as a read of its own would, while a pass over the file costs
   // about one read transaction per batch.
   // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
