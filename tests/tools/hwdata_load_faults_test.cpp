@@ -163,3 +163,36 @@ TEST(HwdataLoadFaults, ALoadKilledAtAnyInstantLeavesAllOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pipe cannot be read twice: the load checks it while copying it aside, then adds from the
+// copy.
+TEST(HwdataLoadFaults, ALoadFromAPipeAddsWhatItChecked) {
+  support::ScratchDir dir;
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const std::string csv = "PROJECT,CLIENT,DATE,HOURS,JOB,STATUS,RATE,TOTAL,POSTED\r\n"
+                          "P1,C1,03/04/2025,1.25,first,N,65.00,81.25,N\r\n"
+                          "P2,C2,03/05/2025,2.00,\"second, with a comma\",N,65.00,130.00,N\r\n";
+  ASSERT_EQ(::write(fds[1], csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
+  ::close(fds[1]);
+  std::FILE* in = ::fdopen(fds[0], "rb");
+  ASSERT_NE(in, nullptr);
+  data::LogRecord rec{};
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  file.create();
+  long added = 0;
+  std::vector<std::string> errors;
+  EXPECT_TRUE(hwdata::loadFile(file, hwdata::dateFields(data::LOG_LAYOUT), in, "pipe", added, errors))
+      << (errors.empty() ? "" : errors.front());
+  std::fclose(in);
+  EXPECT_EQ(added, 2);
+  file.setPhysical();
+  std::vector<std::string> jobs;
+  for (file.next(); rt::errorCode() == 0; file.next()) jobs.push_back(rec.JOB.str());
+  EXPECT_EQ(jobs, (std::vector<std::string>{"first", "second, with a comma"}));
+}
+
+}  // namespace
