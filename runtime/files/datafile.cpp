@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <deque>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -377,11 +376,11 @@ struct DataFile::Impl {
   }
 
   // Runs a bound seek statement to its end (so no read stays open), adding its rows to `out`.
-  bool collect(sql::Statement* s, std::deque<sql::Row>& out) {
+  bool collect(sql::Statement* s, sql::RowQueue& out) {
     if (!s) return false;
     sql::ResetOnExit done(*s);
     int rc;
-    while ((rc = s->step()) == SQLITE_ROW) out.push_back(sql::Row::of(*s));
+    while ((rc = s->step()) == SQLITE_ROW) out.push(*s);
     return rc == SQLITE_DONE || sqlFail(rc);
   }
 
@@ -413,7 +412,7 @@ struct DataFile::Impl {
 
   // Up to `n` records after (forward) or before the position in the current order, nearest
   // first. False (error recorded) when the file cannot be read.
-  bool fetch(bool forward, int n, std::deque<sql::Row>& out) {
+  bool fetch(bool forward, int n, sql::RowQueue& out) {
     if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
     if (anchor != Anchor::At) {  // the order's first or last records
       sql::Statement* s = seekStmt(FromEnd, forward);
@@ -468,7 +467,7 @@ struct DataFile::Impl {
   // dropped at any other operation of this file that could change them (add, a put of a key
   // field of the order, any positioning) and, when the file is shared, as soon as SQLite's data
   // version shows another connection's commit.
-  std::deque<sql::Row> ahead;
+  sql::RowQueue ahead;
   bool aheadForward = true;
   uint32_t aheadVersion = 0;
   uint64_t aheadTx = 0;  // the write transaction the rows were read in (0: none)
@@ -566,8 +565,7 @@ struct DataFile::Impl {
       dropAhead();
       return fail(err::RecordNotAvailable, "Record Not Available");
     }
-    const sql::Row row = std::move(ahead.front());
-    ahead.pop_front();
+    const sql::Row& row = ahead.front();
     if (!loadRow(row)) {
       dropAhead();
       return false;
@@ -575,6 +573,7 @@ struct DataFile::Impl {
     last = static_cast<int32_t>(row.columnInt(0));
     ++recordsRead;
     positionOn(row);
+    ahead.popFront();
     clearError();
     return true;
   }
@@ -589,7 +588,7 @@ struct DataFile::Impl {
       clearError();
       return true;
     }
-    std::deque<sql::Row> one;
+    sql::RowQueue one;
     if (!fetch(forward, 1, one)) return false;
     clearError();
     return !one.empty();
@@ -1235,7 +1234,7 @@ void DataFile::skip(int32_t n) {
   while (left > 0) {
     // In batches, so that a long skip holds few rows in memory.
     const int batch = left > 256 ? 256 : static_cast<int>(left);
-    std::deque<sql::Row> rows;
+    sql::RowQueue rows;
     if (!d.fetch(forward, batch, rows)) return;
     if (rows.empty()) {
       d.anchor = forward ? Anchor::End : Anchor::Start;
