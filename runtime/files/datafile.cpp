@@ -462,7 +462,7 @@ struct DataFile::Impl {
   }
 
   // Read-ahead. A run of reads in one direction fetches the records after the position in
-  // growing batches (1, 24, then 64) with one statement each, run to its end. The rows kept are
+  // growing batches (1, 18, then 64) with one statement each, run to its end. The rows kept are
   // exactly what the next reads would find as long as the file is unchanged: the batch is
   // dropped at any other operation of this file that could change them (add, a put of a key
   // field of the order, any positioning) and, when the file is shared, as soon as SQLite's data
@@ -549,7 +549,7 @@ struct DataFile::Impl {
       const bool versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
       // 1 for a lone read (a get-like next), then enough for the rest of a table's page of
       // 19 in one fetch, then 64.
-      const int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 24 : 64;
+      const int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
       if (!fetch(forward, batch, ahead)) {
         dropAhead();
         return false;
