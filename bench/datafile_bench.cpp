@@ -1,8 +1,11 @@
-// The data-file layer on a 1,000,000-entry LOG.DAT against raw SQLite statements doing the same
-// work on the same file: a page of 19 entries in date order from a random date, positioning on
-// a typed date, one physical-order pass that rewrites half the entries inside buffered writing
-// (against one raw UPDATE), and opening all twelve files with a full log against empty files.
-// Both sides open the file exclusively. The ratios (ours / raw) are printed at the end.
+// The data-file layer on a large LOG.DAT (dates scattered over two years) against raw SQLite
+// statements doing the same work on the same file: a page of 19 entries in date order from a
+// random date, positioning on a typed date, one physical-order pass that rewrites half the
+// entries inside buffered writing (against one raw UPDATE), and opening all twelve files with
+// a full log against empty files. Each runs with the file opened exclusively (argument 0) and
+// shared (1); the raw side then uses a connection of the same kind. The ratios (ours / raw) are
+// printed at the end with the machine's load and peak memory. SUNDRY_BENCH_ENTRIES sets the
+// size (default 100000; the figures are for 1000000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -18,10 +21,11 @@
 #include "data/layouts.h"
 #include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "bench/bench_support.h"
 
 namespace {
 
-constexpr int kEntries = 1000000;
+int kEntries = 100000;
 constexpr int kFirstDate = 40000, kDays = 730;  // two years of entries
 constexpr int kPage = 19;
 
@@ -53,6 +57,8 @@ void makeFiles(const std::string& where, int entries) {
       ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
       "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " + std::to_string(kFirstDate) + " + (x * 7919) % " +
       std::to_string(kDays) + ", 150, 'Work on item ' || x, 'N', 5000, 7500, 'N' FROM n";
+  // A page cache that holds the keys while they are filled in scattered order.
+  sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
   check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
   sqlite3_close(db);
 }
@@ -66,9 +72,10 @@ int32_t randomDate() {
 
 struct Raw {
   sqlite3* db = nullptr;
-  Raw() {
+  explicit Raw(bool shared) {
     sqlite3_open_v2((dir("full") + "/LOG.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    if (!shared) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
   }
   ~Raw() { sqlite3_close(db); }
   sqlite3_stmt* prepare(const char* sql) {
@@ -93,12 +100,18 @@ void takeRow(sqlite3_stmt* s, data::LogRecord& r) {
 
 constexpr const char* kRawColumns = "rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED";
 
+// Opens the log as the benchmark's argument says: 0 exclusively, 1 shared.
+void openLog(benchmark::State& state) {
+  data::LOG_FILE.setDirectory(dir("full"));
+  if (state.range(0) != 0) data::LOG_FILE.share();
+  else data::LOG_FILE.open();
+  check(rt::errorCode() == 0, "open LOG");
+}
+
 // --- Page of 19 from a random date --------------------------------------------------------------
 
 void BM_PageOurs(benchmark::State& state) {
-  data::LOG_FILE.setDirectory(dir("full"));
-  data::LOG_FILE.open();
-  check(rt::errorCode() == 0, "open LOG");
+  openLog(state);
   for (auto _ : state) {
     data::LOG_FILE.clear();
     data::LOG.DATE.set(randomDate());
@@ -110,7 +123,7 @@ void BM_PageOurs(benchmark::State& state) {
 }
 
 void BM_PageRaw(benchmark::State& state) {
-  Raw raw;
+  Raw raw(state.range(0) != 0);
   sqlite3_stmt* s = raw.prepare(
       (std::string("SELECT ") + kRawColumns + " FROM records WHERE DATE >= ?1 ORDER BY DATE, rec LIMIT 19").c_str());
   data::LogRecord r{};
@@ -126,7 +139,7 @@ void BM_PageRaw(benchmark::State& state) {
 // The same page read the way the data layer reads it: one indexed seek per entry, from the
 // key position (date, record number) of the entry before.
 void BM_PageRawSeeks(benchmark::State& state) {
-  Raw raw;
+  Raw raw(state.range(0) != 0);
   sqlite3_stmt* first = raw.prepare(
       (std::string("SELECT ") + kRawColumns + " FROM records WHERE DATE >= ?1 ORDER BY DATE, rec LIMIT 1").c_str());
   sqlite3_stmt* same = raw.prepare((std::string("SELECT ") + kRawColumns +
@@ -169,8 +182,7 @@ void BM_PageRawSeeks(benchmark::State& state) {
 // --- Positioning on a typed date ----------------------------------------------------------------
 
 void BM_PositionOurs(benchmark::State& state) {
-  data::LOG_FILE.setDirectory(dir("full"));
-  data::LOG_FILE.open();
+  openLog(state);
   for (auto _ : state) {
     data::LOG_FILE.clear();
     data::LOG.DATE.set(randomDate());
@@ -182,7 +194,7 @@ void BM_PositionOurs(benchmark::State& state) {
 }
 
 void BM_PositionRaw(benchmark::State& state) {
-  Raw raw;
+  Raw raw(state.range(0) != 0);
   sqlite3_stmt* s = raw.prepare(
       (std::string("SELECT ") + kRawColumns + " FROM records WHERE DATE >= ?1 ORDER BY DATE, rec LIMIT 1").c_str());
   data::LogRecord r{};
@@ -198,8 +210,7 @@ void BM_PositionRaw(benchmark::State& state) {
 // --- A physical pass that rewrites half the entries ---------------------------------------------
 
 void BM_RewriteHalfOurs(benchmark::State& state) {
-  data::LOG_FILE.setDirectory(dir("full"));
-  data::LOG_FILE.open();
+  openLog(state);
   char mark = 'Y';
   for (auto _ : state) {
     data::LOG_FILE.stream();
@@ -217,7 +228,7 @@ void BM_RewriteHalfOurs(benchmark::State& state) {
 }
 
 void BM_RewriteHalfRaw(benchmark::State& state) {
-  Raw raw;
+  Raw raw(state.range(0) != 0);
   bool yes = true;
   for (auto _ : state) {
     sqlite3_exec(raw.db, yes ? "UPDATE records SET STATUS = 'Y' WHERE rec % 2 = 0"
@@ -242,13 +253,13 @@ void openAll(benchmark::State& state, const char* where) {
 void BM_OpenAllFull(benchmark::State& state) { openAll(state, "full"); }
 void BM_OpenAllEmpty(benchmark::State& state) { openAll(state, "empty"); }
 
-BENCHMARK(BM_PageOurs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageRaw)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PageRawSeeks)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PositionOurs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PositionRaw)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RewriteHalfOurs)->Unit(benchmark::kMicrosecond)->Iterations(2);
-BENCHMARK(BM_RewriteHalfRaw)->Unit(benchmark::kMicrosecond)->Iterations(2);
+BENCHMARK(BM_PageOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageRawSeeks)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RewriteHalfOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RewriteHalfRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_OpenAllFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAllEmpty)->Unit(benchmark::kMicrosecond);
 
@@ -266,6 +277,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  kEntries = bench::entries(kEntries);
   std::string tmpl = (std::filesystem::temp_directory_path() / "sundry-bench-").string() + std::string(6, 'X');
   if (!mkdtemp(tmpl.data())) return 1;
   g_root = tmpl;
@@ -277,15 +289,23 @@ int main(int argc, char** argv) {
   auto ratio = [&](const char* what, const char* ours, const char* base, double aim) {
     if (!reporter.times.count(ours) || !reporter.times.count(base)) return;
     const double r = reporter.times[ours] / reporter.times[base];
-    std::printf("%-44s %6.2fx  (aim <= %.0fx)\n", what, r, aim);
+    std::printf("  %-44s %6.2fx  (aim <= %.1fx)\n", what, r, aim);
   };
-  std::printf("\nRatios, ours / baseline:\n");
-  ratio("page of 19 from a random date / raw LIMIT 19", "BM_PageOurs", "BM_PageRaw", 2);
-  ratio("page of 19 / raw, one seek per entry", "BM_PageOurs", "BM_PageRawSeeks", 2);
-  ratio("positioning on a typed date / raw LIMIT 1", "BM_PositionOurs", "BM_PositionRaw", 2);
-  ratio("rewrite half, physical pass / raw UPDATE", "BM_RewriteHalfOurs/iterations:2",
-        "BM_RewriteHalfRaw/iterations:2", 3);
-  ratio("open twelve files, 1M log / empty files", "BM_OpenAllFull", "BM_OpenAllEmpty", 2);
+  std::printf("\n%d entries. Ratios, ours / baseline:\n", kEntries);
+  for (const char* mode : {"0", "1"}) {
+    const std::string m = mode;
+    std::printf("%s:\n", m == "0" ? "exclusive" : "shared");
+    ratio("page of 19 from a random date / raw LIMIT 19", ("BM_PageOurs/" + m).c_str(), ("BM_PageRaw/" + m).c_str(), 2);
+    ratio("page of 19 / raw, one seek per entry", ("BM_PageOurs/" + m).c_str(), ("BM_PageRawSeeks/" + m).c_str(), 2);
+    ratio("positioning on a typed date / raw LIMIT 1", ("BM_PositionOurs/" + m).c_str(),
+          ("BM_PositionRaw/" + m).c_str(), 2);
+    ratio("rewrite half, physical pass / raw UPDATE", ("BM_RewriteHalfOurs/" + m + "/iterations:2").c_str(),
+          ("BM_RewriteHalfRaw/" + m + "/iterations:2").c_str(), 3);
+  }
+  ratio("shared / exclusive: page of 19", "BM_PageOurs/1", "BM_PageOurs/0", 1.5);
+  ratio("shared / exclusive: rewrite pass", "BM_RewriteHalfOurs/1/iterations:2", "BM_RewriteHalfOurs/0/iterations:2", 1.5);
+  ratio("open twelve files, full log / empty files", "BM_OpenAllFull", "BM_OpenAllEmpty", 2);
+  bench::printMachine();
   std::filesystem::remove_all(g_root);
   benchmark::Shutdown();
   return 0;

@@ -55,19 +55,26 @@ bool findTarget(const std::string& path, Target& target) {
   return true;
 }
 
-bool readWhole(const std::string& path, std::string& text) {
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) {
-    report("cannot read " + path + ": " + lastOsError());
-    return false;
+// The data file's path as the data-file layer names it.
+std::string pathOf(const Target& target) {
+  const std::string name = target.entry->file->layout().fileName;
+  return target.dir.empty() ? name : target.dir + "/" + name;
+}
+
+bool directoryMissing(const Target& target) {
+  struct stat st;
+  return !target.dir.empty() && ::stat(target.dir.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A data file this command created and could not fill is taken away again, so a failed
+// load leaves the directory as it found it. The file is closed first (the station lock goes
+// with it); its journal, if SQLite left one, goes too.
+void removeCreated(rt::DataFile& file, const std::string& path) {
+  file.close();
+  for (const char* suffix : {"", "-journal"}) {
+    const std::string p = path + suffix;
+    if (std::remove(p.c_str()) != 0 && errno != ENOENT) report("cannot remove " + p + ": " + lastOsError());
   }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) text.append(buf, n);
-  bool ok = !std::ferror(in);
-  if (!ok) report("reading " + path + " failed: " + lastOsError());
-  if (in != stdin) std::fclose(in);
-  return ok;
 }
 
 std::string fileError(const rt::FileLayout& layout, const std::string& doing) {
@@ -84,7 +91,7 @@ bool isDataFileName(const std::string& path) {
 
 int runDump(const Options& options) {
   Target target;
-  if (!findTarget(options.file, target)) return 1;
+  if (!findTarget(options.file, target)) return 2;
   if (!options.out.empty() && isDataFileName(options.out)) {
     report("will not write a CSV over the data file " + options.out);
     return 1;
@@ -94,6 +101,11 @@ int runDump(const Options& options) {
   file.setDirectory(target.dir);
   const rt::FileLayout& layout = file.layout();
   file.share();
+  if (rt::errorCode() == rt::err::FileNotFound) {
+    // The command line names a file that is not there.
+    report(pathOf(target) + " does not exist");
+    return 2;
+  }
   if (rt::errorCode() != rt::err::None) {
     report(fileError(layout, "cannot open it"));
     return 1;
@@ -131,14 +143,35 @@ int runDump(const Options& options) {
 
 int runLoad(const Options& options) {
   Target target;
-  if (!findTarget(options.file, target)) return 1;
-  std::string csv;
-  if (!readWhole(options.csv, csv)) return 1;
+  if (!findTarget(options.file, target)) return 2;
+  if (directoryMissing(target)) {
+    report("the directory " + target.dir + " does not exist");
+    return 2;
+  }
+  const bool fromStdin = options.csv == "-";
+  std::FILE* in = fromStdin ? stdin : std::fopen(options.csv.c_str(), "rb");
+  if (in == nullptr) {
+    const int e = errno;
+    report("cannot read " + options.csv + ": " + std::strerror(e));
+    return e == ENOENT ? 2 : 1;
+  }
+  struct InputCloser {
+    std::FILE* f;
+    ~InputCloser() {
+      if (f != stdin) std::fclose(f);
+    }
+  } inputCloser{in};
+
   rt::DataFile& file = *target.entry->file;
   file.setDirectory(target.dir);
   const rt::FileLayout& layout = file.layout();
+  const std::string path = pathOf(target);
+  bool created = false;
   file.open();
-  if (rt::errorCode() == rt::err::FileNotFound) file.create();
+  if (rt::errorCode() == rt::err::FileNotFound) {
+    file.create();
+    created = rt::errorCode() == rt::err::None;
+  }
   if (rt::errorCode() != rt::err::None) {
     report(fileError(layout, "cannot open it"));
     return 1;
@@ -147,17 +180,21 @@ int runLoad(const Options& options) {
   std::string error;
   if (!unlockOwnedFile(file, options.passwordFd, true, error)) {
     report(std::string(layout.fileName) + ": " + error);
+    if (created) removeCreated(file, path);
     return 1;
   }
   long added = 0;
   std::vector<std::string> errors;
-  const std::string source = options.csv == "-" ? "standard input" : options.csv;
-  if (!loadFile(file, dateFields(layout), csv, source, added, errors)) {
+  const std::string source = fromStdin ? "standard input" : options.csv;
+  if (!loadFile(file, dateFields(layout), in, source, added, errors)) {
     reportAll(errors);
-    if (added > 0)
-      std::fprintf(stderr, "hwdata: %s may still hold %ld of the records\n", layout.fileName, added);
-    else
-      std::fprintf(stderr, "hwdata: nothing was loaded into %s\n", layout.fileName);
+    if (created) removeCreated(file, path);
+    std::fprintf(stderr, "hwdata: nothing was loaded into %s\n", layout.fileName);
+    return 1;
+  }
+  file.close();
+  if (rt::errorCode() != rt::err::None) {
+    report(fileError(layout, "closing it failed"));
     return 1;
   }
   std::printf("%s: %ld %s loaded from %s\n", layout.fileName, added, added == 1 ? "record" : "records",

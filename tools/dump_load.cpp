@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "runtime/base/errors.h"
 #include "runtime/base/values.h"
@@ -79,11 +80,69 @@ bool mapHeader(const rt::FileLayout& layout, const CsvRow& header, std::string_v
   return errors.size() == before;
 }
 
-// A row turned into the bytes it will be added as.
-struct PreparedRow {
-  int line = 0;
-  std::vector<uint8_t> record;
-  std::string memo;
+// Error lines of a load: the first MaxErrorsShown kept, the rest counted, so that a CSV
+// of many bad rows costs no more memory than a sound one.
+class ErrorList {
+ public:
+  explicit ErrorList(std::vector<std::string>& lines) : lines_(lines) {}
+  void add(std::string line) {
+    if (count_++ < MaxErrorsShown) lines_.push_back(std::move(line));
+  }
+  bool any() const { return count_ > 0; }
+  // Closes the list with the number of faults not shown.
+  void finish() {
+    if (count_ > MaxErrorsShown) lines_.push_back("... and " + std::to_string(count_ - MaxErrorsShown) + " more");
+  }
+
+ private:
+  std::vector<std::string>& lines_;
+  size_t count_ = 0;
+};
+
+// CSV rows into the bytes of records, by the columns the header named.
+class RowConverter {
+ public:
+  RowConverter(const rt::FileLayout& layout, const std::vector<bool>& dateFields,
+               std::vector<Column> columns, const uint8_t* blank)
+      : layout_(layout), dateFields_(dateFields), columns_(std::move(columns)),
+        blank_(blank, blank + layout.recordSize) {}
+
+  // The record (and memo) of `row`; false with the faults added to `errors` when the row
+  // does not make a sound record.
+  bool convert(const CsvRow& row, std::string_view source, std::vector<uint8_t>& record,
+               std::string& memo, ErrorList& errors) {
+    const std::string where = std::string(source) + ":" + std::to_string(row.line);
+    if (row.fields.size() != columns_.size()) {
+      errors.add(where + ": " + std::to_string(row.fields.size()) + " fields, the header has " +
+                 std::to_string(columns_.size()));
+      return false;
+    }
+    record = blank_;
+    memo.clear();
+    bool ok = true;
+    std::string why;
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      if (columns_[c].kind == Column::Field) {
+        const rt::FieldDesc& f = layout_.fields[columns_[c].field];
+        if (!parseField(f, dateFields_[columns_[c].field], row.fields[c], record.data(), why)) {
+          errors.add(where + ": field " + std::string(bareName(f.name)) + ": " + why);
+          ok = false;
+        }
+      } else if (columns_[c].kind == Column::Memo) {
+        if (!toCp437(row.fields[c], layout_.memoSize, memo, why, true)) {
+          errors.add(where + ": field " + MemoColumn + ": " + why);
+          ok = false;
+        }
+      }
+    }
+    return ok;
+  }
+
+ private:
+  const rt::FileLayout& layout_;
+  const std::vector<bool>& dateFields_;
+  std::vector<Column> columns_;
+  std::vector<uint8_t> blank_;
 };
 
 // The value of a unique key as one comparable string, or nothing when an optional key
@@ -127,38 +186,68 @@ std::optional<std::string> keyValue(const rt::FileLayout& layout, const rt::KeyD
   return value;
 }
 
-void checkUniqueKeys(rt::DataFile& file, const std::vector<PreparedRow>& rows,
-                     std::string_view source, std::vector<std::string>& errors) {
-  const rt::FileLayout& layout = file.layout();
-  auto* buffer = static_cast<uint8_t*>(file.record());
-  for (size_t k = 0; k < layout.keys.size(); ++k) {
-    const rt::KeyDesc& key = layout.keys[k];
-    if (key.attributes & rt::keyattr::Duplicates) continue;
-    std::map<std::string, int> firstLine;
-    for (const PreparedRow& row : rows) {
-      std::optional<std::string> value = keyValue(layout, key, row.record.data());
+// The duplicate test of the unique keys, one row at a time: against the rows before it (by
+// the key values kept) and against the records already in the file.
+class UniqueKeyCheck {
+ public:
+  explicit UniqueKeyCheck(rt::DataFile& file) : file_(file) {
+    const rt::FileLayout& layout = file.layout();
+    for (size_t k = 0; k < layout.keys.size(); ++k)
+      if (!(layout.keys[k].attributes & rt::keyattr::Duplicates)) keys_.push_back({k, {}});
+    // No record current, so that the file's test compares each row with every record.
+    file.get(int32_t{0});
+  }
+
+  void check(const std::vector<uint8_t>& record, int line, std::string_view source, ErrorList& errors) {
+    if (keys_.empty()) return;
+    const rt::FileLayout& layout = file_.layout();
+    std::memcpy(file_.record(), record.data(), record.size());
+    for (Seen& key : keys_) {
+      const rt::KeyDesc& desc = layout.keys[key.index];
+      std::optional<std::string> value = keyValue(layout, desc, record.data());
       if (!value) continue;
-      std::string where = std::string(source) + ":" + std::to_string(row.line) + ": key " + key.name;
-      auto [it, fresh] = firstLine.emplace(*value, row.line);
+      const std::string where = std::string(source) + ":" + std::to_string(line) + ": key " + desc.name;
+      auto [it, fresh] = key.firstLine.emplace(std::move(*value), line);
       if (!fresh) {
-        errors.push_back(where + ": the same value as line " + std::to_string(it->second));
+        errors.add(where + ": the same value as line " + std::to_string(it->second));
         continue;
       }
-      std::memcpy(buffer, row.record.data(), row.record.size());
       // Key numbers count from 1.
-      if (file.duplicate(static_cast<int>(k + 1)))
-        errors.push_back(where + ": the value is already in " + layout.fileName);
+      if (file_.duplicate(static_cast<int>(key.index + 1)))
+        errors.add(where + ": the value is already in " + layout.fileName);
+      else if (rt::errorCode() != rt::err::None)
+        errors.add(where + ": the file cannot be searched: " + rt::errorText());
     }
   }
-}
 
-void setRecordFrom(rt::DataFile& file, const PreparedRow& row) {
-  std::memcpy(file.record(), row.record.data(), row.record.size());
+ private:
+  struct Seen {
+    size_t index;
+    std::unordered_map<std::string, int> firstLine;
+  };
+  rt::DataFile& file_;
+  std::vector<Seen> keys_;
+};
+
+void setRecordFrom(rt::DataFile& file, const std::vector<uint8_t>& record, const std::string& memo) {
+  std::memcpy(file.record(), record.data(), record.size());
   const rt::FileLayout& layout = file.layout();
   if (layout.memoSize > 0 && file.memo() != nullptr) {
     std::memset(file.memo(), ' ', layout.memoSize);
-    std::memcpy(file.memo(), row.memo.data(), row.memo.size());
+    std::memcpy(file.memo(), memo.data(), memo.size());
   }
+}
+
+// A temporary file, removed when closed.
+struct Spool {
+  std::FILE* file = nullptr;
+  ~Spool() {
+    if (file != nullptr) std::fclose(file);
+  }
+};
+
+std::string readFailure(std::string_view source, const CsvError& e) {
+  return std::string(source) + ":" + std::to_string(e.line) + ": " + e.message;
 }
 
 }  // namespace
@@ -190,12 +279,17 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
       errors.push_back(std::string(layout.fileName) + ": reading " + which + ": " + rt::errorText());
       return false;
     }
-    std::vector<std::string> row{std::to_string(file.pointer())};
-    for (size_t f = 0; f < layout.fields.size(); ++f)
-      row.push_back(formatField(layout.fields[f], dateFields[f], record));
-    if (layout.memoSize > 0 && file.memo() != nullptr)
-      row.push_back(cp437Text({file.memo(), layout.memoSize}));
-    text += csvRecord(row);
+    // The row is written straight into the block of text that goes out next.
+    text += std::to_string(file.pointer());
+    for (size_t f = 0; f < layout.fields.size(); ++f) {
+      text += ',';
+      appendCsvField(text, formatField(layout.fields[f], dateFields[f], record));
+    }
+    if (layout.memoSize > 0 && file.memo() != nullptr) {
+      text += ',';
+      appendCsvField(text, cp437Text({file.memo(), layout.memoSize}, true));
+    }
+    text += "\r\n";
     ++recordsWritten;
     if (text.size() > (1u << 16)) {
       if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
@@ -212,119 +306,121 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
   return true;
 }
 
-bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::string_view csv,
+bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv,
               std::string_view source, long& recordsAdded, std::vector<std::string>& errors) {
   const rt::FileLayout& layout = file.layout();
   recordsAdded = 0;
-  std::vector<CsvRow> rows;
-  CsvError syntax;
-  if (!parseCsv(csv, rows, syntax)) {
-    errors.push_back(std::string(source) + ":" + std::to_string(syntax.line) + ": " + syntax.message);
+  ErrorList faults(errors);
+
+  // The second pass reads the text again: from where it started, or from a copy.
+  const off_t start = ftello(csv);
+  const bool seekable = start >= 0 && fseeko(csv, start, SEEK_SET) == 0;
+  Spool spool;
+  if (!seekable && (spool.file = std::tmpfile()) == nullptr) {
+    errors.push_back(std::string(source) + ": no temporary file for a copy of it: " + std::strerror(errno));
     return false;
   }
-  if (rows.empty()) {
-    errors.push_back(std::string(source) + ": no header row");
-    return false;
-  }
+
+  // Pass 1: every row is checked before anything is written.
   std::vector<Column> columns;
-  if (!mapHeader(layout, rows.front(), source, columns, errors)) return false;
-
-  // Every row is checked before anything is written.
-  file.clear(rt::Fill::Blank);
-  const auto* blank = static_cast<const uint8_t*>(file.record());
-  std::vector<PreparedRow> prepared;
-  prepared.reserve(rows.size() - 1);
-  for (size_t r = 1; r < rows.size(); ++r) {
-    const CsvRow& row = rows[r];
-    const std::string where = std::string(source) + ":" + std::to_string(row.line);
-    if (row.fields.size() != columns.size()) {
-      errors.push_back(where + ": " + std::to_string(row.fields.size()) + " fields, the header has " +
-                       std::to_string(columns.size()));
-      continue;
+  CsvRow row;
+  CsvError syntax;
+  long rows = 0;
+  {
+    CsvReader reader(csv, spool.file);
+    CsvReader::Result got = reader.next(row, syntax);
+    if (got == CsvReader::Result::End) {
+      errors.push_back(std::string(source) + ": no header row");
+      return false;
     }
-    PreparedRow p;
-    p.line = row.line;
-    p.record.assign(blank, blank + layout.recordSize);
-    for (size_t c = 0; c < columns.size(); ++c) {
-      std::string why;
-      if (columns[c].kind == Column::Field) {
-        const rt::FieldDesc& f = layout.fields[columns[c].field];
-        if (!parseField(f, dateFields[columns[c].field], row.fields[c], p.record.data(), why))
-          errors.push_back(where + ": field " + std::string(bareName(f.name)) + ": " + why);
-      } else if (columns[c].kind == Column::Memo) {
-        if (!toCp437(row.fields[c], layout.memoSize, p.memo, why))
-          errors.push_back(where + ": field " + MemoColumn + ": " + why);
-      }
+    if (got != CsvReader::Result::Row) {
+      errors.push_back(readFailure(source, syntax));
+      return false;
     }
-    prepared.push_back(std::move(p));
+    if (!mapHeader(layout, row, source, columns, errors)) return false;
+    file.clear(rt::Fill::Blank);
+    RowConverter converter(layout, dateFields, columns, static_cast<const uint8_t*>(file.record()));
+    UniqueKeyCheck keys(file);
+    std::vector<uint8_t> record;
+    std::string memo;
+    while ((got = reader.next(row, syntax)) == CsvReader::Result::Row) {
+      ++rows;
+      if (converter.convert(row, source, record, memo, faults)) keys.check(record, row.line, source, faults);
+    }
+    if (got != CsvReader::Result::End) {
+      faults.add(readFailure(source, syntax));
+      faults.finish();
+      return false;
+    }
+    if (reader.copyFailed()) {
+      errors.push_back(std::string(source) + ": the temporary copy of it could not be written: " +
+                       std::strerror(errno));
+      return false;
+    }
   }
-  // No record current, so that the duplicate test compares each row with every record.
-  file.get(int32_t{0});
-  if (errors.empty()) checkUniqueKeys(file, prepared, source, errors);
-  if (!errors.empty()) {
-    if (errors.size() > MaxErrorsShown) {
-      size_t more = errors.size() - MaxErrorsShown;
-      errors.resize(MaxErrorsShown);
-      errors.push_back("... and " + std::to_string(more) + " more");
-    }
+  if (faults.any()) {
+    faults.finish();
     return false;
   }
 
-  std::vector<int32_t> added;
-  added.reserve(prepared.size());
+  // Pass 2: the same rows, added in one commit. The file was opened exclusively, so nothing
+  // has changed in it since the check; the text is read again, and should it differ from
+  // what was checked, the load is undone.
+  std::FILE* again = seekable ? csv : spool.file;
+  if (std::fseek(again, seekable ? start : 0, SEEK_SET) != 0) {
+    errors.push_back(std::string(source) + ": cannot read it a second time: " + std::strerror(errno));
+    return false;
+  }
+  // Never a group commit: the records go in together or not at all.
+  file.setStreamGroup(std::numeric_limits<int>::max());
   file.stream();
+  if (rt::errorCode() != rt::err::None) {
+    errors.push_back(std::string(layout.fileName) + ": cannot start writing: " + rt::errorText());
+    return false;
+  }
   std::string failure;
-  for (const PreparedRow& row : prepared) {
-    setRecordFrom(file, row);
-    file.add();
-    if (rt::errorCode() != rt::err::None) {
-      failure = std::string(source) + ":" + std::to_string(row.line) + ": adding the record failed: " +
-                rt::errorText();
-      break;
+  long added = 0;
+  {
+    CsvReader reader(again);
+    file.clear(rt::Fill::Blank);
+    RowConverter converter(layout, dateFields, columns, static_cast<const uint8_t*>(file.record()));
+    std::vector<uint8_t> record;
+    std::string memo;
+    std::vector<std::string> unexpected;
+    ErrorList changed(unexpected);
+    CsvReader::Result got = reader.next(row, syntax);  // the header, checked above
+    while (failure.empty() && got == CsvReader::Result::Row &&
+           (got = reader.next(row, syntax)) == CsvReader::Result::Row) {
+      if (!converter.convert(row, source, record, memo, changed)) {
+        failure = std::string(source) + " changed while it was loaded: " + unexpected.front();
+        break;
+      }
+      setRecordFrom(file, record, memo);
+      file.add();
+      if (rt::errorCode() != rt::err::None)
+        failure = std::string(source) + ":" + std::to_string(row.line) + ": adding the record failed: " +
+                  rt::errorText();
+      else
+        ++added;
     }
-    added.push_back(file.pointer());
+    if (failure.empty() && got != CsvReader::Result::End) failure = readFailure(source, syntax);
+    if (failure.empty() && added != rows)
+      failure = std::string(source) + " changed while it was loaded: it now has " + std::to_string(added) +
+                " rows, not " + std::to_string(rows);
   }
-  file.flush();
-  if (failure.empty() && rt::errorCode() != rt::err::None)
-    failure = std::string(layout.fileName) + ": committing the records failed: " + rt::errorText();
-  if (failure.empty()) {
-    recordsAdded = static_cast<long>(added.size());
-    return true;
-  }
-  // Something outside the rows' own values stopped the run (another station, the disk):
-  // take back what was added so that the file is as it was.
-  errors.push_back(failure);
-  if (added.empty()) return false;
-  size_t left = 0, removed = 0;
-  std::string why;
-  file.stream();
-  for (int32_t number : added) {
-    file.get(number);
-    // Gone already: its commit was the one that failed and was rolled back.
-    if (rt::errorCode() == rt::err::RecordNotFound) continue;
-    if (rt::errorCode() == rt::err::None) file.remove();
-    if (rt::errorCode() != rt::err::None) {
-      ++left;
-      why = rt::errorText();
-    } else {
-      ++removed;
-    }
+  if (!failure.empty()) {
+    file.discard();
+    errors.push_back(failure);
+    return false;
   }
   file.flush();
   if (rt::errorCode() != rt::err::None) {
-    left = added.size();
-    why = rt::errorText();
-  }
-  if (left > 0) {
-    errors.push_back(std::string(layout.fileName) + ": " + std::to_string(left) +
-                     " of the records added before the failure could not be taken out again: " + why);
-    recordsAdded = static_cast<long>(left);
+    // A commit that fails is rolled back whole.
+    errors.push_back(std::string(layout.fileName) + ": committing the records failed: " + rt::errorText());
     return false;
   }
-  if (removed > 0)
-    errors.push_back("the " + std::to_string(removed) +
-                     " records committed before the failure were taken out again");
-  return false;
+  recordsAdded = added;
+  return true;
 }
 
 }  // namespace hwdata

@@ -15,18 +15,22 @@ namespace hwdata {
 std::vector<std::string> csvHeader(const rt::FileLayout& layout);
 
 // Writes every record in record-number order to `out` as CSV with the header row first.
-// `recordsWritten` counts the data rows.
+// `recordsWritten` counts the data rows. The memo's line breaks (CR LF) are written as CRLF
+// inside its quoted field.
 bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out,
               long& recordsWritten, std::vector<std::string>& errors);
 
-// Checks every row of `csv` and, when all are sound, adds them all inside buffered writing.
-// Columns are matched by name (with or without prefix, any letter case, any order); RECNO
-// is optional and ignored, since a record's number is given by the file when it is added.
-// `source` names the CSV in messages. On failure nothing is added: rows that are not sound
-// stop the load before any write, and when a write fails (the disk, another station) the
-// records already added are taken out again. Should that fail too, `recordsAdded` says how
-// many may be left.
-bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::string_view csv,
+// Checks every row of the CSV and, when all are sound, adds them all inside buffered
+// writing, in two passes over the text, so that memory does not grow with the CSV (only the
+// values of the unique keys are kept, for the duplicate test). Columns are matched by name
+// (with or without prefix, any letter case, any order); RECNO is optional and ignored, since
+// a record's number is given by the file when it is added. `csv` is read from its current
+// place; a stream that cannot be read twice (a pipe) is copied to a temporary file as it is
+// checked. `source` names the CSV in messages. On failure nothing is added: rows that are not
+// sound stop the load before any write, and the records go into the file in one commit at
+// the end, so a write that fails (a full disk), or a kill at any instant, leaves the file as
+// it was.
+bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv,
               std::string_view source, long& recordsAdded, std::vector<std::string>& errors);
 
 }  // namespace hwdata

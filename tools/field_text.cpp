@@ -1,6 +1,7 @@
 #include "tools/field_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -121,23 +122,40 @@ bool parseDate(std::string_view text, int32_t& day, std::string& error) {
 
 }  // namespace
 
-std::string cp437Text(std::string_view bytes) {
+std::string cp437Text(std::string_view bytes, bool lineBreaks) {
   size_t n = bytes.size();
   while (n > 0 && (bytes[n - 1] == ' ' || bytes[n - 1] == '\0')) --n;
   std::string out;
   out.reserve(n * 2);
   for (size_t i = 0; i < n; ++i) {
     auto b = static_cast<uint8_t>(bytes[i]);
+    if (lineBreaks && b == '\r' && i + 1 < n && bytes[i + 1] == '\n') {
+      out += "\r\n";
+      ++i;
+      continue;
+    }
     // 0xFF shows as a blank on screen; as text it is the no-break space, so it comes back.
     rt::appendUtf8(out, b == 0xFF ? char32_t{0x00A0} : rt::cp437ToUnicode(b));
   }
   return out;
 }
 
-bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error) {
+bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error,
+             bool lineBreaks) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
     const size_t start = i;
+    if (utf8[i] == '\r' || utf8[i] == '\n') {
+      // The reader gives every line break inside a field as CRLF; a lone CR or LF is taken
+      // as a line break too.
+      if (!lineBreaks) {
+        error = "the field holds one line: it cannot take a line break";
+        return false;
+      }
+      out += "\r\n";
+      i += utf8[i] == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n' ? 2 : 1;
+      continue;
+    }
     char32_t c;
     if (!rt::decodeUtf8(utf8, i, c)) {
       error = "the text is not valid UTF-8 (byte " + std::to_string(start + 1) + ")";
@@ -261,6 +279,11 @@ bool parseField(const rt::FieldDesc& f, bool isDate, std::string_view text, uint
         auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
         if (s.empty() || ec != std::errc() || end != s.data() + s.size()) {
           error = quoted(text) + " is not a number";
+          return false;
+        }
+        // No program of the system can show, compare or key on these: a real is a number.
+        if (!std::isfinite(value)) {
+          error = quoted(text) + " is not a finite number";
           return false;
         }
       }

@@ -21,8 +21,12 @@ bool parseField(const rt::FieldDesc& field, bool isDate, std::string_view text,
 
 // Code page 437 bytes (trailing blanks and NULs dropped) as UTF-8, and UTF-8 to at most
 // `capacity` code page 437 bytes, failing on bad UTF-8, characters code page 437 lacks, or
-// text that is too long.
-std::string cp437Text(std::string_view bytes);
-bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error);
+// text that is too long. With `lineBreaks` (a memo, which holds several lines), the byte
+// pair CR LF is a line break and is written as CRLF, and a CRLF in the text is stored as
+// that pair; a CR or LF byte on its own shows as its glyph either way, so every byte comes
+// back. A one-line field refuses a line break.
+std::string cp437Text(std::string_view bytes, bool lineBreaks = false);
+bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error,
+             bool lineBreaks = false);
 
 }  // namespace hwdata

@@ -35,7 +35,9 @@ load   Adds the records of CSV (a file, or - for standard input) to FILE, creati
        adds. Every row is checked first: a wrong number of fields, a bad date, a number
        too big for its field, text too long or with characters that code page 437 lacks,
        or a repeated value of a unique key is reported with its line and field, and then
-       nothing is loaded. An empty number is 0; empty lines are skipped.
+       nothing is loaded. An empty number is 0; empty lines are skipped. The records are
+       added in one commit: a load that fails leaves FILE as it was (and takes away a
+       FILE it created).
 demo   Creates a demo data set in DIR (made when missing): clients, projects, status
        codes, terms, report messages, printer codes, log entries over the two years
        before today and some archived entries, with every other file created empty.
@@ -49,7 +51,9 @@ password that writes records must be nine decimal digits. demo writes an empty
 OWNER.DAT, or one owner record when --password-fd gives the password. The password is
 never taken from the command line or the environment.
 
-Exit status: 0 done, 1 failed (reasons on standard error), 2 wrong command line.
+Exit status: 0 done, 1 failed (reasons on standard error), 2 wrong command line (an
+unknown command or option, a missing or extra argument, a FILE that is no data file, a
+FILE to dump or a CSV to load that does not exist, or a directory that does not exist).
 )";
 
 int usageError(const std::string& message) {

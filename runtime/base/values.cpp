@@ -56,11 +56,13 @@ int64_t decodeDecimal(const uint8_t* bytes, int size) {
 void encodeDecimal(uint8_t* bytes, int size, int digits, int64_t value) {
   uint64_t mag = magnitude(value);
   if (digits < 19) mag %= static_cast<uint64_t>(powerOfTen(digits));
-  std::fill(bytes, bytes + size, uint8_t{0});
-  for (int i = 2 * size - 1; i >= 1 && mag != 0; --i) {
-    setNibble(bytes, i, static_cast<int>(mag % 10));
-    mag /= 10;
+  // Two digits a byte from the last byte back; the first byte holds the sign and one digit.
+  for (int i = size - 1; i >= 1; --i) {
+    const auto pair = static_cast<unsigned>(mag % 100);
+    mag /= 100;
+    bytes[i] = static_cast<uint8_t>((pair / 10) << 4 | pair % 10);
   }
+  bytes[0] = static_cast<uint8_t>(mag % 10);
   // A value that keeps no digits is zero, and zero is never negative.
   bool anyDigit = false;
   for (int i = 0; i < size; ++i) anyDigit = anyDigit || bytes[i] != 0;

@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <deque>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -103,6 +102,7 @@ struct DataFile::Impl {
 
   // The transaction lives on the connection's owner (tx()): this file, or the joint host.
   bool txn = false, streaming = false;
+  uint64_t txSerial = 0;  // counts the write transactions begun, so that each is told apart
   int pending = 0, group = kDefaultGroupWrites;
   bool held = false, locked = false;
   Impl* host = nullptr;   // on a joint guest: the file whose connection it uses
@@ -217,10 +217,14 @@ struct DataFile::Impl {
   void loadField(const FieldDesc& f, const sql::Row& s, int col) {
     uint8_t* p = record + f.offset;
     switch (f.type) {
-      case VarType::String:
-        storage::fieldOfText(s.columnType(col) == SQLITE_BLOB ? s.columnBlob(col) : s.columnText(col),
+      case VarType::String: {
+        const sql::Value& v = s.column(col);
+        // Text (or the blob of highest values) as it is held, without a copy.
+        const bool asHeld = v.kind == sql::Value::Kind::Text || v.kind == sql::Value::Kind::Blob;
+        storage::fieldOfText(asHeld ? std::string_view(v.s) : std::string_view(s.columnText(col)),
                              reinterpret_cast<char*>(p), f.size);
         break;
+      }
       case VarType::Long: reinterpret_cast<Long*>(p)->set(clampTo<int32_t>(s.columnInt(col))); break;
       case VarType::Short: reinterpret_cast<Short*>(p)->set(clampTo<int16_t>(s.columnInt(col))); break;
       case VarType::Byte: p[0] = clampTo<uint8_t>(s.columnInt(col)); break;
@@ -383,11 +387,11 @@ struct DataFile::Impl {
   }
 
   // Runs a bound seek statement to its end (so no read stays open), adding its rows to `out`.
-  bool collect(sql::Statement* s, std::deque<sql::Row>& out) {
+  bool collect(sql::Statement* s, sql::RowQueue& out) {
     if (!s) return false;
     sql::ResetOnExit done(*s);
     int rc;
-    while ((rc = s->step()) == SQLITE_ROW) out.push_back(sql::Row::of(*s));
+    while ((rc = s->step()) == SQLITE_ROW) out.push(*s);
     return rc == SQLITE_DONE || sqlFail(rc);
   }
 
@@ -419,7 +423,7 @@ struct DataFile::Impl {
 
   // Up to `n` records after (forward) or before the position in the current order, nearest
   // first. False (error recorded) when the file cannot be read.
-  bool fetch(bool forward, int n, std::deque<sql::Row>& out) {
+  bool fetch(bool forward, int n, sql::RowQueue& out) {
     if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
     if (anchor != Anchor::At) {  // the order's first or last records
       sql::Statement* s = seekStmt(FromEnd, forward);
@@ -469,14 +473,15 @@ struct DataFile::Impl {
   }
 
   // Read-ahead. A run of reads in one direction fetches the records after the position in
-  // growing batches (1, 8, then 64) with one statement each, run to its end. The rows kept are
+  // growing batches (1, 18, then 64) with one statement each, run to its end. The rows kept are
   // exactly what the next reads would find as long as the file is unchanged: the batch is
   // dropped at any other operation of this file that could change them (add, a put of a key
   // field of the order, any positioning) and, when the file is shared, as soon as SQLite's data
   // version shows another connection's commit.
-  std::deque<sql::Row> ahead;
+  sql::RowQueue ahead;
   bool aheadForward = true;
   uint32_t aheadVersion = 0;
+  uint64_t aheadTx = 0;  // the write transaction the rows were read in (0: none)
   int streak = 0;
   int expected = 0;  // expectReads: the size of the next fetch, at least
 
@@ -511,9 +516,21 @@ struct DataFile::Impl {
     return changeCounter(now) && now == seen;
   }
 
-  // Whether the kept rows still hold for reading in `forward` direction.
+  // Whether this file's connection is inside a write transaction of its own (held, locked or
+  // buffered) that SQLite has not undone. Its write lock then keeps every other connection
+  // from committing to the file, so rows read inside it stay what another read would find
+  // for as long as the same transaction lasts.
+  bool insideOwnWrite() {
+    Impl& t = tx();
+    return t.txn && !t.txnLost();
+  }
+
+  // Whether the kept rows still hold for reading in `forward` direction: in shared mode, when
+  // they were read in the write transaction still open (a buffered pass), or when the change
+  // counter shows no commit since.
   bool aheadHolds(bool forward) {
     if (ahead.empty() || aheadForward != forward) return false;
+    if (mode == Mode::Shared && aheadTx != 0 && insideOwnWrite() && tx().txSerial == aheadTx) return true;
     return unchangedSince(aheadVersion);
   }
 
@@ -540,8 +557,11 @@ struct DataFile::Impl {
       // Taken before the fetch: a commit in between then drops the batch. A counter that
       // cannot be read leaves nothing to compare with: the batch is kept for this read only.
       uint32_t v = 0;
-      const bool versioned = mode == Mode::Exclusive || changeCounter(v);
-      int batch = !versioned ? 1 : run >= 3 ? 64 : 1 << (2 * run);  // 1, 4, 16, 64...
+      const bool inOwnWrite = insideOwnWrite();
+      const bool versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
+      // 1 for a lone read (a get-like next), then enough for the rest of a table's page of
+      // 19 in one fetch, then 64; a table that announced its page's reads gets them at once.
+      int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
       if (versioned && expected > batch) batch = std::min(expected, 256);
       expected = 0;
       if (!fetch(forward, batch, ahead)) {
@@ -550,6 +570,7 @@ struct DataFile::Impl {
       }
       aheadForward = forward;
       aheadVersion = v;
+      aheadTx = inOwnWrite ? tx().txSerial : 0;
       streak = run + 1;
     }
     if (ahead.empty()) {
@@ -558,8 +579,7 @@ struct DataFile::Impl {
       dropAhead();
       return fail(err::RecordNotAvailable, "Record Not Available");
     }
-    const sql::Row row = std::move(ahead.front());
-    ahead.pop_front();
+    const sql::Row& row = ahead.front();
     if (!loadRow(row)) {
       dropAhead();
       return false;
@@ -567,6 +587,7 @@ struct DataFile::Impl {
     last = static_cast<int32_t>(row.columnInt(0));
     ++recordsRead;
     positionOn(row);
+    ahead.popFront();
     clearError();
     return true;
   }
@@ -581,7 +602,7 @@ struct DataFile::Impl {
       clearError();
       return true;
     }
-    std::deque<sql::Row> one;
+    sql::RowQueue one;
     if (!fetch(forward, 1, one)) return false;
     clearError();
     return !one.empty();
@@ -613,6 +634,7 @@ struct DataFile::Impl {
     if (mode == Mode::Shared) sqlite3_busy_timeout(db, kSharedBusyMs);
     if (rc != SQLITE_OK) return sqlFail(rc);
     txn = true;
+    ++txSerial;
     return true;
   }
 
@@ -628,6 +650,13 @@ struct DataFile::Impl {
     sql::exec(db, "ROLLBACK");
     txn = false;
     return false;
+  }
+
+  // ROLLBACK of the open transaction (when SQLite has not undone it already).
+  void rollback() {
+    assert(txn);
+    if (sqlite3_get_autocommit(db) == 0) sql::exec(db, "ROLLBACK");
+    txn = false;
   }
 
   bool anyHeldOrLocked() const {
@@ -878,6 +907,10 @@ struct DataFile::Impl {
     // in memory between its group commits.
     sql::exec(own, "PRAGMA cache_size = -16384");
     cacheKib = 16384;
+    // Statement journals in memory: every add, put and delete inside a long transaction
+    // (buffered writing) is a savepoint, and its journal of the few pages it touches would
+    // otherwise be a temporary file written page by page, about ten writes a record.
+    sql::exec(own, "PRAGMA temp_store = MEMORY");
     rc = sql::exec(own, "PRAGMA synchronous = FULL");
     return rc == SQLITE_OK || sqlFail(rc);
   }
@@ -936,12 +969,13 @@ struct DataFile::Impl {
     return true;
   }
 
-  // Commits the joint transaction, gives the guest its own connection back. False (error
-  // recorded) when the commit failed; the joint ends either way.
-  bool endJoint() {
+  // Commits (or, without `keep`, rolls back) the joint transaction, gives the guest its own
+  // connection back. False (error recorded) when the commit failed; the joint ends either way.
+  bool endJoint(bool keep = true) {
     assert(guest);
     bool ok = true;
-    if (txn) ok = commit();
+    if (txn && keep) ok = commit();
+    if (txn && !keep) rollback();
     streaming = false;
     Impl& g = *guest;
     g.dropCache();
@@ -975,6 +1009,30 @@ struct DataFile::Impl {
     streaming = false;
     pending = 0;
     if (!commit()) return false;
+    if (anyHeldOrLocked() && !begin(kSharedBusyMs)) {
+      held = locked = false;
+      return false;
+    }
+    return true;
+  }
+
+  // Ends buffering and undoes its writes not yet committed. A hold or lock goes on in a new
+  // transaction. False (error recorded) when that transaction cannot be taken.
+  bool discardBuffering() {
+    dropAhead();
+    countKnown = false;
+    imageRec = last = 0;
+    if (guest) {
+      guest->dropAhead();
+      guest->countKnown = false;
+      guest->imageRec = guest->last = 0;
+      return endJoint(false);
+    }
+    if (host) return host->discardBuffering();
+    if (!streaming) return true;
+    streaming = false;
+    pending = 0;
+    rollback();
     if (anyHeldOrLocked() && !begin(kSharedBusyMs)) {
       held = locked = false;
       return false;
@@ -1191,7 +1249,7 @@ void DataFile::skip(int32_t n) {
   while (left > 0) {
     // In batches, so that a long skip holds few rows in memory.
     const int batch = left > 256 ? 256 : static_cast<int>(left);
-    std::deque<sql::Row> rows;
+    sql::RowQueue rows;
     if (!d.fetch(forward, batch, rows)) return;
     if (rows.empty()) {
       d.anchor = forward ? Anchor::End : Anchor::Start;
@@ -1362,11 +1420,8 @@ void DataFile::put() {
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   const bool knownImage = !d.encrypted() && d.imageRec == d.last &&
                           d.image.size() == d.layout.recordSize + (d.memo ? d.layout.memoSize : 0u);
-  std::string sets;
   std::vector<size_t> changed;  // field indexes; fields.size() stands for the memo
-  if (d.encrypted()) {
-    sets = "sealed = ?1";
-  } else {
+  if (!d.encrypted()) {
     for (size_t f = 0; f < d.layout.fields.size(); ++f) {
       const FieldDesc& fd = d.layout.fields[f];
       if (knownImage && std::memcmp(d.image.data() + fd.offset, d.record + fd.offset, fd.size) == 0) continue;
@@ -1376,14 +1431,6 @@ void DataFile::put() {
     if (d.layout.memoSize > 0 && d.memo &&
         (!knownImage || std::memcmp(d.image.data() + d.layout.recordSize, d.memo, d.layout.memoSize) != 0))
       changed.push_back(d.layout.fields.size());
-    int i = 1;
-    for (size_t f : changed) {
-      if (i > 1) sets += ", ";
-      sets += (f < d.layout.fields.size() ? schema::column(d.layout.fields[f]) : sql::quoted(d.layout.memoName)) +
-              " = ?" + std::to_string(i);
-      ++i;
-    }
-    if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
     // A record whose key in the current order changes may move among the rows read ahead.
     if (d.order > 0) {
       const KeyDesc& k = d.keyDesc(d.order);
@@ -1397,7 +1444,23 @@ void DataFile::put() {
   uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
   for (size_t f : changed) mask |= uint64_t{1} << f;
   sql::Statement*& slot = d.putSlots[mask];
-  if (ok && !slot) slot = d.stmt("UPDATE " + d.table() + " SET " + sets + " WHERE rec = ?" + std::to_string(recParam));
+  if (ok && !slot) {
+    // The statement for this set of columns, made once.
+    std::string sets;
+    if (d.encrypted()) {
+      sets = "sealed = ?1";
+    } else {
+      int i = 1;
+      for (size_t f : changed) {
+        if (i > 1) sets += ", ";
+        sets += (f < d.layout.fields.size() ? schema::column(d.layout.fields[f]) : sql::quoted(d.layout.memoName)) +
+                " = ?" + std::to_string(i);
+        ++i;
+      }
+      if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
+    }
+    slot = d.stmt("UPDATE " + d.table() + " SET " + sets + " WHERE rec = ?" + std::to_string(recParam));
+  }
   sql::Statement* s = ok ? slot : nullptr;
   ok = s != nullptr;
   if (ok) {
@@ -1548,6 +1611,12 @@ void DataFile::flush() {
   Impl& d = *impl_;
   if (!d.enter()) return;
   if (d.endBuffering()) clearError();
+}
+
+void DataFile::discard() {
+  Impl& d = *impl_;
+  if (!d.enter()) return;
+  if (d.discardBuffering()) clearError();
 }
 
 void DataFile::bufferKey(int key, double factor) {

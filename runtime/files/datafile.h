@@ -120,7 +120,9 @@ class DataFile {
   // statement run to its end, in a read transaction of its own). The rows kept are what the
   // next reads would find: they are dropped when this file changes them, and, in a shared
   // file, before any read that finds another station's commit since the fetch (the database
-  // header's change counter, read at every read without a lock). So a read sees every commit
+  // header's change counter, read at every read without a lock; inside this file's own write
+  // transaction, a hold, lock or buffered pass, no other station can commit, so the rows read
+  // in it are kept while it lasts; a group commit ends it). So a read sees every commit
   // that ended before it began, as a read of its own would, while a pass over the file costs
   // about one read transaction per batch.
   // Keys are numbered from 1 in the layout's order (44 for a number that is no key).
@@ -192,6 +194,10 @@ class DataFile {
   // committed (its error text says so); buffering, like a lock, then goes on in a new commit.
   void stream();   // buffered writing: writes are grouped into a few atomic commits
   void flush();    // ends buffered writing; everything written is committed
+  // Ends buffered writing and undoes every write not yet committed (on both files of a joint
+  // run): for a run that must leave nothing of itself when it cannot finish, such as a load
+  // that writes no group commit. Group commits made before stay. pointer() is 0 afterwards.
+  void discard();
   // Buffered writing over this file and `other` together: `other` borrows this file's
   // connection (the file is attached to it), so each group commit, and the final flush,
   // commits both files atomically (the files use rollback journals, which make a commit over

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -233,16 +234,31 @@ TEST(HwdataDumpLoad, RepeatedUniqueKeysLoadNothing) {
 }
 
 TEST(HwdataDumpLoad, AWriteThatFailsHalfwayLoadsNothing) {
-  TempDir from, to;
+  TempDir from;
   ASSERT_EQ(runTool(from.path(), {"demo", "."}).status, 0);
-  ASSERT_EQ(runTool(from.path(), {"dump", "LOG.DAT", "--out", to.file("log.csv")}).status, 0);
-  // Room for part of the 3000 entries, not for all of them: the disk fills up halfway.
-  auto result = runTool(to.path(), {"load", "LOG.DAT", "log.csv"}, "", std::nullopt, 200 * 1024);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("LOG.DAT: committing the records failed: "), std::string::npos)
-      << result.err;
-  EXPECT_NE(result.err.find("nothing was loaded into LOG.DAT"), std::string::npos) << result.err;
-  EXPECT_EQ(readRecords(to.path(), data::LOG_LAYOUT).size(), 0u);
+  const std::string csv = from.file("log.csv");
+  ASSERT_EQ(runTool(from.path(), {"dump", "LOG.DAT", "--out", "log.csv"}).status, 0);
+  for (const bool fileExisted : {false, true}) {
+    SCOPED_TRACE(fileExisted ? "into a file with two entries" : "into a file that did not exist");
+    TempDir to;
+    if (fileExisted) {
+      tooltest::writeFileBytes(to.file("two.csv"), std::string(LogHeader) + GoodRow + GoodRow);
+      ASSERT_EQ(runTool(to.path(), {"load", "LOG.DAT", "two.csv"}).status, 0);
+    }
+    // Room for part of the 3000 entries, not for all of them: the disk fills up halfway.
+    auto result = runTool(to.path(), {"load", "LOG.DAT", csv}, "", std::nullopt, 200 * 1024);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("LOG.DAT: committing the records failed: "), std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("nothing was loaded into LOG.DAT"), std::string::npos) << result.err;
+    if (fileExisted) {
+      EXPECT_EQ(readRecords(to.path(), data::LOG_LAYOUT).size(), 2u);
+    } else {
+      // The file the load made for itself goes with it.
+      EXPECT_FALSE(std::filesystem::exists(to.file("LOG.DAT")));
+      EXPECT_FALSE(std::filesystem::exists(to.file("LOG.DAT-journal")));
+    }
+  }
 }
 
 TEST(HwdataDumpLoad, HeaderMustNameEveryFieldOnceInAnyOrder) {
@@ -303,10 +319,38 @@ TEST(HwdataDumpLoad, RefusesWhatIsNoDataFileAndNeverWritesOverOne) {
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(tooltest::readFileBytes(dir.file("LOG.DAT")), before);
   auto unknown = runTool(dir.path(), {"dump", "PAYROLL.DAT"});
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("not a data file"), std::string::npos) << unknown.err;
-  EXPECT_EQ(runTool(dir.path(), {"dump"}).status, 2);
-  EXPECT_EQ(runTool(dir.path(), {"frobnicate"}).status, 2);
+}
+
+TEST(HwdataDumpLoad, AWrongCommandLineExitsTwo) {
+  TempDir dir;
+  tooltest::writeFileBytes(dir.file("in.csv"), "STATUS\nACTIVE\n");
+  struct Case {
+    const char* id;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no-command", {}, "no command given"},
+      {"unknown-command", {"frobnicate"}, "unknown command"},
+      {"dump-without-file", {"dump"}, "dump takes one data file"},
+      {"dump-of-no-data-file", {"dump", "PAYROLL.DAT"}, "not a data file"},
+      {"dump-of-a-missing-file", {"dump", "STATUS.DAT"}, "STATUS.DAT does not exist"},
+      {"dump-in-a-missing-directory", {"dump", "nowhere/STATUS.DAT"}, "nowhere/STATUS.DAT does not exist"},
+      {"load-without-csv", {"load", "STATUS.DAT"}, "load takes a data file and a CSV file"},
+      {"load-of-a-missing-csv", {"load", "STATUS.DAT", "missing.csv"}, "cannot read missing.csv"},
+      {"load-into-a-missing-directory", {"load", "nowhere/STATUS.DAT", "in.csv"}, "nowhere does not exist"},
+      {"unknown-option", {"dump", "STATUS.DAT", "--fast"}, "unknown option --fast"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto result = runTool(dir.path(), c.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  }
+  // None of them made a file.
+  EXPECT_FALSE(std::filesystem::exists(dir.file("STATUS.DAT")));
 }
 
 }  // namespace

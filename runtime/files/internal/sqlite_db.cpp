@@ -56,6 +56,21 @@ Row Row::of(const Statement& s) {
   return r;
 }
 
+void Row::assign(const Statement& s) {
+  const int n = sqlite3_column_count(s.get());
+  cols.resize(static_cast<size_t>(n));
+  for (int c = 0; c < n; ++c) {
+    Value& v = cols[static_cast<size_t>(c)];
+    switch (s.columnType(c)) {
+      case SQLITE_INTEGER: v.kind = Value::Kind::Integer; v.i = s.columnInt(c); break;
+      case SQLITE_FLOAT: v.kind = Value::Kind::Real; v.d = s.columnReal(c); break;
+      case SQLITE_TEXT: v.kind = Value::Kind::Text; v.s.assign(s.columnText(c)); break;
+      case SQLITE_BLOB: v.kind = Value::Kind::Blob; v.s.assign(s.columnBlob(c)); break;
+      default: v.kind = Value::Kind::Null; break;
+    }
+  }
+}
+
 int Row::columnType(int col) const {
   switch (column(col).kind) {
     case Value::Kind::Integer: return SQLITE_INTEGER;

@@ -70,12 +70,38 @@ struct Row {
   std::vector<Value> cols;
 
   static Row of(const Statement& s);
+  // The statement's current row in place of this one's, reusing its storage.
+  void assign(const Statement& s);
   int columnType(int col) const;
   int64_t columnInt(int col) const;
   double columnReal(int col) const;
   std::string columnText(int col) const;  // numbers as their digits
   std::string_view columnBlob(int col) const;
   const Value& column(int col) const { return cols[static_cast<size_t>(col)]; }
+};
+
+// Rows read ahead, first in first out. Rows taken stay in place as storage for the rows of the
+// next fetch, so a long pass copies rows out of SQLite without allocating for each.
+class RowQueue {
+ public:
+  bool empty() const { return head_ == end_; }
+  size_t size() const { return end_ - head_; }
+  void clear() { head_ = end_ = 0; }
+  // Appends the statement's current row.
+  void push(const Statement& s) {
+    if (end_ == rows_.size()) rows_.emplace_back();
+    rows_[end_++].assign(s);
+  }
+  // Valid until the next push or clear.
+  const Row& front() const { return rows_[head_]; }
+  const Row& back() const { return rows_[end_ - 1]; }
+  void popFront() {
+    if (++head_ == end_) head_ = end_ = 0;
+  }
+
+ private:
+  std::vector<Row> rows_;
+  size_t head_ = 0, end_ = 0;
 };
 
 // Resets a statement when the scope ends, so no read stays open between operations.

@@ -32,13 +32,23 @@ std::string textOfField(const char* bytes, size_t size) {
   while (size > 0 && (bytes[size - 1] == ' ' || bytes[size - 1] == '\0')) --size;
   std::string out;
   out.reserve(size);
-  for (size_t i = 0; i < size; ++i) appendUtf8(out, unicodeOf(static_cast<uint8_t>(bytes[i])));
+  for (size_t i = 0; i < size; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    // Printable ASCII is itself in both: the common case, without a table.
+    if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
+    else appendUtf8(out, unicodeOf(b));
+  }
   return out;
 }
 
 void fieldOfText(std::string_view utf8, char* bytes, size_t size) {
   size_t n = 0, i = 0;
   while (n < size && i < utf8.size()) {
+    // ASCII is itself in both: the common case, without decoding.
+    if (static_cast<uint8_t>(utf8[i]) < 0x80) {
+      bytes[n++] = utf8[i++];
+      continue;
+    }
     const int b = byteOf(nextUtf8(utf8, i));
     bytes[n++] = static_cast<char>(b < 0 ? '?' : b);
   }

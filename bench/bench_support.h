@@ -1,0 +1,68 @@
+// What every benchmark prints beside its ratios: how busy the machine was and how much
+// memory a run took at its peak, and a way to measure one piece of work in a process of its
+// own (its own peak memory, unmixed with the set-up's). Sizes come from the environment so
+// that the default run is short: SUNDRY_BENCH_ENTRIES (default given by each benchmark).
+#pragma once
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace bench {
+
+// The number of log entries to measure on: SUNDRY_BENCH_ENTRIES, else `fallback`.
+inline int entries(int fallback) {
+  const char* n = std::getenv("SUNDRY_BENCH_ENTRIES");
+  const int v = n ? std::atoi(n) : 0;
+  return v >= 1000 ? v : fallback;
+}
+
+// "load 1.23 0.98 0.77" from /proc/loadavg, for the report.
+inline std::string machineLoad() {
+  double l[3] = {0, 0, 0};
+  if (getloadavg(l, 3) < 0) return "load unknown";
+  char text[64];
+  std::snprintf(text, sizeof text, "load %.2f %.2f %.2f", l[0], l[1], l[2]);
+  return text;
+}
+
+// Peak resident memory of this process so far, in MiB.
+inline double peakRssMiB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+struct ChildRun {
+  bool ok = false;
+  double seconds = 0;
+  double peakMiB = 0;  // the child's own peak resident memory
+};
+
+// Runs `work` in a forked child (its result is the exit status) and measures it there.
+inline ChildRun inChild(const std::function<bool()>& work) {
+  ChildRun r;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage u{};
+  if (wait4(pid, &status, 0, &u) != pid) return r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.peakMiB = static_cast<double>(u.ru_maxrss) / 1024.0;
+  return r;
+}
+
+// The closing lines of a benchmark run.
+inline void printMachine() {
+  std::printf("machine: %s; peak memory of this process %.1f MiB\n", machineLoad().c_str(), peakRssMiB());
+}
+
+}  // namespace bench
