@@ -1,6 +1,7 @@
 #include "app/main_menu.h"
 
 #include "browse/view_all.h"
+#include "browse/view_log.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/run_program.h"
@@ -23,7 +24,7 @@ const std::array<shell::MenuEntry, 12> Items = {{
     {"Messages", 10, 16, nullptr},
     {"Roll Up Menu", 11, 14, runRollUp},
     {"Printer Setup", 12, 14, nullptr},
-    {"Tag Entries To Reprint", 13, 9, nullptr},
+    {"Tag Entries To Reprint", 13, 9, VIEW_LOG},
     {"View/Edit All Log Entries", 14, 8, VIEW_ALL},
 }};
 

@@ -126,14 +126,16 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
     p.close();
     fs::permissions(program, fs::perms::owner_all);
   }
-  struct Row { int item; const char* ran; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, ""}};
+  // `inside`: the keys the item's screen takes before the menu comes back (a table whose
+  // file is not open reports it and waits for a key).
+  struct Row { int item; const char* ran; const char* inside = ""; };
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {2, ""}, {3, ""}, {8, ""}, {9, "TALLYUP.EXE\n"}, {11, "", "Esc "}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");
     std::string script;
     for (int i = 1; i < r.item; ++i) script += "Down ";
-    keys(script + "Enter Esc");
+    keys(script + "Enter " + r.inside + "Esc");
     rt::resetKeyboard();
     OPTIONS();
     std::ifstream in("ran.txt");

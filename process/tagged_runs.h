@@ -1,0 +1,12 @@
+// The runs over the tagged log entries (table tags::LogTable): DEL_TAG deletes them, CHG_TAG
+// marks them to be printed again (LOG:STATUS "N"). Both read LOG.DAT once in date order with
+// buffered writing, show their Read and Processed counters in a window of their own that
+// closes when they return, and report every failed read, delete or rewrite through CHKERR.
+#pragma once
+
+// Deletes every tagged log entry, and its tag with it (in the same commit), so that a later
+// entry given the same record number is never born tagged.
+void DEL_TAG();
+
+// Sets LOG:STATUS to "N" in every tagged log entry; the tags stay.
+void CHG_TAG();
