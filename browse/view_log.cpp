@@ -9,10 +9,6 @@
 #include "data/files.h"
 #include "process/tag_set.h"
 #include "process/tagged_runs.h"
-#include "runtime/base/errors.h"
-#include "shell/error_report.h"
-#include "shell/message_window.h"
-#include "shell/progress.h"
 
 namespace browse {
 namespace {
@@ -66,32 +62,11 @@ KeyHandler onSelected(uint8_t operation, bool alwaysRefresh) {
   };
 }
 
-// Alt-T, Alt-F: one operation on every entry of the log, in one tag batch, counting on the
-// message window; then the same page, rebuilt from the file.
+// Alt-T, Alt-F: one operation on every entry of the log; then the same page, rebuilt from
+// the file.
 KeyHandler onEveryEntry(uint8_t operation, const char* counterText) {
   return [operation, counterText](Run& run) {
-    (void)TAG_(tags::op::BeginBatch);
-    // Without the tag file every entry's tag would fail: the batch has reported it once.
-    if (data::TF_FILE.isOpen()) {
-      shell::MessageWindow window;
-      shell::ProgressCounter counter(
-          [&](int64_t n) { window.writeLine(counterText + std::to_string(n), 'C'); });
-      int64_t count = 0;
-      rt::DataFile& log = data::LOG_FILE;
-      log.clear(rt::Fill::Lowest);
-      log.setKey(data::LOG_LOG_KEY);
-      for (;;) {
-        log.next();
-        if (rt::errorCode() == rt::err::RecordNotAvailable) break;
-        CHKERR("VIEW_LOG: read");
-        // A read that fails for another reason would fail again: reported once, the run stops.
-        if (rt::errorCode() != rt::err::None) break;
-        (void)TAG_(operation, tags::LogTable, log.pointer());
-        counter.count(++count);
-      }
-      counter.finish();
-    }
-    (void)TAG_(tags::op::EndBatch);
+    tags::runOverLog(operation, counterText);
     run.samePage();
     return Reaction::NextPass;
   };

@@ -14,6 +14,7 @@
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
+#include "shell/message_window.h"
 #include "shell/progress.h"
 
 namespace {
@@ -112,3 +113,32 @@ void CHG_TAG() {
     return rt::errorCode() == rt::err::None;
   });
 }
+
+namespace tags {
+
+void runOverLog(uint8_t operation, std::string_view counterText) {
+  (void)TAG_(op::BeginBatch);
+  // Without the tag file every entry's tag would fail: the batch has reported it once.
+  if (data::TF_FILE.isOpen()) {
+    shell::MessageWindow window;
+    const std::string text(counterText);
+    shell::ProgressCounter counter([&](int64_t n) { window.writeLine(text + std::to_string(n), 'C'); });
+    int64_t count = 0;
+    rt::DataFile& log = data::LOG_FILE;
+    log.clear(rt::Fill::Lowest);
+    log.setKey(data::LOG_LOG_KEY);
+    for (;;) {
+      log.next();
+      if (rt::errorCode() == rt::err::RecordNotAvailable) break;
+      CHKERR("tag all: read");
+      // A read that fails for another reason would fail again: reported once, the run stops.
+      if (rt::errorCode() != rt::err::None) break;
+      (void)TAG_(operation, LogTable, log.pointer());
+      counter.count(++count);
+    }
+    counter.finish();
+  }
+  (void)TAG_(op::EndBatch);
+}
+
+}  // namespace tags
