@@ -5,7 +5,9 @@
 #include "process/tagged_runs.h"
 
 #include <functional>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "data/files.h"
 #include "process/tag_set.h"
@@ -49,6 +51,27 @@ std::string countText(int64_t n, size_t width) {
   return s.substr(0, width);
 }
 
+// The record numbers tagged in the log table, asked of the tag set once (operations 8 and 9)
+// before the pass, so that the pass tests each entry in memory instead of reading the tag file
+// once per entry. One bit per record number: 125 KB for a million entries.
+class TaggedNumbers {
+ public:
+  TaggedNumbers() {
+    for (std::string n = TAG_(tags::op::First, tags::LogTable); !n.empty(); n = TAG_(tags::op::Next)) {
+      const long number = std::strtol(n.c_str(), nullptr, 10);
+      if (number <= 0) continue;
+      if (static_cast<size_t>(number) >= bits_.size()) bits_.resize(static_cast<size_t>(number) + 1);
+      bits_[static_cast<size_t>(number)] = true;
+    }
+  }
+  bool contains(int32_t number) const {
+    return number > 0 && static_cast<size_t>(number) < bits_.size() && bits_[static_cast<size_t>(number)];
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
 // Deletes or rewrites the entry just read; true when it was done.
 using Action = std::function<bool()>;
 
@@ -61,6 +84,7 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
     window.show(CounterRow, ProcessedCol, countText(processed, 13));
   });
 
+  const TaggedNumbers tagged;
   rt::DataFile& log = data::LOG_FILE;
   if (deleting && data::TF_FILE.isOpen()) log.streamJoint(data::TF_FILE);
   else log.stream();
@@ -76,7 +100,7 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
     // A read that fails for another reason would fail again: the run stops, reported.
     if (rt::errorCode() != rt::err::None) break;
     ++read;
-    if (TAG_(tags::op::IsTagged, tags::LogTable, log.pointer()).empty()) continue;
+    if (!tagged.contains(log.pointer())) continue;
     ++processed;
     counter.count(processed);
     // What was not done is not counted as done: the count goes back after a reported failure.
