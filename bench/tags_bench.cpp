@@ -72,6 +72,8 @@ void freshRun(bool tagged) {
   data::TF_FILE.clear();
   data::LOG_FILE.open();
   check(rt::errorCode() == 0, "open LOG");
+  // As the tagging table has it while its keys run: the log's key buffered.
+  data::LOG_FILE.bufferKey(data::LOG_LOG_KEY, 0.25);
   if (!tagged) return;
   (void)TAG_(op::BeginBatch);
   for (int32_t r = kTagEvery; r <= kEntries; r += kTagEvery) (void)TAG_(op::Tag, tags::LogTable, r);
