@@ -172,7 +172,8 @@ std::string nextInTable() {
 }  // namespace
 
 std::string TAG_(uint8_t operation, int table, int32_t record, std::optional<std::string_view> value) {
-  const std::string_view val = value.value_or(std::string_view{});
+  // Blanks when left out ("" rather than an empty view: its characters are copied).
+  const std::string_view val = value.value_or("");
   switch (operation) {
     case tags::op::Open:
       OPEN_(TF_FILE, &TF, std::nullopt, uint8_t{1});
