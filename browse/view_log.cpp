@@ -9,6 +9,7 @@
 #include "data/files.h"
 #include "process/tag_set.h"
 #include "process/tagged_runs.h"
+#include "runtime/base/errors.h"
 
 namespace browse {
 namespace {
@@ -81,10 +82,10 @@ Reaction clearAll(Run& run) {
 
 // Ctrl-D, Ctrl-R: the run over the tagged entries, then the same page. Acts at once, on any
 // field; on the table field the selected entry is read again first (a vanished one is not
-// reported: the page is rebuilt from the file all the same).
+// reported: the page is rebuilt from the file all the same), unless the page is empty.
 KeyHandler runOverTags(void (*process)()) {
   return [process](Run& run) {
-    if (run.field() == Run::TableField) (void)run.getSelected();
+    if (run.field() == Run::TableField && run.rowCount() > 0) (void)run.getSelected();
     rt::clearError();
     process();
     run.samePage();

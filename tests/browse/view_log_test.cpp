@@ -222,6 +222,16 @@ TEST_F(ViewLogTest, CtrlDDeletesExactlyTheTaggedEntriesAndTheirTags) {
   EXPECT_EQ(TAG_(op::IsTagged, LogTable, *chosen.begin()), "");
 }
 
+TEST_F(ViewLogTest, TagAllThenCtrlDEmptiesTheLogAndCtrlDAgainFindsNothingToDo) {
+  addDays(25, Jan1());
+  keys("Alt-T Ctrl-D Ctrl-D Ctrl-R Esc Esc");
+  runViewLog();
+  EXPECT_TRUE(logRecords().empty());
+  EXPECT_TRUE(tagged(25).empty());
+  EXPECT_EQ(text(term_->screenAtKey(3), 6, 4, 8), "        ") << "the empty page";
+  EXPECT_FALSE(std::filesystem::exists("ERROR.LOG")) << "an empty page is no error";
+}
+
 TEST_F(ViewLogTest, CtrlDWithoutTagsDeletesNothing) {
   addDays(5, Jan1());
   keys("Ctrl-D Esc Esc");
