@@ -163,24 +163,36 @@ TEST_F(TaggedRunsTest, AnotherStationDeletingAndChangingEntriesMeanwhileLosesNot
   EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
 }
 
-TEST_F(TaggedRunsTest, AFailedRewriteIsReported) {
-  addEntries(3);
-  tag({2});
-  keys("Enter Enter Enter");
-  {
-    support::VfsShim shim;
-    // Reopened through the shim, whose writes then fail.
-    data::LOG_FILE.close();
+TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {
+  struct Case {
+    const char* id;
+    void (*run)();
+  } cases[] = {{"DEL_TAG", DEL_TAG}, {"CHG_TAG", CHG_TAG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::filesystem::remove("ERROR.LOG");
+    if (logRecords().empty()) addEntries(3);
+    (void)TAG_(op::Tag, LogTable, 2);
+    keys("Enter Enter Enter Enter");
+    {
+      support::VfsShim shim;
+      // Reopened through the shim, whose writes then fail.
+      data::LOG_FILE.close();
+      data::LOG_FILE.share();
+      shim.failWrites(true);
+      c.run();
+      shim.failWrites(false);
+      data::LOG_FILE.close();
+    }
     data::LOG_FILE.share();
-    shim.failWrites(true);
-    CHG_TAG();
-    shim.failWrites(false);
-    data::LOG_FILE.close();
+    EXPECT_TRUE(std::filesystem::exists("ERROR.LOG"));
+    EXPECT_GE(term_->keysRead(), 1u) << "the warning waited for a key";
+    EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 2, 3}));
+    EXPECT_EQ(status(2), "Y");
+    ASSERT_FALSE(counters().empty());
+    EXPECT_EQ(counters().back().second, "0") << "what was not done is not counted";
+    EXPECT_EQ(TAG_(op::IsTagged, LogTable, 2), tags::Mark) << "the entry kept, and its tag with it";
   }
-  EXPECT_TRUE(std::filesystem::exists("ERROR.LOG"));
-  EXPECT_GE(term_->keysRead(), 1u) << "the warning waited for a key";
-  EXPECT_EQ(status(2), "Y");
-  EXPECT_EQ(counters().back().second, "0") << "what was not done is not counted";
 }
 
 // The delete run in a child killed at every change point: each entry is either still in the log
