@@ -5,6 +5,7 @@
 #include "browse/lu_status.h"
 #include "browse/project_lists.h"
 #include "browse/view_all.h"
+#include "browse/view_log.h"
 #include "forms/messages_form.h"
 #include "forms/print_codes.h"
 #include "process/mark_print.h"
@@ -18,7 +19,7 @@ namespace {
 void runReceivables() { G_RUNPROC("RCVBL.EXE"); }
 void runRollUp() { G_RUNPROC("TALLYUP.EXE"); }
 
-// One row per item. An item whose procedure is not part of the program yet runs nothing.
+// One row per item: its text, its place in the window and the procedure it runs.
 const std::array<shell::MenuEntry, 12> Items = {{
     {"Accounts Receivable", 3, 11, runReceivables},
     {"Archive A Project", 4, 12, ARCHIVE_PRJ},
@@ -30,7 +31,7 @@ const std::array<shell::MenuEntry, 12> Items = {{
     {"Messages", 10, 16, MESSAGES},
     {"Roll Up Menu", 11, 14, runRollUp},
     {"Printer Setup", 12, 14, PRINT_CODES},
-    {"Tag Entries To Reprint", 13, 9, nullptr},
+    {"Tag Entries To Reprint", 13, 9, VIEW_LOG},
     {"View/Edit All Log Entries", 14, 8, VIEW_ALL},
 }};
 

@@ -10,6 +10,7 @@
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
 #include "app/main_menu.h"
+#include "process/tag_set.h"
 #include "shell/open_files.h"
 #include "shell/prompts.h"
 #include "shell/settings.h"
@@ -34,7 +35,7 @@ void SUNDRY() {
   EXTRAKEYS_(static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2),
              static_cast<int16_t>(rt::key::EscAlias));
   // The tag file's opening leaves the form message blank for the first form.
-  g::FormMessage.set("");
+  g::FormMessage.set(TAG_(tags::op::Open));
   if (g::DateSwitch != 0 || g::TimeSwitch != 0) rt::setIdle(CLOCK_);
   OPTIONS();
 }

@@ -132,7 +132,7 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
   }
   // `back`: the keys that come back to the main menu and leave it (a menu item opens a menu).
   struct Row { int item; const char* ran; const char* back = "Esc"; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {3, "", "Esc Esc"}, {8, "", "Esc Esc"}, {9, "TALLYUP.EXE\n"}, {11, ""}};
+  const Row rows[] = {{1, "RCVBL.EXE\n"}, {3, "", "Esc Esc"}, {8, "", "Esc Esc"}, {9, "TALLYUP.EXE\n"}, {11, "", "Esc Esc"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");

@@ -1,0 +1,243 @@
+// The tag set and the tagged-entry runs on a 1,000,000-entry LOG.DAT against raw SQLite doing
+// the same work on the same files: tagging every entry (Alt-T) against inserting the same tag
+// rows, and DEL_TAG and CHG_TAG with 10,000 tags among the 1,000,000 entries against one
+// DELETE (of the entries and their tags) and one UPDATE. Both sides open the files
+// exclusively. The ratios (ours / raw), the machine's load and the peak memory are printed.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "data/files.h"
+#include "data/layouts.h"
+#include "process/tag_set.h"
+#include "process/tagged_runs.h"
+#include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace op = tags::op;
+
+constexpr int kEntries = 1000000;
+constexpr int kTagEvery = 100;  // 10,000 tags among 1,000,000
+constexpr int kFirstDate = 40000, kDays = 730;
+
+std::string g_root;  // template/ holds the full LOG.DAT; run/ is where each iteration works
+std::string dir(const char* sub) { return g_root + "/" + sub; }
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what, rt::errorCode(), rt::errorText().c_str());
+    std::exit(1);
+  }
+}
+
+void makeTemplate() {
+  const std::string where = dir("template");
+  fs::create_directories(where);
+  data::LOG_FILE.setDirectory(where);
+  data::LOG_FILE.create();
+  check(rt::errorCode() == 0, "create LOG");
+  data::LOG_FILE.close();
+  sqlite3* db = nullptr;
+  check(sqlite3_open((where + "/LOG.DAT").c_str(), &db) == SQLITE_OK, "raw open");
+  const std::string fill =
+      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(kEntries) +
+      ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
+      "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " + std::to_string(kFirstDate) + " + (x * 7919) % " +
+      std::to_string(kDays) + ", 150, 'Work on item ' || x, 'Y', 5000, 7500, 'N' FROM n";
+  check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  sqlite3_close(db);
+}
+
+// A fresh run directory: the full log and an empty tag file, both open exclusively; with
+// `tagged`, every 100th entry tagged.
+void freshRun(bool tagged) {
+  data::LOG_FILE.close();
+  data::TF_FILE.close();
+  fs::remove_all(dir("run"));
+  fs::create_directories(dir("run"));
+  fs::copy_file(dir("template") + "/LOG.DAT", dir("run") + "/LOG.DAT");
+  data::LOG_FILE.setDirectory(dir("run"));
+  data::TF_FILE.setDirectory(dir("run"));
+  data::TF_FILE.create();
+  check(rt::errorCode() == 0, "create tag file");
+  data::TF_FILE.clear();
+  data::LOG_FILE.open();
+  check(rt::errorCode() == 0, "open LOG");
+  // As the tagging table has it while its keys run: the log's key buffered.
+  data::LOG_FILE.bufferKey(data::LOG_LOG_KEY, 0.25);
+  if (!tagged) return;
+  (void)TAG_(op::BeginBatch);
+  for (int32_t r = kTagEvery; r <= kEntries; r += kTagEvery) (void)TAG_(op::Tag, tags::LogTable, r);
+  (void)TAG_(op::EndBatch);
+  check(rt::errorCode() == 0, "tagging");
+}
+
+void closeRun() {
+  data::LOG_FILE.close();
+  data::TF_FILE.close();
+}
+
+// Raw SQLite on the run's tag file with the log attached, in exclusive locking as ours.
+struct Raw {
+  sqlite3* db = nullptr;
+  Raw() {
+    check(sqlite3_open_v2((dir("run") + "/TagFile_.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK,
+          "raw open");
+    sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    const std::string attach = "ATTACH '" + dir("run") + "/LOG.DAT' AS log";
+    check(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "attach");
+    sqlite3_exec(db, "PRAGMA log.locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+  }
+  ~Raw() { sqlite3_close(db); }
+  void exec(const std::string& sql) {
+    check(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  }
+};
+
+const std::string kTagsOfLog = "SELECT PTR FROM main.records WHERE USR = 0 AND TBL = " +
+                               std::to_string(tags::storedTable(tags::LogTable));
+
+void peakMemory(benchmark::State& state) {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["peak_rss_MiB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// --- Tag all ------------------------------------------------------------------------------------
+
+void BM_TagAllOurs(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshRun(false);
+    state.ResumeTiming();
+    tags::runOverLog(op::Tag, "Tagging All: ");
+    state.PauseTiming();
+    check(rt::errorCode() == 0, "tag all");
+    closeRun();
+    state.ResumeTiming();
+  }
+  peakMemory(state);
+}
+
+void BM_TagAllRaw(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshRun(false);
+    closeRun();
+    {
+      Raw raw;
+      state.ResumeTiming();
+      raw.exec("BEGIN IMMEDIATE");
+      raw.exec("INSERT INTO main.records(USR, TBL, PTR, VAL) SELECT 0, " +
+               std::to_string(tags::storedTable(tags::LogTable)) + ", rec, '' FROM log.records ORDER BY DATE, rec");
+      raw.exec("COMMIT");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+// --- DEL_TAG and CHG_TAG ------------------------------------------------------------------------
+
+void runOurs(benchmark::State& state, void (*process)()) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshRun(true);
+    state.ResumeTiming();
+    process();
+    state.PauseTiming();
+    check(rt::errorCode() == 0, "run");
+    closeRun();
+    state.ResumeTiming();
+  }
+  peakMemory(state);
+}
+
+void runRaw(benchmark::State& state, bool deleting) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshRun(true);
+    closeRun();
+    {
+      Raw raw;
+      state.ResumeTiming();
+      raw.exec("BEGIN IMMEDIATE");
+      if (deleting) {
+        raw.exec("INSERT OR IGNORE INTO log.freed(rec) " + kTagsOfLog);
+        raw.exec("DELETE FROM log.records WHERE rec IN (" + kTagsOfLog + ")");
+        raw.exec("DELETE FROM main.records WHERE USR = 0 AND TBL = " +
+                 std::to_string(tags::storedTable(tags::LogTable)));
+      } else {
+        raw.exec("UPDATE log.records SET STATUS = 'N' WHERE rec IN (" + kTagsOfLog + ")");
+      }
+      raw.exec("COMMIT");
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+
+void BM_DelTagOurs(benchmark::State& state) { runOurs(state, DEL_TAG); }
+void BM_DelTagRaw(benchmark::State& state) { runRaw(state, true); }
+void BM_ChgTagOurs(benchmark::State& state) { runOurs(state, CHG_TAG); }
+void BM_ChgTagRaw(benchmark::State& state) { runRaw(state, false); }
+
+BENCHMARK(BM_TagAllOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TagAllRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DelTagOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DelTagRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChgTagOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ChgTagRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+void printLoad(const char* when) {
+  double load[3] = {0, 0, 0};
+  if (getloadavg(load, 3) == 3) std::printf("machine load %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string tmpl = (fs::temp_directory_path() / "sundry-tags-bench-").string() + std::string(6, 'X');
+  if (!mkdtemp(tmpl.data())) return 1;
+  g_root = tmpl;
+  std::fprintf(stderr, "making a %d-entry LOG.DAT in %s ...\n", kEntries, g_root.c_str());
+  makeTemplate();
+  printLoad("before");
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printLoad("after");
+  auto ratio = [&](const char* what, const char* ours, const char* base) {
+    const std::string o = std::string(ours) + "/iterations:2", b = std::string(base) + "/iterations:2";
+    if (!reporter.times.count(o) || !reporter.times.count(b)) return;
+    std::printf("%-52s %6.2fx  (aim <= 3x)\n", what, reporter.times[o] / reporter.times[b]);
+  };
+  std::printf("\nRatios, ours / raw SQLite:\n");
+  ratio("tag all 1,000,000 (Alt-T) / INSERT of the tag rows", "BM_TagAllOurs", "BM_TagAllRaw");
+  ratio("DEL_TAG, 10,000 tags / DELETE entries and tags", "BM_DelTagOurs", "BM_DelTagRaw");
+  ratio("CHG_TAG, 10,000 tags / UPDATE", "BM_ChgTagOurs", "BM_ChgTagRaw");
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  std::printf("peak memory of the process: %.1f MiB\n", static_cast<double>(u.ru_maxrss) / 1024.0);
+  fs::remove_all(g_root);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,134 @@
+// "TAG ENTRIES": settings and screen of the tagging table, and its keys. The tag column is
+// the engine's computed column, asked of the tag set for every row read; the whole-file
+// keys run inside one tag batch and count on the message window.
+#include "browse/view_log.h"
+
+#include <string>
+
+#include "browse/browse_engine.h"
+#include "data/files.h"
+#include "process/tag_set.h"
+#include "process/tagged_runs.h"
+#include "runtime/base/errors.h"
+
+namespace browse {
+namespace {
+
+constexpr uint8_t Frame = 0x70;      // black on light grey
+constexpr uint8_t Title = 0x0E;      // yellow on black
+constexpr uint8_t Blinking = 0x9F;   // blinking white on blue
+constexpr uint8_t Hint = 0x0C;       // light red on black
+constexpr uint8_t TagColumn = 0x1C;  // light red on blue
+constexpr int MarkCol = 77;
+
+// Full screen, white on blue. Positions are window rows and columns.
+rt::Layout viewLogLayout() {
+  rt::Layout l;
+  l.help = "LOG_TAG";
+  l.items = {
+      rt::box(1, 1, 25, 80, Frame),
+      rt::line(3, 1, 80, Frame),
+      rt::box(3, 2, 23, 78, Frame),
+      rt::line(5, 2, 78, Frame),
+      rt::line(23, 2, 78, Frame),
+      rt::gap(1, 34, 46, Frame),
+      rt::paint(1, 34, 1, 14, Title),
+      rt::text(1, 35, "TAG ENTRIES"),
+      rt::text(2, 8, "Project:"),
+      rt::text(2, 17, "ALL", Blinking),
+      rt::text(2, 33, "Client:"),
+      rt::text(2, 41, "ALL", Blinking),
+      rt::text(2, 55, "Find Date :"),
+      rt::text(4, 6, "DATE  PRJ CODE  HOURS DESCRIPTION"),
+      rt::paint(4, 2, 1, 78, Title),
+      rt::paint(6, MarkCol, 17, 1, TagColumn),
+      rt::paint(23, 4, 1, 1, TagColumn),
+      rt::paint(24, 1, 1, 80, Hint),
+      rt::text(24, 9, "TAG RECORDS - PRESS CTRL-R TO MARK TO REPRINT - CTRL-D TO DELETE"),
+      rt::paint(25, 35, 1, 13, Title),
+  };
+  return l;
+}
+
+std::string tagMark(int32_t recordNumber) { return TAG_(tags::op::IsTagged, tags::LogTable, recordNumber); }
+
+// Ctrl-T, Ctrl-U, Ctrl-F: one operation on the selected entry; the row is refreshed when the
+// operation says it changed the tag (a toggle always does).
+KeyHandler onSelected(uint8_t operation, bool alwaysRefresh) {
+  return [operation, alwaysRefresh](Run& run) {
+    if (!run.getSelectedOrShowDeleted()) return Reaction::NextPass;
+    const std::string done = TAG_(operation, tags::LogTable, data::LOG_FILE.pointer());
+    if (alwaysRefresh || !done.empty()) run.refreshRow();
+    return Reaction::NextPass;
+  };
+}
+
+// Alt-T, Alt-F: one operation on every entry of the log; then the same page, rebuilt from
+// the file.
+KeyHandler onEveryEntry(uint8_t operation, const char* counterText) {
+  return [operation, counterText](Run& run) {
+    tags::runOverLog(operation, counterText);
+    run.samePage();
+    return Reaction::NextPass;
+  };
+}
+
+// Alt-U: the table's tags cleared (the clear counts on its own window); then the same page.
+Reaction clearAll(Run& run) {
+  (void)TAG_(tags::op::ClearTable, tags::LogTable);
+  run.samePage();
+  return Reaction::NextPass;
+}
+
+// Ctrl-D, Ctrl-R: the run over the tagged entries, then the same page. Acts at once, on any
+// field; on the table field the selected entry is read again first (a vanished one is not
+// reported: the page is rebuilt from the file all the same), unless the page is empty.
+KeyHandler runOverTags(void (*process)()) {
+  return [process](Run& run) {
+    if (run.field() == Run::TableField && run.rowCount() > 0) (void)run.getSelected();
+    rt::clearError();
+    process();
+    run.samePage();
+    return Reaction::NextPass;
+  };
+}
+
+}  // namespace
+
+Table viewLogTable() {
+  Table t;
+  t.file = &data::LOG_FILE;
+  t.key = data::LOG_LOG_KEY;
+  t.layout = viewLogLayout();
+  t.pageSize = 17;
+  t.hiddenRow = 22;
+  t.hiddenCol = 79;
+  t.columns = {
+      {4, rt::Picture::date(), rt::VarRef::of(data::LOG.DATE), 0},
+      {13, rt::Picture::text(6), rt::VarRef::of(data::LOG.PROJECT), 0},
+      {21, rt::Picture::number(5, 2), rt::VarRef::of(data::LOG.HOURS), 0},
+      {27, rt::Picture::text(50), rt::VarRef::of(data::LOG.JOB), 0},
+  };
+  t.computed = {MarkCol, 1, tagMark, 0};
+  t.locator = {LocatorKind::Date, 8, 2, 67, rt::VarRef::of(data::LOG.DATE)};
+  t.canAdd = t.canChange = t.canDelete = false;
+  t.onEntry = [] { (void)TAG_(tags::op::ClearTable, tags::LogTable); };
+  t.hotKeys = {
+      {rt::key::ctrl('T'), onSelected(tags::op::Tag, false)},
+      {rt::key::ctrl('U'), onSelected(tags::op::Untag, false)},
+      {rt::key::ctrl('F'), onSelected(tags::op::Toggle, true)},
+      {rt::key::alt('T'), onEveryEntry(tags::op::Tag, "Tagging All: ")},
+      {rt::key::alt('U'), clearAll},
+      {rt::key::alt('F'), onEveryEntry(tags::op::Toggle, "Toggling Tags: ")},
+      {rt::key::CtrlD, runOverTags(DEL_TAG), true},
+      {rt::key::CtrlR, runOverTags(CHG_TAG), true},
+  };
+  return t;
+}
+
+}  // namespace browse
+
+void VIEW_LOG() {
+  static const browse::Table table = browse::viewLogTable();
+  browse::runTable(table);
+}

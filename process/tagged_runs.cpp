@@ -1,0 +1,168 @@
+// DEL_TAG and CHG_TAG: one pass over LOG.DAT in date order, asking the tag set about each
+// entry and acting on the tagged ones. The log's writes are buffered (grouped into a few
+// atomic commits); DEL_TAG buffers the tag file jointly with the log, so an entry and its tag
+// go in one commit and a run killed at any instant never leaves a deleted entry's tag behind.
+#include "process/tagged_runs.h"
+
+#include <functional>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "process/tag_set.h"
+#include "runtime/base/errors.h"
+#include "runtime/term/screen.h"
+#include "runtime/ui/layout.h"
+#include "runtime/ui/window.h"
+#include "shell/error_report.h"
+#include "shell/message_window.h"
+#include "shell/progress.h"
+
+namespace {
+
+constexpr uint8_t Frame = 0x70;  // black on light grey
+constexpr int CounterRow = 3, ReadCol = 17, ProcessedCol = 36;
+
+// 5 x 49 framed, with its shadow 6 x 51, centred; no title.
+const rt::Layout& runLayout() {
+  static const rt::Layout layout = [] {
+    rt::Layout l;
+    l.rows = 6;
+    l.cols = 51;
+    l.row = 0;
+    l.col = 0;
+    l.items = {
+        rt::box(1, 1, 5, 49, Frame),
+        rt::text(CounterRow, 10, "Read :"),
+        rt::text(CounterRow, 24, "Processed :"),
+    };
+    l.shadow = {2, 3};
+    return l;
+  }();
+  return layout;
+}
+
+// A count starts at its column; five positions hold up to 99999, and a larger count runs on
+// into the blanks after it (a Read count to 9999999 stops short of "Processed :").
+std::string countText(int64_t n, size_t width) {
+  std::string s = std::to_string(n);
+  if (s.size() < 5) s.resize(5, ' ');
+  return s.substr(0, width);
+}
+
+// The record numbers tagged in the log table, asked of the tag set once (operations 8 and 9)
+// before the pass, so that the pass tests each entry in memory instead of reading the tag file
+// once per entry. One bit per record number: 125 KB for a million entries.
+class TaggedNumbers {
+ public:
+  TaggedNumbers() {
+    for (std::string n = TAG_(tags::op::First, tags::LogTable); !n.empty(); n = TAG_(tags::op::Next)) {
+      const long number = std::strtol(n.c_str(), nullptr, 10);
+      if (number <= 0) continue;
+      if (static_cast<size_t>(number) >= bits_.size()) bits_.resize(static_cast<size_t>(number) + 1);
+      bits_[static_cast<size_t>(number)] = true;
+    }
+  }
+  bool contains(int32_t number) const {
+    return number > 0 && static_cast<size_t>(number) < bits_.size() && bits_[static_cast<size_t>(number)];
+  }
+
+ private:
+  std::vector<bool> bits_;
+};
+
+// Deletes or rewrites the entry just read; true when it was done.
+using Action = std::function<bool()>;
+
+void runOverTagged(const char* location, bool deleting, const Action& act) {
+  rt::Window window(runLayout());
+  rt::screen().hideCursor();
+  int64_t read = 0, processed = 0;
+  shell::ProgressCounter counter([&](int64_t) {
+    window.show(CounterRow, ReadCol, countText(read, 7));
+    window.show(CounterRow, ProcessedCol, countText(processed, 13));
+  });
+
+  const TaggedNumbers tagged;
+  rt::DataFile& log = data::LOG_FILE;
+  if (deleting && data::TF_FILE.isOpen()) log.streamJoint(data::TF_FILE);
+  else log.stream();
+  CHKERR(location);
+  log.clear(rt::Fill::Lowest);
+  log.setKey(data::LOG_LOG_KEY);
+  CHKERR(location);
+
+  for (;;) {
+    log.next();
+    if (rt::errorCode() == rt::err::RecordNotAvailable) break;
+    CHKERR(location);
+    // A read that fails for another reason would fail again: the run stops, reported.
+    if (rt::errorCode() != rt::err::None) break;
+    ++read;
+    if (!tagged.contains(log.pointer())) continue;
+    ++processed;
+    counter.count(processed);
+    // What was not done is not counted as done: the count goes back after a reported failure.
+    if (!act()) {
+      --processed;
+      counter.count(processed);
+    }
+  }
+  counter.finish();
+  log.flush();
+  CHKERR(location);
+}
+
+}  // namespace
+
+void DEL_TAG() {
+  runOverTagged("DEL_TAG", true, [] {
+    // The tag first: its read comes before both writes, so both fall in one commit. The log's
+    // current record is still the entry (the tag file's reads do not move it).
+    (void)TAG_(tags::op::Untag, tags::LogTable, data::LOG_FILE.pointer());
+    data::LOG_FILE.remove();
+    // An entry another station deleted first is gone as asked; it is not counted as done.
+    if (rt::errorCode() == rt::err::RecordNotFound) return false;
+    CHKERR("DEL_TAG: delete");
+    return rt::errorCode() == rt::err::None;
+  });
+}
+
+void CHG_TAG() {
+  runOverTagged("CHG_TAG", false, [] {
+    data::LOG.STATUS.set("N");
+    data::LOG_FILE.put();
+    CHKERR("CHG_TAG: rewrite");
+    return rt::errorCode() == rt::err::None;
+  });
+}
+
+namespace tags {
+
+void runOverLog(uint8_t operation, std::string_view counterText) {
+  (void)TAG_(op::BeginBatch);
+  // Without the tag file every entry's tag would fail: the batch has reported it once.
+  if (data::TF_FILE.isOpen()) {
+    shell::MessageWindow window;
+    const std::string text(counterText);
+    shell::ProgressCounter counter([&](int64_t n) { window.writeLine(text + std::to_string(n), 'C'); });
+    int64_t count = 0;
+    rt::DataFile& log = data::LOG_FILE;
+    log.clear(rt::Fill::Lowest);
+    log.setKey(data::LOG_LOG_KEY);
+    for (;;) {
+      log.next();
+      if (rt::errorCode() == rt::err::RecordNotAvailable) break;
+      CHKERR("tag all: read");
+      // A read that fails for another reason would fail again: reported once, the run stops.
+      if (rt::errorCode() != rt::err::None) break;
+      (void)TAG_(operation, LogTable, log.pointer());
+      counter.count(++count);
+    }
+    counter.finish();
+  }
+  (void)TAG_(op::EndBatch);
+}
+
+}  // namespace tags

@@ -1,0 +1,272 @@
+// DEL_TAG and CHG_TAG: their window and counters, exactly the tagged entries changed, another
+// station's deletes and changes meanwhile, failures reported, and a delete run killed at every
+// point leaving each entry with its tag or neither.
+#include "process/tagged_runs.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/files.h"
+#include "process/tag_set.h"
+#include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
+#include "shell/globals.h"
+#include "shell/progress.h"
+#include "tests/support/log_entries.h"
+#include "tests/support/screen_test.h"
+#include "tests/support/station.h"
+#include "tests/support/vfs_shim.h"
+
+namespace tagtest {
+namespace {
+
+using tags::LogTable;
+namespace op = tags::op;
+
+class TaggedRunsTest : public support::ScreenTest {
+ protected:
+  TaggedRunsTest() : ScreenTest("sundry-tagruns-") {}
+  void SetUp() override {
+    ScreenTest::SetUp();
+    g::SingleMulti_ = "M";
+    shell::ProgressCounter::setInterval(std::chrono::milliseconds(0));
+    support::createShared(data::LOG_FILE);
+    support::createShared(data::TF_FILE);
+  }
+  void TearDown() override {
+    shell::ProgressCounter::setInterval(std::chrono::milliseconds(50));
+    ScreenTest::TearDown();
+  }
+  // n entries, entry i (1-based) on day i, so date order is record order; status "Y".
+  static void addEntries(int n) {
+    for (int i = 1; i <= n; ++i)
+      support::addLogEntry({.project = "P" + std::to_string(i), .job = "entry " + std::to_string(i),
+                            .date = rt::dayNumber(1992, 1, 1) + i});
+  }
+  static void tag(std::initializer_list<int32_t> records) {
+    for (int32_t r : records) ASSERT_EQ(TAG_(op::Tag, LogTable, r), tags::Mark);
+  }
+  static std::set<int32_t> logRecords() {
+    support::Station<data::LogRecord> other(data::LOG_FILE);
+    std::set<int32_t> out;
+    other.file().setPhysical();
+    for (other.file().next(); rt::errorCode() == 0; other.file().next()) out.insert(other.file().pointer());
+    return out;
+  }
+  static std::string status(int32_t record) {
+    support::Station<data::LogRecord> other(data::LOG_FILE);
+    other.file().get(record);
+    return other.record.STATUS.str();
+  }
+  // The counters as each frame showed them: "Read" and "Processed" texts of the window's row 3.
+  std::vector<std::pair<std::string, std::string>> counters() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const rt::Screen& f : term_->frames) {
+      // The 6 x 51 window centred: rows 10-15, columns 15-65; row 3 is screen row 12.
+      if (text(f, 12, 24, 6) != "Read :") continue;
+      out.emplace_back(rt::clip(text(f, 12, 31, 7)), rt::clip(text(f, 12, 50, 13)));
+    }
+    return out;
+  }
+};
+
+TEST_F(TaggedRunsTest, TheWindowAndItsCounters) {
+  addEntries(8);
+  tag({2, 5, 6});
+  patternScreen();
+  const rt::Screen before = rt::screen();
+  keys("");
+  DEL_TAG();
+  const std::vector<std::pair<std::string, std::string>> want = {{"2", "1"}, {"5", "2"}, {"6", "3"}};
+  EXPECT_EQ(counters(), want) << "Read stops at the last tagged entry, not at the end of the file";
+  ASSERT_FALSE(term_->frames.empty());
+  const rt::Screen& s = term_->frames.back();
+  EXPECT_EQ(text(s, 10, 15, 49), "┌" + [] { std::string l; for (int i = 0; i < 47; ++i) l += "─"; return l; }() + "┐");
+  EXPECT_EQ(s.at(10, 15).attr, 0x70);
+  EXPECT_EQ(text(s, 12, 38, 11), "Processed :");
+  EXPECT_EQ(s.at(12, 31).attr, 0x1F);
+  EXPECT_EQ(s.at(11, 64).attr, 0x08) << "the shadow, right";
+  EXPECT_EQ(s.at(15, 17).attr, 0x08) << "the shadow, below";
+  EXPECT_EQ(s.at(10, 64).ch, before.at(10, 64).ch) << "the free corner shows what lies beneath";
+  EXPECT_FALSE(s.cursorVisible());
+  EXPECT_EQ(rt::screen().at(12, 24).ch, before.at(12, 24).ch) << "the window is gone";
+  EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 3, 4, 7, 8}));
+}
+
+TEST_F(TaggedRunsTest, NothingTaggedChangesNothingAndShowsNoCounter) {
+  addEntries(4);
+  keys("");
+  DEL_TAG();
+  CHG_TAG();
+  EXPECT_TRUE(counters().empty());
+  EXPECT_EQ(logRecords().size(), 4u);
+  for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(status(r), "Y");
+}
+
+TEST_F(TaggedRunsTest, ChgTagMarksExactlyTheTaggedEntriesEvenWhenAlreadyMarked) {
+  addEntries(6);
+  {
+    support::Station<data::LogRecord> other(data::LOG_FILE);
+    other.file().get(int32_t{3});
+    other.record.STATUS.set("N");
+    other.file().put();
+  }
+  tag({3, 4});
+  keys("");
+  CHG_TAG();
+  for (int32_t r = 1; r <= 6; ++r) EXPECT_EQ(status(r), (r == 3 || r == 4) ? "N" : "Y") << r;
+  EXPECT_EQ(counters().back(), (std::pair<std::string, std::string>{"4", "2"}));
+  EXPECT_EQ(TAG_(op::IsTagged, LogTable, 3), tags::Mark) << "the tags stay";
+}
+
+TEST_F(TaggedRunsTest, AnotherStationDeletingAndChangingEntriesMeanwhileLosesNothing) {
+  addEntries(10);
+  tag({2, 4, 6, 8});
+  keys("");
+  // At the first count another station, in a thread of its own, deletes entries 2 and 4 and
+  // changes the hours of entry 6. The run's buffered writes keep other stations' writes
+  // waiting until its commit; then theirs go in, and neither side's change is lost.
+  std::thread station;
+  term_->onPresent = [&](const rt::Screen&) {
+    if (station.joinable()) return;
+    station = std::thread([] {
+      support::Station<data::LogRecord> other(data::LOG_FILE);
+      for (int32_t r : {2, 4}) {
+        other.file().get(r);
+        other.file().remove();
+        EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+      }
+      other.file().get(int32_t{6});
+      other.record.HOURS.set(725);
+      other.file().put();
+      EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    });
+  };
+  CHG_TAG();
+  ASSERT_TRUE(station.joinable());
+  station.join();
+  EXPECT_EQ(counters().back(), (std::pair<std::string, std::string>{"8", "4"}));
+  EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 3, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(status(6), "N") << "the run's change is kept";
+  EXPECT_EQ(status(8), "N");
+  support::Station<data::LogRecord> other(data::LOG_FILE);
+  other.file().get(int32_t{6});
+  EXPECT_EQ(other.record.HOURS.get(), 725) << "the other station's change is kept";
+  EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+}
+
+TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {
+  struct Case {
+    const char* id;
+    void (*run)();
+  } cases[] = {{"DEL_TAG", DEL_TAG}, {"CHG_TAG", CHG_TAG}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::filesystem::remove("ERROR.LOG");
+    if (logRecords().empty()) addEntries(3);
+    (void)TAG_(op::Tag, LogTable, 2);
+    keys("Enter Enter Enter Enter");
+    {
+      support::VfsShim shim;
+      // Reopened through the shim, whose writes then fail.
+      data::LOG_FILE.close();
+      data::LOG_FILE.share();
+      shim.failWrites(true);
+      c.run();
+      shim.failWrites(false);
+      data::LOG_FILE.close();
+    }
+    data::LOG_FILE.share();
+    EXPECT_TRUE(std::filesystem::exists("ERROR.LOG"));
+    EXPECT_GE(term_->keysRead(), 1u) << "the warning waited for a key";
+    EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 2, 3}));
+    EXPECT_EQ(status(2), "Y");
+    ASSERT_FALSE(counters().empty());
+    EXPECT_EQ(counters().back().second, "0") << "what was not done is not counted";
+    EXPECT_EQ(TAG_(op::IsTagged, LogTable, 2), tags::Mark) << "the entry kept, and its tag with it";
+  }
+}
+
+// The delete run in a child killed at every change point: each entry is either still in the log
+// with its tag as it was, or gone with its tag; no untagged entry goes.
+TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeither) {
+  constexpr int kEntries = 6;
+  addEntries(kEntries);
+  const std::set<int32_t> chosen = {2, 3, 6};
+  for (int32_t r : chosen) (void)TAG_(op::Tag, LogTable, r);
+  data::LOG_FILE.close();
+  data::TF_FILE.close();
+  const std::filesystem::path tmpl = dir_ / "template";
+  std::filesystem::create_directory(tmpl);
+  for (const char* f : {"LOG.DAT", "TagFile_.DAT"}) std::filesystem::copy(dir_ / f, tmpl / f);
+
+  int crashes = 0;
+  bool completed = false;
+  for (long killAt = 1; killAt < 2000 && !completed; ++killAt) {
+    SCOPED_TRACE("killed at change " + std::to_string(killAt));
+    const std::filesystem::path run = dir_ / "run";
+    std::filesystem::remove_all(run);
+    std::filesystem::copy(tmpl, run);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::chdir(run.c_str()) != 0) _exit(2);
+      support::VfsShim shim;
+      data::LOG_FILE.share();
+      data::TF_FILE.share();
+      if (rt::errorCode() != 0) _exit(3);
+      data::LOG_FILE.setStreamGroup(2);
+      shim.killAtChange(killAt);
+      DEL_TAG();
+      _exit(std::filesystem::exists("ERROR.LOG") ? 4 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) {
+      ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
+      completed = true;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ++crashes;
+    }
+    data::LOG_FILE.setDirectory(run.string());
+    data::TF_FILE.setDirectory(run.string());
+    data::LOG_FILE.share();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    data::TF_FILE.share();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    std::set<int32_t> present;
+    data::LOG_FILE.setPhysical();
+    for (data::LOG_FILE.next(); rt::errorCode() == 0; data::LOG_FILE.next()) present.insert(data::LOG_FILE.pointer());
+    data::TF.PTR.set(-1);  // nothing cached
+    for (int32_t r = 1; r <= kEntries; ++r) {
+      SCOPED_TRACE(r);
+      const bool isTagged = !TAG_(op::IsTagged, LogTable, r).empty();
+      if (!chosen.count(r)) {
+        EXPECT_TRUE(present.count(r)) << "an untagged entry was deleted";
+        EXPECT_FALSE(isTagged);
+      } else {
+        EXPECT_EQ(present.count(r) == 1, isTagged) << "an entry and its tag went apart";
+      }
+    }
+    if (completed) {
+      EXPECT_EQ(present.size(), static_cast<size_t>(kEntries) - chosen.size());
+    }
+    data::LOG_FILE.close();
+    data::TF_FILE.close();
+    if (HasFailure()) return;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(crashes, 10);
+}
+
+}  // namespace
+}  // namespace tagtest
