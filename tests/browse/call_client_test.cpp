@@ -214,6 +214,24 @@ TEST_F(CallListTest, AnEmptyListOpensTheClientForm) {
   }
 }
 
+// The copy key starts a new client from the selected one: what the form shows is copied, but
+// the balance owed, which the form does not show and the receivables program keeps, is that
+// client's own and is not carried over to the new one.
+TEST_F(CallListTest, TheCopyKeyDoesNotCarryTheBalanceOwedOver) {
+  const int32_t acme = addClient({.code = "ACME", .name = "Acme Tools", .callback = jan(3), .balanceCents = 125050});
+  keys("Ctrl-C \"ACME2\" Ctrl-Enter Ctrl-Esc");
+  CALL_CLIENT();
+
+  const Stored copy = stored(acme + 1);
+  ASSERT_TRUE(copy.found);
+  EXPECT_EQ(copy.record.CODE.str(), "ACME2");
+  EXPECT_EQ(copy.record.NAME.str(), "Acme Tools") << "the shown fields are copied";
+  EXPECT_EQ(copy.record.CALLBACK.get(), jan(3));
+  EXPECT_EQ(copy.record.BALANCE.get(), 0) << "a new client owes nothing";
+  EXPECT_EQ(stored(acme).record.BALANCE.get(), 125050) << "the client copied keeps its balance";
+  EXPECT_EQ(term_->script().pending(), 0u);
+}
+
 // F1 on each screen shows the help window that screen names.
 TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
   rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
