@@ -232,6 +232,25 @@ TEST_F(CallListTest, TheCopyKeyDoesNotCarryTheBalanceOwedOver) {
   EXPECT_EQ(term_->script().pending(), 0u);
 }
 
+// The client form gives back 2 after an add, so the repeat key adds one client and the list
+// is back at once, as after Ins; its help says so rather than promising one form after another.
+TEST_F(CallListTest, TheRepeatKeyAddsOneClientAndItsHelpSaysSo) {
+  rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
+  addClient({.code = "C1", .name = "First", .callback = jan(1)});
+  const std::string added = "Ctrl-M \"C8\" Ctrl-Enter";
+  keys(added + " F1 Esc Ctrl-Esc");
+  CALL_CLIENT();
+
+  const rt::Screen& back = term_->screenAtKey(keyCount(added) + 1);
+  EXPECT_FALSE(formOpen(back)) << "no second add form";
+  const std::string help = term_->screenAtKey(keyCount(added) + 2).dump();
+  EXPECT_NE(help.find("Ctrl-M                     add a client, as Ins does"), std::string::npos) << help;
+  EXPECT_EQ(stored(2).record.CODE.str(), "C8");
+  EXPECT_FALSE(stored(3).found);
+  EXPECT_EQ(term_->script().pending(), 0u);
+  EXPECT_EQ(term_->script().extraKeys(), 0);
+}
+
 // F1 on each screen shows the help window that screen names.
 TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
   rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
