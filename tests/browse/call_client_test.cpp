@@ -233,35 +233,35 @@ TEST_F(CallListTest, TheCopyKeyDoesNotCarryTheBalanceOwedOver) {
 }
 
 // The client form gives back 2 after an add, so the repeat key adds one client and the list
-// is back at once, as after Ins; its help says so rather than promising one form after another.
-TEST_F(CallListTest, TheRepeatKeyAddsOneClientAndItsHelpSaysSo) {
-  rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
+// is back at once, as after Ins (its help says so rather than promising one form after another).
+TEST_F(CallListTest, TheRepeatKeyAddsOneClient) {
   addClient({.code = "C1", .name = "First", .callback = jan(1)});
   const std::string added = "Ctrl-M \"C8\" Ctrl-Enter";
-  keys(added + " F1 Esc Ctrl-Esc");
+  keys(added + " Ctrl-Esc");
   CALL_CLIENT();
 
-  const rt::Screen& back = term_->screenAtKey(keyCount(added) + 1);
-  EXPECT_FALSE(formOpen(back)) << "no second add form";
-  const std::string help = term_->screenAtKey(keyCount(added) + 2).dump();
-  EXPECT_NE(help.find("Ctrl-M                     add a client, as Ins does"), std::string::npos) << help;
+  EXPECT_FALSE(formOpen(term_->screenAtKey(keyCount(added) + 1))) << "no second add form";
   EXPECT_EQ(stored(2).record.CODE.str(), "C8");
   EXPECT_FALSE(stored(3).found);
   EXPECT_EQ(term_->script().pending(), 0u);
   EXPECT_EQ(term_->script().extraKeys(), 0);
 }
 
-// F1 on each screen shows the help window that screen names.
+// F1 on each screen shows the help window that screen names, and it tells what the keys do
+// there (F3 on the terms gives only the terms procedure's notice).
 TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
   rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
   struct Case {
     const char* id;
     void (*procedure)();
     const char* firstLine;
+    const char* keyLine;
   };
   const Case cases[] = {
-      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first."},
-      {"the client form", FU_UPDATE, "CLIENT INFORMATION - one client and the notes kept with it."},
+      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first.",
+       "Ctrl-M                     add a client, as Ins does"},
+      {"the client form", FU_UPDATE, "CLIENT INFORMATION - one client and the notes kept with it.",
+       "codes; Terms has no list yet: it shows a notice"},
   };
   addSeven();
   for (const Case& c : cases) {
@@ -270,7 +270,9 @@ TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
     g::ActionCode = g::action::Add;
     data::CLI_FILE.clear();
     c.procedure();
-    EXPECT_NE(term_->screenAtKey(2).dump().find(c.firstLine), std::string::npos) << term_->screenAtKey(2).dump();
+    const std::string help = term_->screenAtKey(2).dump();
+    EXPECT_NE(help.find(c.firstLine), std::string::npos) << help;
+    EXPECT_NE(help.find(c.keyLine), std::string::npos) << help;
   }
 }
 
