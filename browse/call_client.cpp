@@ -59,7 +59,12 @@ Table callClientTable(Procedure form) {
   };
   t.form = std::move(form);
   t.onEntry = [] { g::SavedClient.set(""); };
-  t.beforeForm = [] { g::SavedClient.set(data::CLI.CODE.view()); };
+  t.beforeForm = [] {
+    // A new client owes nothing: the copy key copies what the form shows, but not the balance
+    // owed, which the form does not show and the receivables program keeps for that client.
+    if (g::ActionCode == g::action::Add) data::CLI.BALANCE.set(0);
+    g::SavedClient.set(data::CLI.CODE.view());
+  };
   return t;
 }
 

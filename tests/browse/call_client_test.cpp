@@ -214,17 +214,54 @@ TEST_F(CallListTest, AnEmptyListOpensTheClientForm) {
   }
 }
 
-// F1 on each screen shows the help window that screen names.
+// The copy key starts a new client from the selected one: what the form shows is copied, but
+// the balance owed, which the form does not show and the receivables program keeps, is that
+// client's own and is not carried over to the new one.
+TEST_F(CallListTest, TheCopyKeyDoesNotCarryTheBalanceOwedOver) {
+  const int32_t acme = addClient({.code = "ACME", .name = "Acme Tools", .callback = jan(3), .balanceCents = 125050});
+  keys("Ctrl-C \"ACME2\" Ctrl-Enter Ctrl-Esc");
+  CALL_CLIENT();
+
+  const Stored copy = stored(acme + 1);
+  ASSERT_TRUE(copy.found);
+  EXPECT_EQ(copy.record.CODE.str(), "ACME2");
+  EXPECT_EQ(copy.record.NAME.str(), "Acme Tools") << "the shown fields are copied";
+  EXPECT_EQ(copy.record.CALLBACK.get(), jan(3));
+  EXPECT_EQ(copy.record.BALANCE.get(), 0) << "a new client owes nothing";
+  EXPECT_EQ(stored(acme).record.BALANCE.get(), 125050) << "the client copied keeps its balance";
+  EXPECT_EQ(term_->script().pending(), 0u);
+}
+
+// The client form gives back 2 after an add, so the repeat key adds one client and the list
+// is back at once, as after Ins (its help says so rather than promising one form after another).
+TEST_F(CallListTest, TheRepeatKeyAddsOneClient) {
+  addClient({.code = "C1", .name = "First", .callback = jan(1)});
+  const std::string added = "Ctrl-M \"C8\" Ctrl-Enter";
+  keys(added + " Ctrl-Esc");
+  CALL_CLIENT();
+
+  EXPECT_FALSE(formOpen(term_->screenAtKey(keyCount(added) + 1))) << "no second add form";
+  EXPECT_EQ(stored(2).record.CODE.str(), "C8");
+  EXPECT_FALSE(stored(3).found);
+  EXPECT_EQ(term_->script().pending(), 0u);
+  EXPECT_EQ(term_->script().extraKeys(), 0);
+}
+
+// F1 on each screen shows the help window that screen names, and it tells what the keys do
+// there (F3 on the terms gives only the terms procedure's notice).
 TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
   rt::setHelpFile(std::string(SUNDRY_SOURCE_DIR) + "/help/LOG.HLP");
   struct Case {
     const char* id;
     void (*procedure)();
     const char* firstLine;
+    const char* keyLine;
   };
   const Case cases[] = {
-      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first."},
-      {"the client form", FU_UPDATE, "CLIENT INFORMATION - one client and the notes kept with it."},
+      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first.",
+       "Ctrl-M                     add a client, as Ins does"},
+      {"the client form", FU_UPDATE, "CLIENT INFORMATION - one client and the notes kept with it.",
+       "codes; Terms has no list yet: it shows a notice"},
   };
   addSeven();
   for (const Case& c : cases) {
@@ -233,7 +270,9 @@ TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
     g::ActionCode = g::action::Add;
     data::CLI_FILE.clear();
     c.procedure();
-    EXPECT_NE(term_->screenAtKey(2).dump().find(c.firstLine), std::string::npos) << term_->screenAtKey(2).dump();
+    const std::string help = term_->screenAtKey(2).dump();
+    EXPECT_NE(help.find(c.firstLine), std::string::npos) << help;
+    EXPECT_NE(help.find(c.keyLine), std::string::npos) << help;
   }
 }
 

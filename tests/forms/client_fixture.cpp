@@ -40,6 +40,7 @@ int32_t ClientTest::addClient(const ClientSeed& seed) {
   data::CLI.STATUS.set(seed.status);
   data::CLI.TERMS.set(seed.terms);
   data::CLI.LASTDTE.set(seed.lastContact);
+  data::CLI.BALANCE.set(seed.balanceCents);
   std::memcpy(data::CLI_MEMO, seed.notes.data(), std::min(seed.notes.size(), sizeof data::CLI_MEMO));
   data::CLI_FILE.add();
   EXPECT_EQ(rt::errorCode(), 0) << seed.code << ": " << rt::errorText();

@@ -32,6 +32,7 @@ struct ClientSeed {
   std::string_view terms = "";
   std::string_view notes = "";
   int32_t lastContact = 0;
+  int64_t balanceCents = 0;  // the balance owed, kept by the receivables program
 };
 
 class ClientTest : public support::ScreenTest {
