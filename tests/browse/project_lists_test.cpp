@@ -215,10 +215,10 @@ TEST_F(ProjectListsTest, AnEmptyProjectFileShowsTheNoticeAndDeletesNothing) {
 
 TEST_F(ProjectListsTest, AProjectAnotherStationDeletedIsNotRun) {
   addProjects({"AA01", "AB01", "B"});
-  for (List l : {List::Archive, List::Delete}) {
-    SCOPED_TRACE(nameOf(l));
+  for (auto [l, key] : {std::pair{List::Archive, "Enter"}, {List::Delete, "Enter"}, {List::Delete, "Del"}}) {
+    SCOPED_TRACE(std::string(nameOf(l)) + " " + key);
     calls.clear();
-    keys("Down Enter Enter Esc");
+    keys(std::string("Down ") + key + " Enter Esc");
     alsoBeforeKey(2, [] {
       support::Station<data::ProjectRecord> other(data::PRJ_FILE);
       other.record.CODE.set("AB01");
