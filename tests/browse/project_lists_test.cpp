@@ -171,6 +171,9 @@ TEST_F(ProjectListsTest, EnterAndDelHandTheProjectToTheRunThenTheListReturns) {
       {"delete enter", List::Delete, "Down Enter Esc", 1, g::action::Change, "", 0},
       {"delete del does what enter does", List::Delete, "Down Del Esc", 1, g::action::Delete, "", 0},
       {"delete ins refused", List::Delete, "Down Ins Esc Esc", 0, 0, "You may not add records!", 1},
+      {"archive copy key refused", List::Archive, "Down Ctrl-C Esc Esc", 0, 0, "You may not add records!", 1},
+      {"delete repeat key refused", List::Delete, "Down Ctrl-M Esc Esc", 0, 0, "You may not add records!", 1},
+      {"delete ctrl-enter", List::Delete, "Down Ctrl-Enter Esc", 1, g::action::Change, "", 0},
   };
   addProjects({"AA01", "AB01", "B"});
   for (const Row& r : rows) {
@@ -212,10 +215,10 @@ TEST_F(ProjectListsTest, AnEmptyProjectFileShowsTheNoticeAndDeletesNothing) {
 
 TEST_F(ProjectListsTest, AProjectAnotherStationDeletedIsNotRun) {
   addProjects({"AA01", "AB01", "B"});
-  for (List l : {List::Archive, List::Delete}) {
-    SCOPED_TRACE(nameOf(l));
+  for (auto [l, key] : {std::pair{List::Archive, "Enter"}, {List::Delete, "Enter"}, {List::Delete, "Del"}}) {
+    SCOPED_TRACE(std::string(nameOf(l)) + " " + key);
     calls.clear();
-    keys("Down Enter Enter Esc");
+    keys(std::string("Down ") + key + " Enter Esc");
     alsoBeforeKey(2, [] {
       support::Station<data::ProjectRecord> other(data::PRJ_FILE);
       other.record.CODE.set("AB01");

@@ -142,6 +142,37 @@ TEST_F(ArchiveTest, NoticeWindowCellForCell) {
   EXPECT_EQ(text(rt::screen(), 25), std::string(80, ' ')) << "leaving through the prompt blanks row 25";
 }
 
+TEST_F(ArchiveTest, AFileThatCannotBePositionedIsReportedWithItsPlace) {
+  struct Row {
+    const char* id;
+    rt::DataFile* closed;
+    const char* place;
+  } rows[] = {
+      {"the log", &data::LOG_FILE, "SUBS2/35"},
+      {"the archive", &data::ARC_FILE, "SUBS2/39"},
+  };
+  addProject("AB", 3);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    std::filesystem::remove(shell::ErrorLogName);
+    r.closed->close();
+    keys("Enter");
+    g::SelectedProject.set("AB");
+    ARCHIVE();
+    r.closed->share();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    std::ifstream in(shell::ErrorLogName, std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(logged.size(), shell::ErrorLogEntrySize) << "one report";
+    EXPECT_EQ(rt::clip(logged.substr(55, 15)), r.place);
+    EXPECT_EQ(term_->keysRead(), 1u) << "the report waited for its key";
+    EXPECT_EQ(logEntries().size(), 3u);
+    EXPECT_TRUE(archiveEntries().empty());
+    for (const rt::Screen& s : term_->frames)
+      EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos) << "a failure is not \"nothing found\"";
+  }
+}
+
 TEST_F(ArchiveTest, AFailedAddLeavesTheEntryInTheLogAndIsReported) {
   // The shim must be SQLite's file system before the files open.
   data::LOG_FILE.close();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "data/files.h"
 #include "runtime/base/cp437.h"
@@ -107,6 +108,24 @@ TEST_F(DelMrkdTest, TheCountPast32767IsTheTrueCount) {
   DEL_MRKD();
   EXPECT_EQ(counters(), (std::vector<std::string>{"1", "40000"}));
   EXPECT_EQ(logEntries().size(), 2u);
+}
+
+TEST_F(DelMrkdTest, ALogThatCannotBePositionedIsReportedWithItsPlace) {
+  addProject("AB", 3);
+  data::LOG_FILE.close();
+  keys("Enter");
+  g::SelectedProject.set("AB");
+  const rt::Screen before = rt::screen();
+  DEL_MRKD();
+  data::LOG_FILE.share();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  std::ifstream in(shell::ErrorLogName, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_EQ(logged.size(), shell::ErrorLogEntrySize) << "one report";
+  EXPECT_EQ(rt::clip(logged.substr(55, 15)), "SUBS23/33");
+  EXPECT_EQ(term_->keysRead(), 1u) << "the report waited for its key";
+  EXPECT_EQ(logEntries().size(), 3u);
+  EXPECT_EQ(rt::screen().dump(), before.dump()) << "the window closes";
 }
 
 TEST_F(DelMrkdTest, AFailedCommitIsReportedAndOnlyWhatWentIsCounted) {
