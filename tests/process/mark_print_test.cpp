@@ -184,6 +184,26 @@ TEST_F(MarkPrintTest, ActionCodeFourGoesToTheSecondPauseAndStays) {
   EXPECT_NE(term_->screenAtKey(1).at(14, 27).attr, 0x70);
 }
 
+TEST_F(MarkPrintTest, BackingUpFromTheSecondPauseNeverMarks) {
+  // Up and Shift-Tab back up a field; from the second pause that is the hidden last field,
+  // which must not be taken for a confirmation.
+  for (const char* script : {"Up Ctrl-Esc", "Shift-Tab Ctrl-Esc", "Up Up F9 Ctrl-Esc"}) {
+    SCOPED_TRACE(script);
+    std::filesystem::remove(dir_ / "LOG.DAT");
+    support::resetRunState();
+    g::SingleMulti_ = "M";
+    support::createShared(data::LOG_FILE);
+    addStatuses(mixed_);
+    g::ActionCode = g::action::Show;
+    keys(script);
+    MARK_PRINT();
+    EXPECT_EQ(statuses(), mixed_);
+    EXPECT_EQ(g::ActionCode, g::action::Show);
+    EXPECT_EQ(term_->script().pending(), 0u) << "every key reached the screen";
+    data::LOG_FILE.close();
+  }
+}
+
 TEST_F(MarkPrintTest, NothingToMarkShowsTheNotice) {
   struct Row {
     const char* id;
