@@ -87,7 +87,12 @@ bool spoolToQueue(int port, const std::string& path, const std::string& queue) {
   argv.insert(argv.end(), {"-o", "raw", file});
   std::string said;
   const int code = rt::runCommand(argv, said);
-  if (code == -1) return printerFail(port, "lp cannot be run (" + firstLine(said) + ")");
+  if (code == -1) {
+    // The window shows only the first 32 characters: the common case is said in few words.
+    const std::string why = firstLine(said);
+    if (why == std::strerror(ENOENT)) return printerFail(port, "lp is not installed");
+    return printerFail(port, "lp: " + why);
+  }
   if (code != 0) {
     const std::string why = firstLine(said);
     return printerFail(port, why.empty() ? "lp ended with code " + std::to_string(code) : why);

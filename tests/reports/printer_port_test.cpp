@@ -75,7 +75,7 @@ TEST_F(PrinterPortTest, ARefusedJobOrAMissingLpIsAnError) {
   ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
   EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText().substr(0, 20), "LPT1: lp cannot be r");
+  EXPECT_EQ(rt::errorText(), "LPT1: lp is not installed") << "said within the 32 characters the window shows";
 }
 
 TEST_F(PrinterPortTest, ADevicePathIsWrittenDirectlyAndNeverCreated) {
