@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/signal_cleanup.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/program.h"
 
@@ -86,9 +87,11 @@ void raiseDefault(int sig) {
   raise(sig);
 }
 
-// Crashes and requests to end: restore, then let the signal do what it would have done.
+// Crashes and requests to end: restore, remove the temporary files no destructor will
+// remove now, then let the signal do what it would have done.
 void onEndingSignal(int sig) {
   restoreDevice();
+  rt::removeFilesAtSignal();
   raiseDefault(sig);
 }
 
