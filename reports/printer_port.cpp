@@ -12,6 +12,7 @@
 #include "runtime/base/values.h"
 #include "runtime/term/program.h"
 #include "shell/globals.h"
+#include "shell/settings.h"
 
 namespace reports {
 namespace {
@@ -112,7 +113,8 @@ int printerPortNumber(std::string_view destination) {
 bool sendToPrinter(int port, const std::string& path) {
   if (port < 1 || port > 4) return rt::fail(rt::err::PrinterError, "No such printer port");
   const std::string& target = g::PrinterPort[static_cast<size_t>(port - 1)];
-  if (target.empty() && port != 1) return printerFail(port, "no printer is set for this port");
+  // Said within the 32 characters the error window shows, with where to set it.
+  if (target.empty() && port != 1) return printerFail(port, std::string("not set in ") + shell::SettingsFileName);
   if (!target.empty() && target.front() == '/') return copyToDevice(port, path, target);
   return spoolToQueue(port, path, target);
 }

@@ -64,7 +64,7 @@ TEST_F(PrinterPortTest, UnsetLpt1IsTheDefaultPrinterAndOtherUnsetPortsAreRefused
   EXPECT_EQ(lpArgs(), "-o\nraw\n" + (dir_ / "JOB.TXT").string() + "\n");
   EXPECT_FALSE(reports::sendToPrinter(2, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText(), "LPT2: no printer is set for this port");
+  EXPECT_EQ(rt::errorText(), "LPT2: not set in SUNDRY.INI");
 }
 
 TEST_F(PrinterPortTest, ARefusedJobOrAMissingLpIsAnError) {
