@@ -94,7 +94,10 @@ void MARK_PRINT() {
       if (key == rt::key::CtrlEsc) return;
       if (key == rt::key::Up || key == rt::key::ShiftTab) {
         fields.updateCurrent();
-        fields.select(done - 1);
+        // The field before the second pause is the hidden last one, whose completion runs
+        // the marking: backing up must never confirm, so it goes back to the first field,
+        // which sends the cursor on as it did at the start.
+        fields.select(done == SecondPause ? First : done - 1);
         CLRKCD();
         continue;
       }

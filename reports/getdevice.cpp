@@ -160,7 +160,9 @@ class DeviceDialog {
   void chooseDestination(int choice) {
     blankRow4();
     port_.set("");
-    name_.set("");
+    // The disk keeps the name the field holds (a refused one can be put right in place); the
+    // printer and the screen have no use for it.
+    if (choice != Disk) name_.set("");
     switch (choice) {
       case Printer:
         screen_ = 0;

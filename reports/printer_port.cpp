@@ -12,6 +12,7 @@
 #include "runtime/base/values.h"
 #include "runtime/term/program.h"
 #include "shell/globals.h"
+#include "shell/settings.h"
 
 namespace reports {
 namespace {
@@ -87,7 +88,12 @@ bool spoolToQueue(int port, const std::string& path, const std::string& queue) {
   argv.insert(argv.end(), {"-o", "raw", file});
   std::string said;
   const int code = rt::runCommand(argv, said);
-  if (code == -1) return printerFail(port, "lp cannot be run (" + firstLine(said) + ")");
+  if (code == -1) {
+    // The window shows only the first 32 characters: the common case is said in few words.
+    const std::string why = firstLine(said);
+    if (why == std::strerror(ENOENT)) return printerFail(port, "lp is not installed");
+    return printerFail(port, "lp: " + why);
+  }
   if (code != 0) {
     const std::string why = firstLine(said);
     return printerFail(port, why.empty() ? "lp ended with code " + std::to_string(code) : why);
@@ -107,7 +113,8 @@ int printerPortNumber(std::string_view destination) {
 bool sendToPrinter(int port, const std::string& path) {
   if (port < 1 || port > 4) return rt::fail(rt::err::PrinterError, "No such printer port");
   const std::string& target = g::PrinterPort[static_cast<size_t>(port - 1)];
-  if (target.empty() && port != 1) return printerFail(port, "no printer is set for this port");
+  // Said within the 32 characters the error window shows, with where to set it.
+  if (target.empty() && port != 1) return printerFail(port, std::string("not set in ") + shell::SettingsFileName);
   if (!target.empty() && target.front() == '/') return copyToDevice(port, path, target);
   return spoolToQueue(port, path, target);
 }

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/signal_cleanup.h"
 
 namespace rt {
 namespace {
@@ -46,6 +47,7 @@ TempFile::TempFile(std::string_view directory) {
     if (fd >= 0) {
       ::close(fd);
       path_ = path;
+      keepAtSignal();
       clearError();
       return;
     }
@@ -57,8 +59,20 @@ TempFile::TempFile(std::string_view directory) {
   fail(err::DiskError, "No free temporary file name");
 }
 
+// A signal handler has no current directory to trust: the path it keeps is absolute.
+void TempFile::keepAtSignal() {
+  std::string full = path_;
+  if (full.front() != '/') {
+    char cwd[4096];
+    if (::getcwd(cwd, sizeof cwd) == nullptr) return;
+    full = joined(cwd, path_);
+  }
+  signalSlot_ = keepForRemovalAtSignal(full.c_str());
+}
+
 TempFile::~TempFile() {
   if (ok() && !removed_) (void)::unlink(path_.c_str());
+  forgetRemovalAtSignal(signalSlot_);
 }
 
 std::string TempFile::name() const {
@@ -72,7 +86,12 @@ bool TempFile::remove() {
     return true;
   }
   removed_ = true;
-  if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return systemFail("Cannot remove", name());
+  const bool gone = ::unlink(path_.c_str()) == 0 || errno == ENOENT;
+  const int e = errno;
+  forgetRemovalAtSignal(signalSlot_);
+  signalSlot_ = -1;
+  errno = e;
+  if (!gone) return systemFail("Cannot remove", name());
   clearError();
   return true;
 }

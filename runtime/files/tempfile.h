@@ -1,6 +1,7 @@
 // Temporary files of the data directory: "$T", six random digits (100000-999999), ".TMP".
 // A TempFile owns one: it is created exclusively (never over an existing file; another name
-// is drawn when one exists) and removed when the owner goes, on every way out. Operations set
+// is drawn when one exists) and removed when the owner goes, on every way out (an ending
+// signal too, through runtime/base/signal_cleanup.h). Operations set
 // the runtime's error state (errors.h: 5 denied, 90 other system errors); nothing throws.
 #pragma once
 #include <string>
@@ -31,8 +32,11 @@ class TempFile {
   static bool isTempName(std::string_view name);
 
  private:
+  void keepAtSignal();
+
   std::string path_;
   bool removed_ = false;
+  int signalSlot_ = -1;  // kept for removal should a signal end the process
 };
 
 }  // namespace rt

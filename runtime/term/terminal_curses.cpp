@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/base/signal_cleanup.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/program.h"
 
@@ -100,11 +101,13 @@ struct sigaction g_previous[NSIG];
 
 bool isFault(int sig) { return sig == SIGSEGV || sig == SIGBUS || sig == SIGFPE || sig == SIGILL; }
 
-// Crashes and requests to end: restore the device first, then hand the signal on as it came
-// to whoever handled it before us (a sanitizer prints its report there), or let it do what
-// it would have done by default.
+// Crashes and requests to end: restore the device first, remove the temporary files no
+// destructor will remove now, then hand the signal on as it came to whoever handled it
+// before us (a sanitizer prints its report there), or let it do what it would have done by
+// default.
 void onEndingSignal(int sig, siginfo_t* info, void* context) {
   restoreDevice();
+  rt::removeFilesAtSignal();
   const struct sigaction& before = g_previous[sig];
   sigaction(sig, &before, nullptr);
   if (before.sa_handler == SIG_DFL || before.sa_handler == SIG_IGN) {

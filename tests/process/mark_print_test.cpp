@@ -184,6 +184,26 @@ TEST_F(MarkPrintTest, ActionCodeFourGoesToTheSecondPauseAndStays) {
   EXPECT_NE(term_->screenAtKey(1).at(14, 27).attr, 0x70);
 }
 
+TEST_F(MarkPrintTest, BackingUpFromTheSecondPauseNeverMarks) {
+  // Up and Shift-Tab back up a field; from the second pause that is the hidden last field,
+  // which must not be taken for a confirmation.
+  for (const char* script : {"Up Ctrl-Esc", "Shift-Tab Ctrl-Esc", "Up Up F9 Ctrl-Esc"}) {
+    SCOPED_TRACE(script);
+    std::filesystem::remove(dir_ / "LOG.DAT");
+    support::resetRunState();
+    g::SingleMulti_ = "M";
+    support::createShared(data::LOG_FILE);
+    addStatuses(mixed_);
+    g::ActionCode = g::action::Show;
+    keys(script);
+    MARK_PRINT();
+    EXPECT_EQ(statuses(), mixed_);
+    EXPECT_EQ(g::ActionCode, g::action::Show);
+    EXPECT_EQ(term_->script().pending(), 0u) << "every key reached the screen";
+    data::LOG_FILE.close();
+  }
+}
+
 TEST_F(MarkPrintTest, NothingToMarkShowsTheNotice) {
   struct Row {
     const char* id;
@@ -229,6 +249,55 @@ TEST_F(MarkPrintTest, AFileThatIsNotOpenIsReportedAndNothingIsMarked) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "ERROR.LOG"));
   data::LOG_FILE.share();
   EXPECT_EQ(statuses(), mixed_);
+}
+
+// Another station deletes one entry still to be marked and changes the job of another while
+// the run goes on, at each of its read locks in turn: the changed entry keeps the change and is
+// marked, the deleted one stays deleted, and the count is the entries the run really marked.
+TEST_F(MarkPrintTest, AnotherStationsDeleteAndChangeDuringTheRunAreKept) {
+  const std::vector<std::string> all(6, "N");
+  for (int lockAt = 1; lockAt <= 16; ++lockAt) {
+    SCOPED_TRACE("the other station works at read lock " + std::to_string(lockAt));
+    data::LOG_FILE.close();
+    std::filesystem::remove(dir_ / "LOG.DAT");
+    support::createShared(data::LOG_FILE);
+    addStatuses(all);
+    data::LOG_FILE.close();
+    support::VfsShim shim;
+    shim.watchNextMainDb();
+    data::LOG_FILE.share();
+    data::LOG_FILE.setStreamGroup(1);  // a commit before every read: the station can write
+    Station<data::LogRecord> other(data::LOG_FILE);
+    bool worked = false, deletedUnmarked = false;
+    shim.atReadLock(lockAt, [&] {
+      worked = true;
+      other.file().get(int32_t{3});
+      other.record.JOB.set("CHANGED");
+      other.file().put();
+      EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+      other.file().get(int32_t{4});
+      deletedUnmarked = other.record.STATUS.view() == "N";
+      other.file().remove();
+      EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    });
+    keys("");
+    MARK_INV();
+    if (!worked) break;  // past the run's last read lock
+    std::vector<std::pair<int32_t, std::string>> after;
+    other.file().setPhysical();
+    for (other.file().next(); rt::errorCode() == 0; other.file().next()) {
+      after.emplace_back(other.file().pointer(), other.record.STATUS.str() + "/" + other.record.JOB.str());
+    }
+    const std::vector<std::pair<int32_t, std::string>> want = {
+        {1, "Y/jobN"}, {2, "Y/jobN"}, {3, "Y/CHANGED"}, {5, "Y/jobN"}, {6, "Y/jobN"}};
+    EXPECT_EQ(after, want);
+    const std::vector<std::string> lines = bottomLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), centred("MARKING RECORD " + std::to_string(deletedUnmarked ? 5 : 6)));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "ERROR.LOG"));
+    data::LOG_FILE.setStreamGroup(rt::DataFile::DefaultStreamGroup);
+    if (HasFailure()) return;
+  }
 }
 
 // A run killed at any instant: every entry is either as it was or marked, none is lost or

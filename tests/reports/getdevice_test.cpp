@@ -65,6 +65,10 @@ TEST_F(GetDeviceTest, ChoicesGiveTheDestination) {
       // Backing out of the name into the (hidden) ports does not pick a printer unseen.
       {"disk, back into the ports and on", "Down Down Enter Esc Enter \"b.txt\" Enter Enter", "b.txt", 0, 0},
       {"disk, then printer after all", "Down Down Enter Esc Esc Home Enter Down Enter Enter", "LPT2", 0, 0},
+      // Choosing the disk again keeps the name the field holds, to be put right in place.
+      {"a refused name, back to the choice, disk again",
+       "Down Down Enter \"a.dat\" Enter Esc Esc Enter End Backspace Backspace Backspace \"txt\" Enter Enter",
+       "a.txt", 0, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

@@ -64,7 +64,7 @@ TEST_F(PrinterPortTest, UnsetLpt1IsTheDefaultPrinterAndOtherUnsetPortsAreRefused
   EXPECT_EQ(lpArgs(), "-o\nraw\n" + (dir_ / "JOB.TXT").string() + "\n");
   EXPECT_FALSE(reports::sendToPrinter(2, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText(), "LPT2: no printer is set for this port");
+  EXPECT_EQ(rt::errorText(), "LPT2: not set in SUNDRY.INI");
 }
 
 TEST_F(PrinterPortTest, ARefusedJobOrAMissingLpIsAnError) {
@@ -75,7 +75,7 @@ TEST_F(PrinterPortTest, ARefusedJobOrAMissingLpIsAnError) {
   ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
   EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText().substr(0, 20), "LPT1: lp cannot be r");
+  EXPECT_EQ(rt::errorText(), "LPT1: lp is not installed") << "said within the 32 characters the window shows";
 }
 
 TEST_F(PrinterPortTest, ADevicePathIsWrittenDirectlyAndNeverCreated) {

@@ -2,13 +2,18 @@
 #include "runtime/files/tempfile.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/signal_cleanup.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -61,6 +66,38 @@ TEST(TempFileTest, AMissingDirectoryFailsAndRemoveTakesTheFileAtOnce) {
   EXPECT_EQ(rt::errorCode(), 0);
   EXPECT_FALSE(std::filesystem::exists(u.path()));
   EXPECT_TRUE(u.remove()) << "harmless twice";
+}
+
+// A process ended by a signal runs no destructor: the terminal's handler removes the files
+// still owned then. One removed earlier is not touched again, even when its name has been
+// taken by a file of someone else's since.
+TEST(TempFileTest, FilesStillOwnedAreRemovedWhenASignalEndsTheProcess) {
+  support::ScratchDir dir("sundry-tmp-", support::ScratchDir::Cwd::Enter);
+  ASSERT_TRUE(dir.ok());
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    struct sigaction action {};
+    action.sa_handler = [](int sig) {
+      rt::removeFilesAtSignal();
+      ::signal(sig, SIG_DFL);
+      ::raise(sig);
+    };
+    ::sigaction(SIGTERM, &action, nullptr);
+    static rt::TempFile report, index, earlier;
+    if (!report.ok() || !index.ok() || !earlier.ok() || !earlier.remove()) _exit(2);
+    std::ofstream(earlier.path()) << "someone else's";
+    ::raise(SIGTERM);
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "exit status " << status;
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(".")) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  ASSERT_EQ(left.size(), 1u) << "the two owned files are gone";
+  EXPECT_TRUE(rt::TempFile::isTempName(left[0])) << left[0] << ": someone else's, under the name removed earlier";
 }
 
 TEST(TempFileTest, NamesOfTemporaryFiles) {

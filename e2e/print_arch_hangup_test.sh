@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The terminal goes away (SIGHUP) while the archive report is shown on the screen: the
+# program ends, and neither the report's temporary file nor the viewer's index is left in the
+# data directory.
+set -euo pipefail
+. "$E2E_LIB"
+
+[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
+
+data="$E2E_TMP/data"
+mkdir -p "$data"
+"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
+temp_files() { ls "$data" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
+
+e2e_start "$data"
+e2e_wait_for "MISCELLANEOUS OPTIONS"
+e2e_keys Down Down Enter
+e2e_wait_for "Hourwise Archives"
+e2e_keys Down Enter
+e2e_wait_for "Please choose a destination for the report"
+e2e_keys Down Enter
+e2e_wait_for "Press <Enter> to begin"
+e2e_keys Enter
+e2e_wait_for "PROJECT CLIENT     DATE HOURS JOB" 20
+e2e_wait_for "Rows"
+[ "$(temp_files)" -ge 1 ] || e2e_fail "the report's temporary file is not there while it is shown"
+
+# The program is the child of the pane's runner script.
+runner=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+program=$(pgrep -P "$runner" | head -1)
+[ -n "$program" ] || e2e_fail "the program's process was not found"
+kill -HUP "$program"
+code=$(e2e_wait_exit)
+[ "$code" = 129 ] || e2e_fail "exit code $code, expected 129 (ended by SIGHUP)"
+[ "$(temp_files)" -eq 0 ] || e2e_fail "temporary files were left behind: $(ls "$data")"
+echo "ok"
