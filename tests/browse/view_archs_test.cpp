@@ -297,6 +297,27 @@ TEST_F(ArchiveBrowseTest, TheClientsNameIsReadAgainAndBlankWhenGone) {
   EXPECT_EQ(text(term_->screenAtKey(1), 6, 3, 8), "01/01/92") << "its entries still show";
 }
 
+TEST_F(ArchiveBrowseTest, FromTheListTheNameIsReadAgainInSharedMode) {
+  addClient("A", "First Name");
+  addClient("B", "Other Client");
+  addArc("A", day(1, 1));
+  // Through the client list, whose table reads the client file too: another station renames
+  // A while its archive is open, and the next pass (Down on the one row ends the accept)
+  // shows the new name.
+  keysWithStation("Enter", [] {
+    Station<data::ClientRecord> other(data::CLI_FILE);
+    other.record.CODE.set("A");
+    other.file().get(data::CLI_CODE_KEY);
+    other.record.NAME.set("Second Name");
+    other.file().put();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+  }, "Down Ctrl-Esc Ctrl-Esc");
+  VIEW_ARCHS();
+  EXPECT_EQ(text(term_->screenAtKey(2), 2, 30, 12), "First Name  ");
+  EXPECT_EQ(text(term_->screenAtKey(3), 2, 30, 12), "Second Name ");
+  EXPECT_EQ(term_->script().extraKeys(), 0);
+}
+
 TEST_F(ArchiveBrowseTest, AClientWithoutEntriesShowsTheNoticeAndTheListAgain) {
   addClient("A", "Client A");
   addClient("B", "Client B");

@@ -321,6 +321,34 @@ TEST_F(SingleRecordFormTest, PrinterCodesAreKeptExactlyAsTyped) {
   }
 }
 
+TEST_F(SingleRecordFormTest, TheFieldsOffTheFormKeepEveryByte) {
+  // Another program of the system may keep bytes in the codes that no key types: NUL, 0xFF.
+  // A save from this form writes them back exactly, on the form and off it.
+  storePrinter("AABBCCDDEEFF", "VIEW", "M");
+  {
+    Station<data::PrinterRecord> other(data::PRI_FILE);
+    other.file().setPhysical();
+    other.file().next();
+    ASSERT_EQ(rt::errorCode(), 0);
+    other.record.BOLD1.set(std::string("\x00\x1B", 2));
+    other.record.COMP1.set(std::string("\xFF\x0F", 2));
+    other.record.RESET2.set(std::string("\x00\xFF", 2));
+    other.record.VIEWER.set(std::string("V\x00\xFFW", 4));
+    other.file().put();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  }
+  keys("Enter Enter Enter \"1B\" Enter Enter");
+  g::ActionCode = 0;
+  PRINT_CODES();
+  const auto all = printers();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::string(all[0].BOLD1.raw()), std::string("\x00\x1B", 2));
+  EXPECT_EQ(std::string(all[0].COMP1.raw()), std::string("\xFF\x0F", 2));
+  EXPECT_EQ(std::string(all[0].BOLD2.raw()), "1B");
+  EXPECT_EQ(std::string(all[0].RESET2.raw()), std::string("\x00\xFF", 2));
+  EXPECT_EQ(std::string(all[0].VIEWER.raw()).substr(0, 4), std::string("V\x00\xFFW", 4));
+}
+
 TEST_F(SingleRecordFormTest, ControlBytesStayOutOfTheMessages) {
   // Only the printer codes take control bytes: the message texts ignore their keys.
   storeMessages("OLD", "THANKS");
