@@ -4,6 +4,8 @@
 #include <string>
 
 #include "data/files.h"
+#include "process/run_screen.h"
+#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
@@ -15,8 +17,6 @@
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/key_code_service.h"
-#include "shell/notice.h"
-#include "shell/progress.h"
 
 namespace {
 
@@ -153,8 +153,8 @@ void MARK_INV() {
   log.stream();
   int64_t marked = 0;
   {
-    shell::ProgressCounter progress(
-        [](int64_t count) { shell::showProgressLine("MARKING RECORD " + std::to_string(count)); });
+    process::BottomLineProgress progress("MARKING RECORD ");
+    process::StationTurns turns;
     for (;;) {
       log.next();
       if (rt::errorCode() == rt::err::RecordNotAvailable) break;
@@ -172,15 +172,24 @@ void MARK_INV() {
         break;
       }
       progress.count(++marked);
+      // In shared files the other stations get a turn to write now and then.
+      if (turns.due()) {
+        log.flush();
+        if (rt::errorCode() != 0) {
+          CHKERR("SUBS21/28");
+          break;
+        }
+        turns.pause();
+        log.stream();
+      }
     }
   }
   log.flush();
   if (rt::errorCode() != 0) CHKERR("SUBS21/28");
 
-  if (marked == 0) {
-    if (shell::runNotice({"NO RECORDS FOUND TO MARK", 11}) == shell::NoticeEnd::Completed) {
-      g::ActionCode = g::action::None;
-    }
+  if (marked == 0 &&
+      process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11) == process::NoticeEnd::Continued) {
+    g::ActionCode = g::action::None;
   }
-  shell::blankProgressLine();
+  process::blankBottomRow();
 }

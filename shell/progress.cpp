@@ -1,7 +1,5 @@
 #include "shell/progress.h"
 
-#include "runtime/base/values.h"
-#include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
 
 namespace shell {
@@ -13,17 +11,7 @@ std::chrono::milliseconds& intervalSetting() {
   return interval;
 }
 
-constexpr uint8_t ScreenDefaultColour = 0x07;  // light grey on black
-
 }  // namespace
-
-void showProgressLine(std::string_view text) {
-  rt::screen().put(rt::Screen::Rows, 1, rt::centre(text, rt::Screen::Cols), ScreenDefaultColour);
-}
-
-void blankProgressLine() {
-  rt::screen().fill(rt::Screen::Rows, 1, 1, rt::Screen::Cols, ' ', ScreenDefaultColour);
-}
 
 void ProgressCounter::setInterval(std::chrono::milliseconds interval) { intervalSetting() = interval; }
 std::chrono::milliseconds ProgressCounter::interval() { return intervalSetting(); }

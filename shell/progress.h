@@ -7,15 +7,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <string_view>
 
 namespace shell {
-
-// The progress line of a batch run: screen row 25, written straight onto the screen (not in
-// a window) in the screen's default colour, `text` centred in the 80 columns.
-void showProgressLine(std::string_view text);
-// Blanks row 25 (80 spaces), as every run does when it ends.
-void blankProgressLine();
 
 class ProgressCounter {
  public:

@@ -57,11 +57,12 @@ class MarkPrintTest : public support::ScreenTest {
     return out;
   }
 
-  // Every row 25 a frame showed, in order, without repeats.
+  // Every row 25 a frame showed, in order, without repeats and without the blank row.
   std::vector<std::string> bottomLines() const {
     std::vector<std::string> out;
     for (const rt::Screen& s : term_->frames) {
       std::string line = text(s, 25);
+      if (line == std::string(80, ' ')) continue;
       if (out.empty() || out.back() != line) out.push_back(line);
     }
     return out;
