@@ -50,7 +50,7 @@ forms::FormSettings archivedEntryForm() {
       forms::entryField(5, 12, Picture::text(6), VarRef::of(arc.PROJECT)),
       forms::entryField(6, 12, Picture::text(6), VarRef::of(arc.CLIENT)),
       forms::entryField(7, 12, Picture::date(), VarRef::of(arc.DATE)),
-      forms::entryField(8, 12, Picture::number(5, 2), VarRef::of(arc.HOURS)),
+      forms::entryField(8, 12, Picture::number(5, 2).withoutSign(), VarRef::of(arc.HOURS)),
       forms::entryField(9, 12, Picture::text(50), VarRef::of(arc.JOB)),
       forms::entryField(10, 12, Picture::text(1), VarRef::of(arc.STATUS)),
       forms::entryField(11, 12, Picture::number(8, 2, true), VarRef::of(arc.RATE)),

@@ -142,6 +142,13 @@ TEST_F(EditArchTest, WhatEachActionWrites) {
   }
 }
 
+TEST_F(EditArchTest, HoursTakeNoMinusSign) {
+  // The hours' picture has no place for a sign: the minus beeps and the rest is typed.
+  runOn(2, "Enter Enter Enter \"-2.50\" F10");
+  EXPECT_EQ(term_->beeps(), 1);
+  EXPECT_EQ(stored().HOURS.get(), 250);
+}
+
 TEST_F(EditArchTest, AnotherStationsChangeIsCaught) {
   const std::string typed = "Enter Enter Enter Enter \"Mine\"";
   keysWithStation(typed, [this] {
