@@ -4,9 +4,6 @@
 // every entry lies in exactly one of them with every field as it was, only the project's
 // entries have moved, and at the end all of them have.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -20,8 +17,8 @@
 #include "runtime/term/terminal_script.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/vfs_shim.h"
 
 namespace {
 
@@ -136,30 +133,13 @@ void crashAtEveryPoint(bool shared) {
   std::filesystem::create_directory(tmpl);
   makeFiles(tmpl);
   if (::testing::Test::HasFatalFailure()) return;
-  int crashes = 0, partial = 0;
-  bool completed = false;
-  for (long killAt = 1; killAt < 5000 && !completed; ++killAt) {
-    SCOPED_TRACE("killed at change " + std::to_string(killAt));
-    const std::string dir = base.path() + "/run";
-    std::filesystem::remove_all(dir);
-    std::filesystem::copy(tmpl, dir);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      support::VfsShim shim;
-      shim.killAtChange(killAt);
-      _exit(archiveChild(dir, shared));
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-      ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
-      completed = true;
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      ++crashes;
-    }
-    const auto where = whereabouts(dir);
+  int partial = 0;
+  support::CrashRun test;
+  test.templateDir = tmpl;
+  test.runDir = base.path() + "/run";
+  test.run = [shared](const std::filesystem::path& dir) { return archiveChild(dir.string(), shared); };
+  test.check = [&](const std::filesystem::path& dir, bool completed) {
+    const auto where = whereabouts(dir.string());
     ASSERT_EQ(where.size(), std::size(kEntries));
     int moved = 0;
     for (const Planned& p : kEntries) {
@@ -176,10 +156,10 @@ void crashAtEveryPoint(bool shared) {
     if (completed) {
       EXPECT_EQ(moved, kMoving);
     }
-    if (::testing::Test::HasFailure()) return;
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(crashes, 50) << "the run crashed at many points";
+  };
+  const support::CrashResult result = support::killAtEveryChange(test);
+  EXPECT_TRUE(result.completed);
+  EXPECT_GT(result.crashes, 50) << "the run crashed at many points";
   EXPECT_GT(partial, 0) << "some crashes fell between group commits";
 }
 

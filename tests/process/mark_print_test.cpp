@@ -2,9 +2,6 @@
 // log (only "N" becomes "Y"), its progress line and its notice, and a run killed at any
 // instant leaving each entry either as it was or marked.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -20,6 +17,7 @@
 #include "tests/support/log_entries.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/vfs_shim.h"
 
 namespace {
@@ -302,7 +300,7 @@ TEST_F(MarkPrintTest, AnotherStationsDeleteAndChangeDuringTheRunAreKept) {
 }
 
 // A run killed at any instant: every entry is either as it was or marked, none is lost or
-// changed otherwise, and a second run finishes the job.
+// changed otherwise, and the run that is not killed marks them all.
 TEST_F(MarkPrintTest, ARunKilledAtAnyInstantLeavesEachEntryMarkedOrAsItWas) {
   constexpr int kEntries = 120;
   std::vector<std::string> before;
@@ -314,38 +312,30 @@ TEST_F(MarkPrintTest, ARunKilledAtAnyInstantLeavesEachEntryMarkedOrAsItWas) {
   std::filesystem::copy_file(dir_ / "LOG.DAT", tmpl / "LOG.DAT");
   std::filesystem::remove(dir_ / "LOG.DAT");
 
-  int crashes = 0, partial = 0;
-  bool completed = false;
-  for (long killAt = 1; killAt < 400 && !completed; ++killAt) {
-    SCOPED_TRACE("killed at change " + std::to_string(killAt));
-    std::filesystem::remove(dir_ / "LOG.DAT");
-    std::filesystem::remove(dir_ / "LOG.DAT-journal");
-    std::filesystem::copy_file(tmpl / "LOG.DAT", dir_ / "LOG.DAT");
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      rt::ScriptTerminal quiet("");
-      rt::setTerminal(&quiet);
-      support::VfsShim shim;
-      data::LOG_FILE.share();
-      data::LOG_FILE.setStreamGroup(7);
-      shim.killAtChange(killAt);
-      MARK_INV();
-      data::LOG_FILE.close();
-      _exit(rt::errorCode() == 0 ? 0 : 3);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-      ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
-      completed = true;
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      ++crashes;
-    }
+  int partial = 0;
+  support::CrashRun test;
+  test.templateDir = tmpl;
+  test.runDir = dir_ / "run";
+  test.lastPoint = 400;
+  test.run = [](const std::filesystem::path& dir) {
+    rt::ScriptTerminal quiet("");
+    rt::setTerminal(&quiet);
+    data::LOG_FILE.setDirectory(dir.string());
     data::LOG_FILE.share();
-    const std::vector<std::string> after = statuses();
+    data::LOG_FILE.setStreamGroup(7);
+    MARK_INV();
     data::LOG_FILE.close();
+    return rt::errorCode() == 0 ? 0 : 3;
+  };
+  test.check = [&](const std::filesystem::path& dir, bool completed) {
+    data::LogRecord rec{};
+    rt::DataFile log(data::LOG_LAYOUT, &rec);
+    log.setDirectory(dir.string());
+    log.share();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    std::vector<std::string> after;
+    for (log.next(); rt::errorCode() == 0; log.next()) after.push_back(std::string(rec.STATUS.raw()));
+    log.close();
     ASSERT_EQ(after.size(), before.size());
     int marked = 0;
     for (size_t i = 0; i < before.size(); ++i) {
@@ -360,10 +350,10 @@ TEST_F(MarkPrintTest, ARunKilledAtAnyInstantLeavesEachEntryMarkedOrAsItWas) {
     if (completed) {
       EXPECT_EQ(marked, kEntries * 2 / 3);
     }
-    if (HasFailure()) return;
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(crashes, 10);
+  };
+  const support::CrashResult result = support::killAtEveryChange(test);
+  EXPECT_TRUE(result.completed);
+  EXPECT_GT(result.crashes, 10);
   EXPECT_GT(partial, 0) << "some crashes fell between group commits";
 }
 

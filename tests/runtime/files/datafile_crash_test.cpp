@@ -3,9 +3,6 @@
 // (SIGKILL) at its Nth write, sync, truncate or delete, for every N until the run completes.
 // After each crash, both files open cleanly and every entry is in exactly one of them.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -17,7 +14,7 @@
 #include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
 #include "tests/runtime/files/datafile_test_util.h"
-#include "tests/support/vfs_shim.h"
+#include "tests/support/crash_points.h"
 
 namespace {
 
@@ -88,53 +85,35 @@ std::map<std::string, std::pair<int, int>> whereabouts(const std::string& dir) {
 }
 
 void crashAtEveryPoint(bool shared) {
-  {
-    TempDir base;
-    const std::string tmpl = base.path() + "/template";
-    std::filesystem::create_directory(tmpl);
-    makeFiles(tmpl);
-    int crashes = 0, partial = 0;
-    bool completed = false;
-    for (long killAt = 1; killAt < 3000 && !completed; ++killAt) {
-      SCOPED_TRACE("killed at change " + std::to_string(killAt));
-      const std::string dir = base.path() + "/run";
-      std::filesystem::remove_all(dir);
-      std::filesystem::copy(tmpl, dir);
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        support::VfsShim shim;
-        shim.killAtChange(killAt);
-        _exit(archiveRun(dir, shared));
-      }
-      int status = 0;
-      ::waitpid(pid, &status, 0);
-      if (WIFEXITED(status)) {
-        ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
-        completed = true;
-      } else {
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        ++crashes;
-      }
-      const auto where = whereabouts(dir);
-      ASSERT_EQ(where.size(), static_cast<size_t>(kEntries));
-      int moved = 0;
-      for (const auto& [job, counts] : where) {
-        SCOPED_TRACE(job);
-        EXPECT_EQ(counts.first + counts.second, 1) << "in the log " << counts.first << ", archived "
-                                                   << counts.second;
-        moved += counts.second;
-      }
-      if (moved > 0 && moved < kEntries / 2) ++partial;
-      if (completed) {
-        EXPECT_EQ(moved, kEntries / 2);
-      }
-      if (::testing::Test::HasFailure()) return;
+  TempDir base;
+  const std::string tmpl = base.path() + "/template";
+  std::filesystem::create_directory(tmpl);
+  makeFiles(tmpl);
+  int partial = 0;
+  support::CrashRun test;
+  test.templateDir = tmpl;
+  test.runDir = base.path() + "/run";
+  test.lastPoint = 3000;
+  test.run = [shared](const std::filesystem::path& dir) { return archiveRun(dir.string(), shared); };
+  test.check = [&](const std::filesystem::path& dir, bool completed) {
+    const auto where = whereabouts(dir.string());
+    ASSERT_EQ(where.size(), static_cast<size_t>(kEntries));
+    int moved = 0;
+    for (const auto& [job, counts] : where) {
+      SCOPED_TRACE(job);
+      EXPECT_EQ(counts.first + counts.second, 1) << "in the log " << counts.first << ", archived "
+                                                 << counts.second;
+      moved += counts.second;
     }
-    EXPECT_TRUE(completed);
-    EXPECT_GT(crashes, 50) << "the run crashed at many points";
-    EXPECT_GT(partial, 0) << "some crashes fell between group commits";
-  }
+    if (moved > 0 && moved < kEntries / 2) ++partial;
+    if (completed) {
+      EXPECT_EQ(moved, kEntries / 2);
+    }
+  };
+  const support::CrashResult result = support::killAtEveryChange(test);
+  EXPECT_TRUE(result.completed);
+  EXPECT_GT(result.crashes, 50) << "the run crashed at many points";
+  EXPECT_GT(partial, 0) << "some crashes fell between group commits";
 }
 
 // One test per mode, so that they run side by side.

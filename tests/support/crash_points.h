@@ -1,0 +1,36 @@
+// Crash tests of a run over data files: the run is started again and again in a child
+// process, each time on a fresh copy of the files, and killed (SIGKILL, through the file-system
+// shim) at its first change of a file, then at its second, and so on, until it runs to its end
+// without being killed. After each run the test looks at what the files kept. A child that
+// ends other than by completing or by the planned kill fails the test.
+#pragma once
+#include <filesystem>
+#include <functional>
+
+namespace support {
+
+struct CrashRun {
+  // The files the runs start from; each run gets a copy of this directory.
+  std::filesystem::path templateDir;
+  // Where each run's copy is made (removed and made again before every run).
+  std::filesystem::path runDir;
+  // The run, in the child: opens the files in `dir`, does its work, returns 0 when it went to
+  // its end without an error (any other value fails the test). The shim is already set.
+  std::function<int(const std::filesystem::path& dir)> run;
+  // After each run, in the test: `completed` is false after a kill. Expectations go here.
+  std::function<void(const std::filesystem::path& dir, bool completed)> check;
+  // The change points tried after `n` (1 the first): every one by default; a long run may
+  // sample them.
+  std::function<long(long n)> nextPoint = [](long n) { return n + 1; };
+  long lastPoint = 5000;  // no run is killed later than this
+};
+
+struct CrashResult {
+  int crashes = 0;         // runs that were killed
+  bool completed = false;  // a run went to its end
+};
+
+// Runs the crash test; stops at the first run after which the test has a failure.
+CrashResult killAtEveryChange(const CrashRun& test);
+
+}  // namespace support
