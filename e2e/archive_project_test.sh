@@ -6,13 +6,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "${SUNDRY_HELP:-$(dirname "$E2E_LIB")/../help/LOG.HLP}" "$data/LOG.HLP"
+e2e_demo_data "$data" csv
 
 dump() { (cd "$data" && "$HWDATA_BIN" dump "$1") >"$2" || e2e_fail "hwdata dump $1 failed"; }
 dump LOG.DAT "$E2E_TMP/log_before.csv"

@@ -155,3 +155,15 @@ e2e_wait_exit() {
   done
   cat "$E2E_TMP/exit_code"
 }
+
+# The demo data set in a new directory: e2e_demo_data DIR [csv]. Skips the test when the data
+# tool is not built, and with `csv` also when python3, which reads the dumps, is missing. The
+# help file needs no copy: the program finds it beside itself.
+e2e_demo_data() {
+  [ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
+  if [ "${2:-}" = csv ]; then
+    command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
+  fi
+  mkdir -p "$1"
+  "$HWDATA_BIN" demo "$1" >/dev/null || e2e_fail "hwdata demo failed"
+}

@@ -6,12 +6,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
+e2e_demo_data "$data"
 
 dump_messages() { (cd "$data" && "$HWDATA_BIN" dump MESSAGES.DAT) | tail -n +2 | tr -d '\r'; }
 [ -n "$(dump_messages)" ] || e2e_fail "the demo data has no messages record"

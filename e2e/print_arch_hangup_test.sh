@@ -5,11 +5,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
+e2e_demo_data "$data"
 temp_files() { ls "$data" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
 
 e2e_start "$data"

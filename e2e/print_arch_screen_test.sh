@@ -5,14 +5,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "$(dirname "$SUNDRY_BIN")/LOG.HLP" "$data/LOG.HLP" 2>/dev/null ||
-  cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
+e2e_demo_data "$data" csv
 (cd "$data" && "$HWDATA_BIN" dump ARCHIVE.DAT) >"$E2E_TMP/archive.csv" || e2e_fail "hwdata dump failed"
 # The client that comes last in the report: far below the first screen.
 last_client=$(python3 - "$E2E_TMP/archive.csv" <<'PY'

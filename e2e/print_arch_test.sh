@@ -5,14 +5,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "$(dirname "$SUNDRY_BIN")/LOG.HLP" "$data/LOG.HLP" 2>/dev/null ||
-  cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
+e2e_demo_data "$data" csv
 # Printer codes that read plainly in the comparison.
 rm -f "$data/PRINTER.DAT"
 printf 'BOLD1,BOLD2,COMP1,COMP2,RESET1,RESET2,VIEWER,SINGLEMULTI\nB1,B2,C1,C2,R1,,,S\n' >"$E2E_TMP/printer.csv"

@@ -6,12 +6,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
+e2e_demo_data "$data"
 
 dump_printer() { (cd "$data" && "$HWDATA_BIN" dump PRINTER.DAT) | tail -n +2 | tr -d '\r'; }
 before=$(dump_printer)
