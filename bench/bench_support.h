@@ -7,11 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -59,6 +63,17 @@ inline ChildRun inChild(const std::function<bool()>& work) {
   r.peakMiB = static_cast<double>(u.ru_maxrss) / 1024.0;
   return r;
 }
+
+// The console report, keeping each benchmark's time (adjusted real time, in the benchmark's
+// unit) by name, so that the closing lines can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
 
 // The closing lines of a benchmark run.
 inline void printMachine() {

@@ -264,15 +264,6 @@ BENCHMARK(BM_OpenAllFull)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAllEmpty)->Unit(benchmark::kMicrosecond);
 
 // Keeps each run's time per iteration so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -284,7 +275,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "making a %d-entry LOG.DAT in %s ...\n", kEntries, g_root.c_str());
   makeFiles(dir("full"), kEntries);
   makeFiles(dir("empty"), 0);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* what, const char* ours, const char* base, double aim) {
     if (!reporter.times.count(ours) || !reporter.times.count(base)) return;

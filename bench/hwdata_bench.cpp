@@ -184,15 +184,6 @@ BENCHMARK(BM_DumpRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadImport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,7 +209,7 @@ int main(int argc, char** argv) {
     std::fclose(in);
     std::fclose(out);
   }
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
   const bench::ChildRun full = bench::inChild([] {

@@ -5,21 +5,17 @@
 // a log a tenth the size shows whether the program's peak memory grows with the log. Both
 // sides open the file exclusively (single-user), and again shared (multi-user). Ratios, the
 // machine's load and the peak memories are printed at the end.
-// Size: MARK_BENCH_ENTRIES (default 1,000,000).
+// Size: SUNDRY_BENCH_ENTRIES (default 100,000; the figures in bench/README.md are for 1,000,000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/files.h"
 #include "process/mark_print.h"
 #include "runtime/base/errors.h"
@@ -29,7 +25,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-long g_entries = 1'000'000;
+long g_entries = 0;
 std::filesystem::path g_root;
 
 struct Result {
@@ -69,30 +65,12 @@ Result inChild(const std::filesystem::path& from, Work work) {
   std::filesystem::remove_all(run);
   std::filesystem::create_directories(run);
   std::filesystem::copy_file(from / "LOG.DAT", run / "LOG.DAT");
-  int pipeFd[2];
-  if (pipe(pipeFd) != 0) std::exit(1);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(pipeFd[0]);
-    const auto start = Clock::now();
-    const bool ok = work(run);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (write(pipeFd[1], &seconds, sizeof seconds) != sizeof seconds) _exit(2);
-    _exit(ok ? 0 : 1);
-  }
-  close(pipeFd[1]);
-  Result r;
-  if (read(pipeFd[0], &r.seconds, sizeof r.seconds) != sizeof r.seconds) r.seconds = -1;
-  close(pipeFd[0]);
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "a run failed (status %d)\n", status);
+  const bench::ChildRun child = bench::inChild([&] { return work(run); });
+  if (!child.ok) {
+    std::fprintf(stderr, "a run failed\n");
     std::exit(1);
   }
-  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
-  return r;
+  return {child.seconds, child.peakMiB};
 }
 
 bool ours(const std::filesystem::path& dir, bool shared) {
@@ -147,7 +125,7 @@ BENCHMARK(BM_MarkOurs)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseManualTime(
 BENCHMARK(BM_MarkRaw)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  if (const char* n = std::getenv("MARK_BENCH_ENTRIES")) g_entries = std::max(1000L, std::atol(n));
+  g_entries = bench::entries(100000);
   std::string pattern = (std::filesystem::temp_directory_path() / "sundry-mark-bench-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   g_root = pattern;
@@ -161,9 +139,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::string load;
-  std::getline(std::ifstream("/proc/loadavg"), load);
-  std::printf("\nmark printed, %ld entries, %ld to mark (load average %s)\n", g_entries, g_entries / 2, load.c_str());
+  std::printf("\nmark printed, %ld entries, %ld to mark (%s)\n", g_entries, g_entries / 2,
+              bench::machineLoad().c_str());
   for (const char* mode : {"exclusive", "shared"}) {
     const Result o = g_results[std::string("ours/") + mode];
     const Result r = g_results[std::string("raw/") + mode];

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/files.h"
 #include "reports/print_arch.h"
 #include "runtime/base/clock.h"
@@ -118,15 +119,6 @@ void BM_PrintArchRaw(benchmark::State& state) {
 BENCHMARK(BM_PrintArchOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintArchRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 std::string fileText(const char* name) {
   std::ifstream in(name, std::ios::binary);
   std::ostringstream s;
@@ -146,7 +138,7 @@ int main(int argc, char** argv) {
   makeFiles();
   rusage afterSetup{};
   getrusage(RUSAGE_SELF, &afterSetup);
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Measured before the two outputs are read back for the comparison below.
   rusage usage{};

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/files.h"
 #include "process/archive.h"
 #include "process/del_mrkd.h"
@@ -165,15 +166,6 @@ BENCHMARK(BM_ArchiveTinyRawSmallLog)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_DeleteBigOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_DeleteBigRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 std::string loadAverage() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;
@@ -208,7 +200,7 @@ int main(int argc, char** argv) {
   makeFiles(dir("big"), 1000000);
   makeFiles(dir("small"), 10000);
   const std::string loadBefore = loadAverage();
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto ratio = [&](const char* what, const char* ours, const char* base, double aim) {
     const std::string o = std::string(ours), b = std::string(base);

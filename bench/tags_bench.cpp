@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/files.h"
 #include "data/layouts.h"
 #include "process/tag_set.h"
@@ -198,15 +199,6 @@ BENCHMARK(BM_DelTagRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChgTagOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChgTagRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 void printLoad(const char* when) {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf("machine load %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
@@ -222,7 +214,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "making a %d-entry LOG.DAT in %s ...\n", kEntries, g_root.c_str());
   makeTemplate();
   printLoad("before");
-  RatioReporter reporter;
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printLoad("after");
   auto ratio = [&](const char* what, const char* ours, const char* base) {
