@@ -2,8 +2,8 @@
 # The report viewer's own keys in the real program, on the archive report of the demo data
 # printed to the screen: one line and one screen up and down, to either end, sideways (Right,
 # Left, End, Home), the key list on F1, a search that finds, one repeated, one that finds
-# nothing and leaves the view where it was, and leaving with Ctrl-Esc (F2) and with Esc,
-# each time with no temporary file left behind.
+# nothing (its text taken with Tab) and leaves the view where it was, and leaving with
+# Ctrl-Esc (F2) and with Esc, each time with no temporary file left behind.
 set -euo pipefail
 . "$E2E_LIB"
 
@@ -141,7 +141,8 @@ before=$(e2e_screen | sed -n '2,25p')
 e2e_keys C-s
 e2e_wait_for "Search for:"
 e2e_type "no such text here"
-e2e_keys Enter
+# Tab takes the text as Enter does, though the menus leave Tab alerted.
+e2e_keys Tab
 e2e_wait_for "*** Not Found ***"
 [ "$(e2e_screen | sed -n '2,25p')" = "$before" ] || e2e_fail "a search that found nothing moved the view"
 
