@@ -163,11 +163,21 @@ void moveLeft(View& v) {
   }
 }
 
-// The search prompt on the top line. Esc leaves it and forgets the search text; the text is
-// kept in capitals, as the lines are compared.
+// The search prompt on the top line. Enter, Tab, Down and Ctrl-Enter take the text typed;
+// Esc (and Up, Shift-Tab, Ctrl-Esc) leaves it and forgets the search text. The text is kept
+// in capitals, as the lines are compared.
 void searchPrompt(View& v) {
   showTopLine(v.w, "Search for:");
   {
+    // The prompt's keys are its own, not whatever the screen that called the viewer left
+    // alerted (a menu leaves Tab and Shift-Tab alerted, which would end the prompt with the
+    // typed text unread).
+    rt::clearAlerts();
+    rt::alertKey(rt::key::CtrlEnter);
+    rt::alertKey(rt::key::CtrlEsc);
+    struct AlertsCleared {
+      ~AlertsCleared() { rt::clearAlerts(); }
+    } alertsCleared;
     rt::Fields fields(v.w);
     fields.addHidden(1, SearchCol);
     rt::FieldSpec entry;
@@ -183,7 +193,9 @@ void searchPrompt(View& v) {
     fields.select(field);
     fields.display();
     fields.accept();
-    if (fields.field() == field) {
+    const int key = rt::keyCode();
+    if (key == rt::key::CtrlEnter) fields.updateCurrent();  // the text as typed, as Enter takes it
+    if (fields.field() == field && key != rt::key::CtrlEsc) {
       v.search.set(capitals(v.search.view()));
     } else {
       v.search.set("");

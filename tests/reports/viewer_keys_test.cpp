@@ -2,6 +2,8 @@
 // which message shows, and that leaving removes the index file.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,31 @@ TEST_F(ViewerKeysTest, ScrollingByOneLineKeepsEveryRowInStep) {
   view("Down Down Down Up Esc");
   const rt::Screen& s = beforeLeaving();
   for (int n = 1; n <= 23; ++n) EXPECT_EQ(textRow(s, n), "Line " + std::to_string(n + 2)) << n;
+}
+
+TEST_F(ViewerKeysTest, WhateverTheMovesTheRowsShowTheLinesTheCountersName) {
+  // Random moves over reports around a page long and far longer than the cache's reads:
+  // after every key the text rows hold lines top to bottom of "Rows", and blanks below.
+  const char* moves[] = {"Up", "Down", "PgUp", "PgDn", "Ctrl-PgUp", "Ctrl-PgDn", "Up Up Up", "Down Down", "PgDn PgDn PgDn"};
+  for (int lines : {5, 23, 24, 46, 100, 3000}) {
+    SCOPED_TRACE(lines);
+    writeReport(numberedLines(lines));
+    std::mt19937 rng(static_cast<unsigned>(lines));
+    std::string script;
+    for (int i = 0; i < 300; ++i) script += std::string(moves[rng() % std::size(moves)]) + " ";
+    view(script + "Esc");
+    for (size_t k = 1; k <= term_->keysRead(); ++k) {
+      const rt::Screen& s = term_->screenAtKey(k);
+      const std::string field = rows(s);
+      const int64_t top = std::stoll(field.substr(0, field.find('-')));
+      const int64_t bottom = std::stoll(field.substr(field.find('-') + 1));
+      ASSERT_TRUE(bottom == top + 22 || bottom == lines) << "key " << k << ": " << field;
+      for (int n = 1; n <= 23; ++n) {
+        const int64_t line = top + n - 1;
+        ASSERT_EQ(textRow(s, n), line <= bottom ? "Line " + std::to_string(line) : "") << "key " << k << ", row " << n;
+      }
+    }
+  }
 }
 
 TEST_F(ViewerKeysTest, AShortReportLeavesTheRestOfTheTextAreaBlank) {

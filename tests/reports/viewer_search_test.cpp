@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "reports/viewer.h"
+#include "runtime/term/keys.h"
+#include "runtime/ui/keyboard.h"
 #include "tests/reports/viewer_fixture.h"
 
 namespace viewertest {
@@ -60,6 +63,45 @@ TEST_F(ViewerSearchTest, SearchesFromTheLineAfterTheTop) {
     EXPECT_EQ(textRow(s, 1), r.firstRow);
     EXPECT_EQ(message(s), r.messageText);
     EXPECT_EQ(tempFiles(), 0u);
+  }
+}
+
+TEST_F(ViewerSearchTest, ThePromptsKeysAreItsOwnWhateverTheCallerLeftAlerted) {
+  // The menus leave Ctrl-Enter, Ctrl-Esc, Tab and Shift-Tab alerted when they run an item,
+  // and the viewer is reached from one; the prompt must not depend on that.
+  struct Row {
+    const char* id;
+    const char* script;  // before the closing Esc
+    const char* firstRow;
+    const char* messageText;
+  };
+  const Row table[] = {
+      {"enter searches", "Ctrl-S \"acme\" Enter", "Line 5  Acme Supply", "*** Found ***"},
+      {"tab searches", "Ctrl-S \"acme\" Tab", "Line 5  Acme Supply", "*** Found ***"},
+      {"down searches", "Ctrl-S \"acme\" Down", "Line 5  Acme Supply", "*** Found ***"},
+      {"ctrl-enter searches for the text typed", "Ctrl-S \"acme\" Ctrl-Enter", "Line 5  Acme Supply",
+       "*** Found ***"},
+      {"ctrl-enter after an earlier search", "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Ctrl-Enter",
+       "Line 5  Acme Supply", "*** Found ***"},
+      {"ctrl-esc gives the search up", "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Ctrl-Esc", "Line 3", ""},
+      {"ctrl-esc forgets the text", "Ctrl-S \"line 3\" Enter Ctrl-S Ctrl-Esc Ctrl-N Esc", "Line 3", ""},
+      {"shift-tab gives the search up", "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Shift-Tab", "Line 3", ""},
+  };
+  for (bool alertedByCaller : {false, true}) {
+    for (const Row& r : table) {
+      SCOPED_TRACE(std::string(r.id) + (alertedByCaller ? ", keys alerted by the caller" : ""));
+      keys(std::string(r.script) + " Esc");
+      rt::clearAlerts();
+      if (alertedByCaller) {
+        for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Tab, rt::key::ShiftTab}) rt::alertKey(key);
+      }
+      VIEW_(ReportName);
+      const rt::Screen& s = beforeLeaving();
+      EXPECT_EQ(textRow(s, 1), r.firstRow);
+      EXPECT_EQ(message(s), r.messageText);
+      EXPECT_EQ(term_->script().pending(), 0u);
+      EXPECT_EQ(term_->script().extraKeys(), 0);
+    }
   }
 }
 
