@@ -8,9 +8,9 @@
 namespace app {
 namespace {
 
-constexpr uint8_t Frame = 0x70;      // black on light grey
-constexpr uint8_t Title = 0x0E;      // yellow on black
-constexpr uint8_t DarkGrey = 0x08;   // the bottom frame line, like the shadow
+constexpr uint8_t Frame = 0x70;     // black on light grey
+constexpr uint8_t Title = 0x0E;     // yellow on black
+constexpr uint8_t DarkGrey = 0x08;  // the bottom frame line, like the shadow
 
 // One row per item.
 const std::array<shell::MenuEntry, 2> Items = {{

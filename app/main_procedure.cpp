@@ -32,8 +32,8 @@ void SUNDRY() {
   }
 
   G_OPENFILES();
-  EXTRAKEYS_(static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2),
-             static_cast<int16_t>(rt::key::EscAlias));
+  EXTRAKEYS_(
+      static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2), static_cast<int16_t>(rt::key::EscAlias));
   // The tag file's opening leaves the form message blank for the first form.
   g::FormMessage.set(TAG_(tags::op::Open));
   if (g::DateSwitch != 0 || g::TimeSwitch != 0) rt::setIdle(CLOCK_);

@@ -227,17 +227,20 @@ void BM_TableFirstScreen(benchmark::State& state) {
 }
 void BM_TableLastPage(benchmark::State& state) {
   std::vector<double> times;
-  for (int i = 0; i < static_cast<int>(state.max_iterations); ++i) times.push_back(runTable(clientOfRun(i), "Ctrl-PgDn").at(1));
+  for (int i = 0; i < static_cast<int>(state.max_iterations); ++i)
+    times.push_back(runTable(clientOfRun(i), "Ctrl-PgDn").at(1));
   report(state, times, "BM_TableLastPage");
 }
 void BM_RawFirstScreen(benchmark::State& state) {
   const int n = static_cast<int>(state.max_iterations);
-  report(state, std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, false)),
+  report(state,
+         std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, false)),
          "BM_RawFirstScreen/" + std::to_string(state.range(0)));
 }
 void BM_RawLastPage(benchmark::State& state) {
   const int n = static_cast<int>(state.max_iterations);
-  report(state, std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, true)),
+  report(state,
+         std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, true)),
          "BM_RawLastPage/" + std::to_string(state.range(0)));
 }
 
@@ -268,15 +271,18 @@ int main(int argc, char** argv) {
     const double table = g_seconds["BM_Table" + std::string(cmd)];
     const double perRow = g_seconds["BM_Raw" + std::string(cmd) + "/1"];
     const double page = g_seconds["BM_Raw" + std::string(cmd) + "/0"];
-    std::printf("  %-12s table %9.1f us   ratio %5.2fx   %5.2fx\n", cmd, table * 1e6,
-                perRow > 0 ? table / perRow : 0.0, page > 0 ? table / page : 0.0);
+    std::printf("  %-12s table %9.1f us   ratio %5.2fx   %5.2fx\n",
+                cmd,
+                table * 1e6,
+                perRow > 0 ? table / perRow : 0.0,
+                page > 0 ? table / page : 0.0);
   }
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = -1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("machine load %.2f %.2f %.2f; peak resident memory %ld MiB\n", load[0], load[1], load[2],
-              usage.ru_maxrss / 1024);
+  std::printf(
+      "machine load %.2f %.2f %.2f; peak resident memory %ld MiB\n", load[0], load[1], load[2], usage.ru_maxrss / 1024);
   data::ARC_FILE.close();
   data::CLI_FILE.close();
   std::filesystem::current_path(home);

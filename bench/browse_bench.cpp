@@ -100,7 +100,8 @@ std::vector<double> runEngine(const std::string& script, void (*form)() = nullpt
   browse::setPassObserver(nullptr);
   rt::setTerminal(nullptr);
   std::vector<double> out;
-  for (size_t i = 1; i < passes.size(); ++i) out.push_back(std::chrono::duration<double>(passes[i] - passes[i - 1]).count());
+  for (size_t i = 1; i < passes.size(); ++i)
+    out.push_back(std::chrono::duration<double>(passes[i] - passes[i - 1]).count());
   return out;
 }
 
@@ -159,6 +160,7 @@ class Raw {
     sqlite3_step(update_);
     sqlite3_reset(update_);
   }
+
  private:
   sqlite3_stmt* prep(const char* sql) {
     sqlite3_stmt* s = nullptr;
@@ -251,7 +253,8 @@ void BM_EnginePgDn(benchmark::State& state) {
 }
 void BM_EngineCtrlPgDn(benchmark::State& state) {
   openLog(state.range(0) != 0);
-  report(state, runEngine(repeat("Ctrl-PgDn", static_cast<int>(state.max_iterations))),
+  report(state,
+         runEngine(repeat("Ctrl-PgDn", static_cast<int>(state.max_iterations))),
          "BM_EngineCtrlPgDn" + modeKey(state));
 }
 void BM_EngineLocatorDate(benchmark::State& state) {
@@ -267,7 +270,8 @@ void BM_EngineLocatorDate(benchmark::State& state) {
 }
 void BM_EngineRefindAfterChange(benchmark::State& state) {
   openLog(state.range(0) != 0);
-  report(state, runEngine(repeat("Enter", static_cast<int>(state.max_iterations)), changeHoursForm),
+  report(state,
+         runEngine(repeat("Enter", static_cast<int>(state.max_iterations)), changeHoursForm),
          "BM_EngineRefindAfterChange" + modeKey(state));
 }
 
@@ -348,8 +352,12 @@ double rawFirstScreen(const std::string& dir, bool shared, int runs) {
     sqlite3_open_v2((dir + "/LOG.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (!shared) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
-                           "ORDER BY \"DATE\",rec LIMIT 19", -1, &s, nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
+                       "ORDER BY \"DATE\",rec LIMIT 19",
+                       -1,
+                       &s,
+                       nullptr);
     while (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(s, 5));
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -397,7 +405,10 @@ int main(int argc, char** argv) {
     for (const char* cmd : {"PgDn", "CtrlPgDn", "LocatorDate", "RefindAfterChange"}) {
       const double engine = g_seconds["BM_Engine" + std::string(cmd) + mode];
       const double raw = g_seconds["BM_Raw" + std::string(cmd) + mode];
-      std::printf("  %-18s engine %9.1f us  raw %9.1f us  ratio %5.2fx\n", cmd, engine * 1e6, raw * 1e6,
+      std::printf("  %-18s engine %9.1f us  raw %9.1f us  ratio %5.2fx\n",
+                  cmd,
+                  engine * 1e6,
+                  raw * 1e6,
                   raw > 0 ? engine / raw : 0.0);
     }
   }
@@ -408,8 +419,15 @@ int main(int argc, char** argv) {
     const double raw = rawFirstScreen(g_dir.string(), shared, 5);
     std::printf("  %-9s %d entries %7.2f ms (peak %.1f MiB), demo's %d %7.2f ms (peak %.1f MiB): %5.2fx "
                 "(aim <= 2x, peak <= 16 MiB); raw %6.2f ms\n",
-                shared ? "shared" : "exclusive", kEntries, full.seconds * 1e3, full.peakMiB, kDemoEntries,
-                demo.seconds * 1e3, demo.peakMiB, full.seconds / demo.seconds, raw * 1e3);
+                shared ? "shared" : "exclusive",
+                kEntries,
+                full.seconds * 1e3,
+                full.peakMiB,
+                kDemoEntries,
+                demo.seconds * 1e3,
+                demo.peakMiB,
+                full.seconds / demo.seconds,
+                raw * 1e3);
   }
   bench::printMachine();
   std::filesystem::current_path(home);

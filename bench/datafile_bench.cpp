@@ -52,11 +52,12 @@ void makeFiles(const std::string& where, int entries) {
   if (entries == 0) return;
   sqlite3* db = nullptr;
   check(sqlite3_open((where + "/LOG.DAT").c_str(), &db) == SQLITE_OK, "raw open");
-  const std::string fill =
-      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(entries) +
-      ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
-      "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " + std::to_string(kFirstDate) + " + (x * 7919) % " +
-      std::to_string(kDays) + ", 150, 'Work on item ' || x, 'N', 5000, 7500, 'N' FROM n";
+  const std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                           std::to_string(entries) +
+                           ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
+                           "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " +
+                           std::to_string(kFirstDate) + " + (x * 7919) % " + std::to_string(kDays) +
+                           ", 150, 'Work on item ' || x, 'N', 5000, 7500, 'N' FROM n";
   // A page cache that holds the keys while they are filled in scattered order.
   sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
   check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
@@ -142,9 +143,9 @@ void BM_PageRawSeeks(benchmark::State& state) {
   Raw raw(state.range(0) != 0);
   sqlite3_stmt* first = raw.prepare(
       (std::string("SELECT ") + kRawColumns + " FROM records WHERE DATE >= ?1 ORDER BY DATE, rec LIMIT 1").c_str());
-  sqlite3_stmt* same = raw.prepare((std::string("SELECT ") + kRawColumns +
-                                    " FROM records WHERE DATE = ?1 AND rec > ?2 ORDER BY rec LIMIT 1")
-                                       .c_str());
+  sqlite3_stmt* same = raw.prepare(
+      (std::string("SELECT ") + kRawColumns + " FROM records WHERE DATE = ?1 AND rec > ?2 ORDER BY rec LIMIT 1")
+          .c_str());
   sqlite3_stmt* beyond = raw.prepare(
       (std::string("SELECT ") + kRawColumns + " FROM records WHERE DATE > ?1 ORDER BY DATE, rec LIMIT 1").c_str());
   data::LogRecord r{};
@@ -231,9 +232,12 @@ void BM_RewriteHalfRaw(benchmark::State& state) {
   Raw raw(state.range(0) != 0);
   bool yes = true;
   for (auto _ : state) {
-    sqlite3_exec(raw.db, yes ? "UPDATE records SET STATUS = 'Y' WHERE rec % 2 = 0"
-                             : "UPDATE records SET STATUS = 'N' WHERE rec % 2 = 0",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        raw.db,
+        yes ? "UPDATE records SET STATUS = 'Y' WHERE rec % 2 = 0" : "UPDATE records SET STATUS = 'N' WHERE rec % 2 = 0",
+        nullptr,
+        nullptr,
+        nullptr);
     yes = !yes;
   }
 }
@@ -288,13 +292,20 @@ int main(int argc, char** argv) {
     std::printf("%s:\n", m == "0" ? "exclusive" : "shared");
     ratio("page of 19 from a random date / raw LIMIT 19", ("BM_PageOurs/" + m).c_str(), ("BM_PageRaw/" + m).c_str(), 2);
     ratio("page of 19 / raw, one seek per entry", ("BM_PageOurs/" + m).c_str(), ("BM_PageRawSeeks/" + m).c_str(), 2);
-    ratio("positioning on a typed date / raw LIMIT 1", ("BM_PositionOurs/" + m).c_str(),
-          ("BM_PositionRaw/" + m).c_str(), 2);
-    ratio("rewrite half, physical pass / raw UPDATE", ("BM_RewriteHalfOurs/" + m + "/iterations:2").c_str(),
-          ("BM_RewriteHalfRaw/" + m + "/iterations:2").c_str(), 3);
+    ratio("positioning on a typed date / raw LIMIT 1",
+          ("BM_PositionOurs/" + m).c_str(),
+          ("BM_PositionRaw/" + m).c_str(),
+          2);
+    ratio("rewrite half, physical pass / raw UPDATE",
+          ("BM_RewriteHalfOurs/" + m + "/iterations:2").c_str(),
+          ("BM_RewriteHalfRaw/" + m + "/iterations:2").c_str(),
+          3);
   }
   ratio("shared / exclusive: page of 19", "BM_PageOurs/1", "BM_PageOurs/0", 1.5);
-  ratio("shared / exclusive: rewrite pass", "BM_RewriteHalfOurs/1/iterations:2", "BM_RewriteHalfOurs/0/iterations:2", 1.5);
+  ratio("shared / exclusive: rewrite pass",
+        "BM_RewriteHalfOurs/1/iterations:2",
+        "BM_RewriteHalfOurs/0/iterations:2",
+        1.5);
   ratio("open twelve files, full log / empty files", "BM_OpenAllFull", "BM_OpenAllEmpty", 2);
   bench::printMachine();
   std::filesystem::remove_all(g_root);

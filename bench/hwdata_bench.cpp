@@ -55,11 +55,12 @@ void makeFullLog() {
   sqlite3* db = nullptr;
   check(sqlite3_open((at("full") + "/LOG.DAT").c_str(), &db) == SQLITE_OK, "raw open");
   const int32_t first = rt::dayNumber(2024, 1, 1);
-  const std::string fill =
-      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(g_entries) +
-      ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
-      "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " + std::to_string(first) + " + (x * 7919) % " +
-      std::to_string(kDays) + ", 25 * (1 + x % 30), 'Work on item ' || x, 'N', 6500, 65 * 25 * (1 + x % 30), 'N' FROM n";
+  const std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                           std::to_string(g_entries) +
+                           ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
+                           "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " +
+                           std::to_string(first) + " + (x * 7919) % " + std::to_string(kDays) +
+                           ", 25 * (1 + x % 30), 'Work on item ' || x, 'N', 6500, 65 * 25 * (1 + x % 30), 'N' FROM n";
   // A page cache that holds the keys while they are filled in scattered order.
   sqlite3_exec(db, "PRAGMA cache_size = -262144", nullptr, nullptr, nullptr);
   check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
@@ -96,7 +97,9 @@ void BM_DumpRaw(benchmark::State& state) {
                            "SELECT printf('%d,%s,%s,%s,%.2f,%s,%s,%.2f,%.2f,%s', rec, PROJECT, CLIENT, "
                            "strftime('%m/%d/%Y', (DATE - ?1) * 86400, 'unixepoch'), HOURS / 100.0, JOB, STATUS, "
                            "RATE / 100.0, TOTAL / 100.0, POSTED) FROM records ORDER BY rec",
-                           -1, &s, nullptr) == SQLITE_OK,
+                           -1,
+                           &s,
+                           nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
   sqlite3_bind_int(s, 1, rt::dayNumber(1970, 1, 1));
   for (auto _ : state) {
@@ -153,10 +156,13 @@ void BM_LoadOurs(benchmark::State& state) {
 void BM_LoadImport(benchmark::State& state) {
   const std::string day0 = std::to_string(rt::dayNumber(1970, 1, 1));
   const std::string script =
-      ".mode csv\n.import " + at("log.csv") + " staging\n"
+      ".mode csv\n.import " + at("log.csv") +
+      " staging\n"
       "INSERT INTO records(PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) SELECT PROJECT, CLIENT, "
-      "CAST(unixepoch(substr(DATE, 7, 4) || '-' || substr(DATE, 1, 2) || '-' || substr(DATE, 4, 2)) / 86400 AS INTEGER) + " +
-      day0 + ", CAST(round(HOURS * 100) AS INTEGER), JOB, STATUS, CAST(round(RATE * 100) AS INTEGER), "
+      "CAST(unixepoch(substr(DATE, 7, 4) || '-' || substr(DATE, 1, 2) || '-' || substr(DATE, 4, 2)) / 86400 AS "
+      "INTEGER) + " +
+      day0 +
+      ", CAST(round(HOURS * 100) AS INTEGER), JOB, STATUS, CAST(round(RATE * 100) AS INTEGER), "
       "CAST(round(TOTAL * 100) AS INTEGER), POSTED FROM staging;\nDROP TABLE staging;\n";
   const std::string scriptPath = at("import.sql");
   std::FILE* f = std::fopen(scriptPath.c_str(), "wb");
@@ -224,7 +230,8 @@ int main(int argc, char** argv) {
     if (!reporter.times.count(ours) || !reporter.times.count(base)) return;
     std::printf("%-52s %6.2fx  (aim <= %.1fx)\n", what, reporter.times[ours] / reporter.times[base], aim);
   };
-  std::printf("\n%d entries, CSV of %.1f MiB. Ratios, ours / baseline:\n", g_entries,
+  std::printf("\n%d entries, CSV of %.1f MiB. Ratios, ours / baseline:\n",
+              g_entries,
               static_cast<double>(std::filesystem::file_size(at("log.csv"))) / 1048576.0);
   ratio("dump, exclusive / raw formatting query", "BM_DumpOurs/0/iterations:3", "BM_DumpRaw/iterations:3", 2);
   ratio("dump, shared / raw formatting query", "BM_DumpOurs/1/iterations:3", "BM_DumpRaw/iterations:3", 2);
@@ -232,7 +239,9 @@ int main(int argc, char** argv) {
   ratio("load / sqlite3 .import plus the conversion", "BM_LoadOurs/iterations:2", "BM_LoadImport/iterations:2", 2);
   std::printf("peak memory of a load in a process of its own: %.1f MiB for the CSV, %.1f MiB for a tenth "
               "of it (%s)\n",
-              full.peakMiB, tenth.peakMiB, full.ok && tenth.ok ? "both loaded" : "A LOAD FAILED");
+              full.peakMiB,
+              tenth.peakMiB,
+              full.ok && tenth.ok ? "both loaded" : "A LOAD FAILED");
   bench::printMachine();
   std::filesystem::remove_all(g_root);
   benchmark::Shutdown();

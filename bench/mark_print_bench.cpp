@@ -90,8 +90,8 @@ bool raw(const std::filesystem::path& dir, bool shared) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2((dir / "LOG.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
   if (!shared) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
-  const int rc = sqlite3_exec(db, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr,
-                              nullptr, nullptr);
+  const int rc =
+      sqlite3_exec(db, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(db);
   return rc == SQLITE_OK;
 }
@@ -121,7 +121,13 @@ void BM_MarkRaw(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_MarkOurs)->Args({0, 0})->Args({1, 0})->Args({0, 1})->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkOurs)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkRaw)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
@@ -130,8 +136,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   g_root = pattern;
   shell::ProgressCounter::setInterval(std::chrono::milliseconds(50));
-  std::printf("making logs of %ld and %ld entries (half to be printed) in %s ...\n", g_entries, g_entries / 10,
-              g_root.c_str());
+  std::printf(
+      "making logs of %ld and %ld entries (half to be printed) in %s ...\n", g_entries, g_entries / 10, g_root.c_str());
   makeLog(g_root / "full", g_entries);
   makeLog(g_root / "small", g_entries / 10);
 
@@ -139,16 +145,22 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf("\nmark printed, %ld entries, %ld to mark (%s)\n", g_entries, g_entries / 2,
-              bench::machineLoad().c_str());
+  std::printf(
+      "\nmark printed, %ld entries, %ld to mark (%s)\n", g_entries, g_entries / 2, bench::machineLoad().c_str());
   for (const char* mode : {"exclusive", "shared"}) {
     const Result o = g_results[std::string("ours/") + mode];
     const Result r = g_results[std::string("raw/") + mode];
     std::printf("  %-9s ours %8.3f s  raw UPDATE %8.3f s  ratio %5.2fx   peak memory ours %6.1f MiB, raw %6.1f MiB\n",
-                mode, o.seconds, r.seconds, r.seconds > 0 ? o.seconds / r.seconds : 0.0, o.peakMiB, r.peakMiB);
+                mode,
+                o.seconds,
+                r.seconds,
+                r.seconds > 0 ? o.seconds / r.seconds : 0.0,
+                o.peakMiB,
+                r.peakMiB);
   }
   const Result small = g_results["ours/exclusive/small"];
-  std::printf("  peak memory of the run on a log a tenth the size: %.1f MiB (full: %.1f MiB)\n", small.peakMiB,
+  std::printf("  peak memory of the run on a log a tenth the size: %.1f MiB (full: %.1f MiB)\n",
+              small.peakMiB,
               g_results["ours/exclusive"].peakMiB);
   std::error_code ec;
   std::filesystem::remove_all(g_root, ec);

@@ -44,17 +44,20 @@ void makeFiles() {
   }
   sqlite3* db = nullptr;
   check(sqlite3_open("ARCHIVE.DAT", &db) == SQLITE_OK, "raw open");
-  const std::string fill =
-      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(kRecords) +
-      ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL) "
-      "SELECT x, 'P' || (x % 200), 'C' || (x % 500), 33000 + (x * 7919) % 730, 150 + x % 700, "
-      "'Work on item ' || x, 'N', 5000, 7500 + x % 1000 FROM n";
+  const std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                           std::to_string(kRecords) +
+                           ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL) "
+                           "SELECT x, 'P' || (x % 200), 'C' || (x % 500), 33000 + (x * 7919) % 730, 150 + x % 700, "
+                           "'Work on item ' || x, 'N', 5000, 7500 + x % 1000 FROM n";
   check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
   sqlite3_close(db);
   sqlite3_open("PRINTER.DAT", &db);
-  check(sqlite3_exec(db, "INSERT INTO records(rec, BOLD1, BOLD2, COMP1, COMP2, RESET1, RESET2, VIEWER, SINGLEMULTI) "
-                         "VALUES (1, '', '', 'C1', '', 'R1', '', '', 'S')",
-                     nullptr, nullptr, nullptr) == SQLITE_OK,
+  check(sqlite3_exec(db,
+                     "INSERT INTO records(rec, BOLD1, BOLD2, COMP1, COMP2, RESET1, RESET2, VIEWER, SINGLEMULTI) "
+                     "VALUES (1, '', '', 'C1', '', 'R1', '', '', 'S')",
+                     nullptr,
+                     nullptr,
+                     nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
   sqlite3_close(db);
 }
@@ -82,7 +85,9 @@ void BM_PrintArchRaw(benchmark::State& state) {
   sqlite3_prepare_v2(db,
                      "SELECT PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL FROM records "
                      "ORDER BY CLIENT COLLATE NOCASE, DATE, PROJECT COLLATE NOCASE, rec",
-                     -1, &s, nullptr);
+                     -1,
+                     &s,
+                     nullptr);
   const std::string heading = "PROJECT CLIENT     DATE HOURS JOB" + std::string(48, ' ') + "STATUS   RATE   TOTAL";
   for (auto _ : state) {
     std::FILE* out = std::fopen("RAW.TXT", "wb");
@@ -97,11 +102,20 @@ void BM_PrintArchRaw(benchmark::State& state) {
       char rateText[32], totalText[32];
       std::snprintf(rateText, sizeof rateText, "$%lld.%02lld", rate / 100, rate % 100);
       std::snprintf(totalText, sizeof totalText, "$%lld.%02lld", total / 100, total % 100);
-      std::snprintf(line, sizeof line, "%-6.6s  %-6.6s %02d/%02d/%02d %2lld.%02lld %-50.50s %-1.1s      %8s %8s\r\n",
+      std::snprintf(line,
+                    sizeof line,
+                    "%-6.6s  %-6.6s %02d/%02d/%02d %2lld.%02lld %-50.50s %-1.1s      %8s %8s\r\n",
                     reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                    reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), d.month, d.day, d.year % 100,
-                    hours / 100, hours % 100, reinterpret_cast<const char*>(sqlite3_column_text(s, 4)),
-                    reinterpret_cast<const char*>(sqlite3_column_text(s, 5)), rateText, totalText);
+                    reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                    d.month,
+                    d.day,
+                    d.year % 100,
+                    hours / 100,
+                    hours % 100,
+                    reinterpret_cast<const char*>(sqlite3_column_text(s, 4)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(s, 5)),
+                    rateText,
+                    totalText);
       std::fputs(line, out);
       if (++onPage == 58) {
         std::fprintf(out, "\r\n%47sPAGE %3d  R1\r\n\f", "", ++page);
@@ -147,15 +161,20 @@ int main(int argc, char** argv) {
   const char* raw = "BM_PrintArchRaw/iterations:3";
   if (reporter.times.count(ours) && reporter.times.count(raw)) {
     const std::string a = fileText("OURS.TXT"), b = fileText("RAW.TXT");
-    std::printf("\nreport %zu bytes, raw %zu bytes: %s\n", a.size(), b.size(),
-                a == b ? "the same bytes" : "THE BYTES DIFFER");
-    std::printf("Ratio, ours / baseline:\n%-48s %6.2fx  (aim <= 2x)\n", "archive report to a disk file / raw query",
+    std::printf(
+        "\nreport %zu bytes, raw %zu bytes: %s\n", a.size(), b.size(), a == b ? "the same bytes" : "THE BYTES DIFFER");
+    std::printf("Ratio, ours / baseline:\n%-48s %6.2fx  (aim <= 2x)\n",
+                "archive report to a disk file / raw query",
                 reporter.times[ours] / reporter.times[raw]);
   }
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = -1;
-  std::printf("machine load %.2f %.2f %.2f, peak memory %ld MB (%ld MB when the archive was made)\n", load[0],
-              load[1], load[2], usage.ru_maxrss / 1024, afterSetup.ru_maxrss / 1024);
+  std::printf("machine load %.2f %.2f %.2f, peak memory %ld MB (%ld MB when the archive was made)\n",
+              load[0],
+              load[1],
+              load[2],
+              usage.ru_maxrss / 1024,
+              afterSetup.ru_maxrss / 1024);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(g_root);
   benchmark::Shutdown();

@@ -64,8 +64,9 @@ void makeFiles(const std::string& where, int entries) {
   const std::string fill =
       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(entries) +
       ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
-      "SELECT x, CASE WHEN x % " + std::to_string(tinyEvery) + " = 1 THEN 'TINY' WHEN x % 10 = 0 AND " +
-      std::to_string(entries) + " >= 1000000 THEN 'BIG' ELSE 'P' || (x % 200) END, 'C' || (x % 50), "
+      "SELECT x, CASE WHEN x % " +
+      std::to_string(tinyEvery) + " = 1 THEN 'TINY' WHEN x % 10 = 0 AND " + std::to_string(entries) +
+      " >= 1000000 THEN 'BIG' ELSE 'P' || (x % 200) END, 'C' || (x % 50), "
       "40000 + (x * 7919) % 730, 150, 'Work on item ' || x, 'N', 5000, 7500, 'N' FROM n";
   check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
   sqlite3_close(db);
@@ -139,8 +140,8 @@ void runRaw(const std::string& sql, bool attach) {
 
 std::string rawArchive(const char* project) {
   const std::string where = std::string(" WHERE PROJECT = '") + project + "'";
-  return std::string("BEGIN; INSERT INTO arc.records(") + kArcColumns + ") SELECT " + kArcColumns +
-         " FROM records" + where + "; DELETE FROM records" + where + "; COMMIT";
+  return std::string("BEGIN; INSERT INTO arc.records(") + kArcColumns + ") SELECT " + kArcColumns + " FROM records" +
+         where + "; DELETE FROM records" + where + "; COMMIT";
 }
 
 void rawBench(benchmark::State& state, const char* from, const std::string& sql, bool attach) {
@@ -208,18 +209,23 @@ int main(int argc, char** argv) {
     std::printf("%-58s %6.2fx  (aim <= %.0fx)\n", what, reporter.times[o] / reporter.times[b], aim);
   };
   std::printf("\nRatios, ours / baseline:\n");
-  ratio("archive 100,000 of 1,000,000 / raw INSERT SELECT + DELETE", "BM_ArchiveBigOurs/iterations:2",
-        "BM_ArchiveBigRaw/iterations:2", 3);
-  ratio("archive 100 of 1,000,000 / raw INSERT SELECT + DELETE", "BM_ArchiveTinyOursBigLog/iterations:5",
-        "BM_ArchiveTinyRawBigLog/iterations:5", 3);
-  ratio("archive 100: 1,000,000-entry log / 10,000-entry log", "BM_ArchiveTinyOursBigLog/iterations:5",
-        "BM_ArchiveTinyOursSmallLog/iterations:5", 1);
+  ratio("archive 100,000 of 1,000,000 / raw INSERT SELECT + DELETE",
+        "BM_ArchiveBigOurs/iterations:2",
+        "BM_ArchiveBigRaw/iterations:2",
+        3);
+  ratio("archive 100 of 1,000,000 / raw INSERT SELECT + DELETE",
+        "BM_ArchiveTinyOursBigLog/iterations:5",
+        "BM_ArchiveTinyRawBigLog/iterations:5",
+        3);
+  ratio("archive 100: 1,000,000-entry log / 10,000-entry log",
+        "BM_ArchiveTinyOursBigLog/iterations:5",
+        "BM_ArchiveTinyOursSmallLog/iterations:5",
+        1);
   // The 100 entries lie on ten times as many pages in the big log, for raw SQLite as for us:
   // the time that grows is that of writing those pages, not of reading the log.
-  ratio("  the same for raw SQLite", "BM_ArchiveTinyRawBigLog/iterations:5", "BM_ArchiveTinyRawSmallLog/iterations:5",
-        1);
-  ratio("delete 100,000 of 1,000,000 / raw DELETE", "BM_DeleteBigOurs/iterations:2", "BM_DeleteBigRaw/iterations:2",
-        3);
+  ratio(
+      "  the same for raw SQLite", "BM_ArchiveTinyRawBigLog/iterations:5", "BM_ArchiveTinyRawSmallLog/iterations:5", 1);
+  ratio("delete 100,000 of 1,000,000 / raw DELETE", "BM_DeleteBigOurs/iterations:2", "BM_DeleteBigRaw/iterations:2", 3);
   std::printf("\nPeak memory of one run (its own process):\n");
   std::printf("  archive 100 of 10,000        %7.1f MiB\n", peakMiB("small", "TINY", ARCHIVE));
   std::printf("  archive 100 of 1,000,000     %7.1f MiB\n", peakMiB("big", "TINY", ARCHIVE));

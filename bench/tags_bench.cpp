@@ -49,11 +49,12 @@ void makeTemplate() {
   data::LOG_FILE.close();
   sqlite3* db = nullptr;
   check(sqlite3_open((where + "/LOG.DAT").c_str(), &db) == SQLITE_OK, "raw open");
-  const std::string fill =
-      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + std::to_string(kEntries) +
-      ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
-      "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " + std::to_string(kFirstDate) + " + (x * 7919) % " +
-      std::to_string(kDays) + ", 150, 'Work on item ' || x, 'Y', 5000, 7500, 'N' FROM n";
+  const std::string fill = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                           std::to_string(kEntries) +
+                           ") INSERT INTO records(rec, PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL, POSTED) "
+                           "SELECT x, 'P' || (x % 200), 'C' || (x % 50), " +
+                           std::to_string(kFirstDate) + " + (x * 7919) % " + std::to_string(kDays) +
+                           ", 150, 'Work on item ' || x, 'Y', 5000, 7500, 'N' FROM n";
   check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
   sqlite3_close(db);
 }
@@ -104,8 +105,8 @@ struct Raw {
   }
 };
 
-const std::string kTagsOfLog = "SELECT PTR FROM main.records WHERE USR = 0 AND TBL = " +
-                               std::to_string(tags::storedTable(tags::LogTable));
+const std::string kTagsOfLog =
+    "SELECT PTR FROM main.records WHERE USR = 0 AND TBL = " + std::to_string(tags::storedTable(tags::LogTable));
 
 void peakMemory(benchmark::State& state) {
   rusage u{};

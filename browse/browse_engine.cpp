@@ -106,8 +106,7 @@ void Run::execute() {
   }
   KeyBuffering buffering(file_, t_.key);
   entry();
-  while (pass()) {
-  }
+  while (pass()) {}
   page_.free();
   if (!picked_) g::ActionCode = entryAction_;
 }
@@ -209,8 +208,7 @@ bool Run::pass() {
   }
 
   switch (field_) {
-    case HiddenFirst:
-      return key != rt::key::Esc && recordsPresent_;
+    case HiddenFirst: return key != rt::key::Esc && recordsPresent_;
     case HiddenSecond:
       if (key == rt::key::Esc) {
         fields_->select(HiddenFirst);
@@ -224,10 +222,8 @@ bool Run::pass() {
         if (t_.locator.kind != LocatorKind::None) window_->setCursor(t_.locator.row, t_.locator.col);
       }
       return true;
-    case TableField:
-      return tableField(key);
-    default:
-      return true;
+    case TableField: return tableField(key);
+    default: return true;
   }
 }
 
@@ -300,11 +296,16 @@ struct Run::Command {
 };
 
 const Run::Command Run::Commands[] = {
-    {rt::key::Ins, &Run::insertAction},      {rt::key::Enter, &Run::changeAction},
-    {rt::key::CtrlEnter, &Run::changeAction}, {rt::key::Del, &Run::deleteAction},
-    {rt::key::Down, &Run::downAction},        {rt::key::PgDn, &Run::pageDownAction},
-    {rt::key::CtrlPgDn, &Run::lastPageAction}, {rt::key::Up, &Run::upAction},
-    {rt::key::PgUp, &Run::pageUpAction},      {rt::key::CtrlPgUp, &Run::firstPageAction},
+    {rt::key::Ins, &Run::insertAction},
+    {rt::key::Enter, &Run::changeAction},
+    {rt::key::CtrlEnter, &Run::changeAction},
+    {rt::key::Del, &Run::deleteAction},
+    {rt::key::Down, &Run::downAction},
+    {rt::key::PgDn, &Run::pageDownAction},
+    {rt::key::CtrlPgDn, &Run::lastPageAction},
+    {rt::key::Up, &Run::upAction},
+    {rt::key::PgUp, &Run::pageUpAction},
+    {rt::key::CtrlPgUp, &Run::firstPageAction},
 };
 
 bool Run::keyAction(int key) {

@@ -36,9 +36,7 @@ void Run::checkInvariants() const {
   (void)this;
 }
 
-int Run::clampedRow(int row) const {
-  return std::clamp(row, 1, std::max<int>(1, static_cast<int>(page_.count())));
-}
+int Run::clampedRow(int row) const { return std::clamp(row, 1, std::max<int>(1, static_cast<int>(page_.count()))); }
 
 // While the locator types, a character or Backspace in the type-ahead stops any page fill.
 bool Run::keyWaiting() {

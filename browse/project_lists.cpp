@@ -19,12 +19,12 @@ constexpr uint8_t Title = 0x0E;  // yellow on black
 
 // What tells the two lists apart on the screen.
 struct Look {
-  int row, col;          // screen place (0: centred)
+  int row, col;  // screen place (0: centred)
   const char* help;
   const char* locatorLabel;
   const char* hint;
-  int hintPaintFrom;     // first column of the hint's yellow on black
-  int shadowFromCol;     // where the shadow below starts
+  int hintPaintFrom;  // first column of the hint's yellow on black
+  int shadowFromCol;  // where the shadow below starts
 };
 
 // 24 x 50: a 48 x 23 frame, its shadow to the right and below. Window positions.

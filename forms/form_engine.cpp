@@ -60,9 +60,7 @@ rt::DataFile& fileOf(const FormSettings& settings) {
   return *settings.file;
 }
 
-bool isDeleteOrShow(int16_t action) {
-  return action == g::action::Delete || action == g::action::Show;
-}
+bool isDeleteOrShow(int16_t action) { return action == g::action::Delete || action == g::action::Show; }
 
 }  // namespace
 
@@ -72,19 +70,14 @@ void runForm(const FormSettings& settings) {
 }
 
 FormRun::FormRun(const FormSettings& settings)
-    : settings_(settings),
-      file_(fileOf(settings)),
-      window_(settings.window),
-      fields_(window_),
-      store_(file_) {
+    : settings_(settings), file_(fileOf(settings)), window_(settings.window), fields_(window_), store_(file_) {
   if (settings.messageLine.present()) {
     messageColour_ = settings.messageColour != 0
                          ? settings.messageColour
                          : settings.window.colourAt(settings.messageLine.row, settings.messageLine.col);
   }
 
-  [[maybe_unused]] const int first =
-      fields_.addHidden(settings.firstField.row, settings.firstField.col);
+  [[maybe_unused]] const int first = fields_.addHidden(settings.firstField.row, settings.firstField.col);
   assert(first == 1);
   for (const FormDataField& d : settings.dataFields) {
     if (d.boxRows > 0) {
@@ -103,8 +96,7 @@ FormRun::FormRun(const FormSettings& settings)
     savePrompt_ = fields_.add(prompt);
   }
   last_ = fields_.addHidden(settings.lastField.row, settings.lastField.col);
-  const FormPlace del =
-      settings.deletePrompt.present() ? settings.deletePrompt : settings.lastField;
+  const FormPlace del = settings.deletePrompt.present() ? settings.deletePrompt : settings.lastField;
   deletePrompt_ = fields_.addPause(del.row, del.col, "");
   assert(deletePrompt_ == fields_.count());
 }
@@ -114,18 +106,10 @@ FormRun::~FormRun() = default;
 void FormRun::moveTo(State next) {
   [[maybe_unused]] bool allowed = false;
   switch (state_) {
-    case State::Editing:
-      allowed = next != State::Editing;
-      break;
-    case State::Confirming:
-      allowed = next == State::Saving || next == State::Left;
-      break;
-    case State::Saving:
-      allowed = next != State::Saving;
-      break;
-    case State::Left:
-      allowed = false;
-      break;
+    case State::Editing: allowed = next != State::Editing; break;
+    case State::Confirming: allowed = next == State::Saving || next == State::Left; break;
+    case State::Saving: allowed = next != State::Saving; break;
+    case State::Left: allowed = false; break;
   }
   assert(allowed);
   state_ = next;
@@ -180,14 +164,12 @@ void FormRun::showMessageLine() {
   // through the action message on the way to the save.
   const int done = fields_.field();
   if (done > 1 && rt::keyCode() == rt::key::None && fields_.selectTarget() > done) return;
-  window_.show(settings_.messageLine.row, settings_.messageLine.col, g::FormMessage.raw(),
-               messageColour_);
+  window_.show(settings_.messageLine.row, settings_.messageLine.col, g::FormMessage.raw(), messageColour_);
 }
 
 void FormRun::alertKeys() {
   rt::clearAlerts();
-  for (int key :
-       {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab, rt::key::ShiftTab}) {
+  for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab, rt::key::ShiftTab}) {
     rt::alertKey(key);
   }
   for (int key : settings_.extraAlerts) rt::alertKey(key);
@@ -198,8 +180,7 @@ void FormRun::turn() {
   assert(!held_ && store_.count() == 1);
   // Confirming: on the delete prompt, or on the hidden last field that the confirmation
   // selected and that completes at once into the save.
-  assert(state_ != State::Confirming || fields_.currentField() == deletePrompt_ ||
-         fields_.currentField() == last_);
+  assert(state_ != State::Confirming || fields_.currentField() == deletePrompt_ || fields_.currentField() == last_);
   selected_ = false;
 
   showMessageLine();
@@ -213,9 +194,7 @@ void FormRun::turn() {
   // left the save prompt, say): only a field that takes keys can have ended on one.
   const bool takesKeys = current != 1 && current != last_;
   switch (takesKeys ? key : rt::key::None) {
-    case rt::key::CtrlEsc:
-      leaveCheck();
-      return;
+    case rt::key::CtrlEsc: leaveCheck(); return;
     case rt::key::Up:
     case rt::key::ShiftTab:
       // Before the delete prompt lies the hidden last field, which would write: only Enter
@@ -248,8 +227,7 @@ void FormRun::turn() {
         return;
       }
       break;
-    default:
-      break;
+    default: break;
   }
 
   g::FormMessage.set(ACTIONMSG_());
@@ -257,8 +235,8 @@ void FormRun::turn() {
 
   // An alerted Tab does not move the cursor by itself: go on to the next field, unless the
   // field's handling sent the cursor somewhere already.
-  if (key == rt::key::Tab && state_ == State::Editing && !selected_ &&
-      fields_.selectTarget() == 0 && fields_.currentField() == current && current < last_) {
+  if (key == rt::key::Tab && state_ == State::Editing && !selected_ && fields_.selectTarget() == 0 &&
+      fields_.currentField() == current && current < last_) {
     select(current + 1);
   }
 }
@@ -393,14 +371,9 @@ void FormRun::save() {
   }
   if (action == g::action::Change || action == g::action::Delete) {
     switch (checkOtherStations()) {
-      case Check::Write:
-        break;
-      case Check::NewTurn:
-        backToTurns();
-        return;
-      case Check::Done:
-        leaveDone();
-        return;
+      case Check::Write: break;
+      case Check::NewTurn: backToTurns(); return;
+      case Check::Done: leaveDone(); return;
     }
   }
 
@@ -541,9 +514,7 @@ void FormRun::restoreOperatorVersion() {
 
 void FormRun::writeByMode() {
   switch (writeMode_) {
-    case g::action::Add:
-      file_.add();
-      break;
+    case g::action::Add: file_.add(); break;
     case g::action::Change:
       file_.put();
       if (rt::errorCode() == rt::err::None) held_ = false;

@@ -45,8 +45,7 @@ struct FormDataField {
 };
 
 // An entry field bound to a record field, with its check (if any).
-inline FormDataField entryField(int row, int col, rt::Picture picture, rt::VarRef var,
-                                FormHook check = {}) {
+inline FormDataField entryField(int row, int col, rt::Picture picture, rt::VarRef var, FormHook check = {}) {
   FormDataField d;
   d.row = row;
   d.col = col;

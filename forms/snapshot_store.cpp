@@ -22,8 +22,7 @@ void SnapshotStore::restoreBuffers() const {
 
 bool SnapshotStore::buffersDiffer(bool withMemo) const {
   if (std::memcmp(file_.record(), buffer_.data(), recordSize_) != 0) return true;
-  return withMemo && memoSize_ > 0 &&
-         std::memcmp(file_.memo(), buffer_.data() + recordSize_, memoSize_) != 0;
+  return withMemo && memoSize_ > 0 && std::memcmp(file_.memo(), buffer_.data() + recordSize_, memoSize_) != 0;
 }
 
 }  // namespace forms

@@ -45,8 +45,8 @@ forms::FormSettings statusForm() {
   f.file = &data::STA_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 34};
-  f.dataFields = {forms::entryField(5, 19, rt::Picture::text(8), rt::VarRef::of(data::STA.STATUS),
-                                    refuseDuplicateCode)};
+  f.dataFields = {
+      forms::entryField(5, 19, rt::Picture::text(8), rt::VarRef::of(data::STA.STATUS), refuseDuplicateCode)};
   f.lastField = {5, 27};
   f.deletePrompt = {5, 27};
   return f;

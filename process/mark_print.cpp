@@ -134,8 +134,7 @@ void MARK_PRINT() {
         if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
         MARK_INV();
         return;
-      default:
-        return;
+      default: return;
     }
   }
 }
@@ -187,8 +186,7 @@ void MARK_INV() {
   log.flush();
   if (rt::errorCode() != 0) CHKERR("SUBS21/28");
 
-  if (marked == 0 &&
-      process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11) == process::NoticeEnd::Continued) {
+  if (marked == 0 && process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11) == process::NoticeEnd::Continued) {
     g::ActionCode = g::action::None;
   }
   process::blankBottomRow();

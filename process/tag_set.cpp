@@ -1,8 +1,8 @@
 // The tag set. Every operation works on the tag file's record buffer (data::TF), which
 // doubles as the cache of operation 4: after any operation it holds either the tag last found
 // or added, or blanks and zeros. Record number 0 is never a record and never answered from
-// the buffer, so a cleared buffer (zeros) is never taken for a tag. A buffer that might not match the file (an add that failed) is cleared,
-// so the cache never reports a tag the file does not hold.
+// the buffer, so a cleared buffer (zeros) is never taken for a tag. A buffer that might not match the file (an add that
+// failed) is cleared, so the cache never reports a tag the file does not hold.
 #include "process/tag_set.h"
 
 #include <optional>
@@ -32,7 +32,8 @@ void setKeyFields(int table, int32_t record) {
 }
 
 bool bufferHolds(int table, int32_t record) {
-  return record != 0 && TF.USR.get() == tags::UserNumber && TF.TBL.get() == tags::storedTable(table) && TF.PTR.get() == record;
+  return record != 0 && TF.USR.get() == tags::UserNumber && TF.TBL.get() == tags::storedTable(table) &&
+         TF.PTR.get() == record;
 }
 
 void clearBuffer() { TF_FILE.clear(rt::Fill::Blank); }
@@ -175,23 +176,13 @@ std::string TAG_(uint8_t operation, int table, int32_t record, std::optional<std
   // Blanks when left out ("" rather than an empty view: its characters are copied).
   const std::string_view val = value.value_or("");
   switch (operation) {
-    case tags::op::Open:
-      OPEN_(TF_FILE, &TF, std::nullopt, uint8_t{1});
-      return {};
-    case tags::op::ClearAll:
-      clearTags(std::nullopt);
-      return {};
-    case tags::op::ClearTable:
-      clearTags(table);
-      return {};
-    case tags::op::IsTagged:
-      return isTagged(table, record);
-    case tags::op::Tag:
-      return tag(table, record, val);
-    case tags::op::Untag:
-      return untag(table, record);
-    case tags::op::Toggle:
-      return toggle(table, record, val);
+    case tags::op::Open: OPEN_(TF_FILE, &TF, std::nullopt, uint8_t{1}); return {};
+    case tags::op::ClearAll: clearTags(std::nullopt); return {};
+    case tags::op::ClearTable: clearTags(table); return {};
+    case tags::op::IsTagged: return isTagged(table, record);
+    case tags::op::Tag: return tag(table, record, val);
+    case tags::op::Untag: return untag(table, record);
+    case tags::op::Toggle: return toggle(table, record, val);
     case tags::op::First: {
       TF_FILE.clear(rt::Fill::Lowest);
       TF.USR.set(tags::UserNumber);
@@ -201,8 +192,7 @@ std::string TAG_(uint8_t operation, int table, int32_t record, std::optional<std
       scanTable = tags::storedTable(table);
       return nextInTable();
     }
-    case tags::op::Next:
-      return nextInTable();
+    case tags::op::Next: return nextInTable();
     case tags::op::BeginBatch:
       if (!openOrReported("TAG_: batch")) return {};
       beginSpan();
@@ -215,8 +205,6 @@ std::string TAG_(uint8_t operation, int table, int32_t record, std::optional<std
       rt::clearError();
       endSpan();
       return {};
-    default:
-      PAUSEMSG_("Invalid Call To Tag_()", "C", 1);
-      GODOS(1);
+    default: PAUSEMSG_("Invalid Call To Tag_()", "C", 1); GODOS(1);
   }
 }

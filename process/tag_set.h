@@ -13,8 +13,8 @@ namespace tags {
 
 // The operation codes of TAG_.
 namespace op {
-constexpr uint8_t Open = 1, ClearAll = 2, ClearTable = 3, IsTagged = 4, Tag = 5, Untag = 6,
-                  Toggle = 7, First = 8, Next = 9, BeginBatch = 10, EndBatch = 11;
+constexpr uint8_t Open = 1, ClearAll = 2, ClearTable = 3, IsTagged = 4, Tag = 5, Untag = 6, Toggle = 7, First = 8,
+                  Next = 9, BeginBatch = 10, EndBatch = 11;
 }
 
 // The table number of the log entries of LOG.DAT, as every caller passes it.

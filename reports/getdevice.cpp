@@ -135,17 +135,10 @@ class DeviceDialog {
   // Handles a completed field; true when the dialog is over.
   bool completed(int field, int key) {
     switch (field) {
-      case FirstField:
-        return key == rt::key::Esc;
-      case DestinationField:
-        chooseDestination(fields_.choice(DestinationField));
-        return false;
-      case PortField:
-        choosePort();
-        return false;
-      case NameField:
-        takeName();
-        return false;
+      case FirstField: return key == rt::key::Esc;
+      case DestinationField: chooseDestination(fields_.choice(DestinationField)); return false;
+      case PortField: choosePort(); return false;
+      case NameField: takeName(); return false;
       default:
         if (key == rt::key::Enter || key == rt::key::CtrlEnter) {
           confirm();

@@ -75,17 +75,17 @@ std::string archivePageLine(int page, const data::PrinterRecord& codes) {
   // "###"), moving the reset code along.
   std::string number = std::to_string(page);
   if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
-  std::string line(47, ' ');  // columns 1-47
-  line += "PAGE ";            // 48-52
-  line += number;             // 53-55
-  line += "  ";               // 56-57
-  line += codes.RESET1.raw(); // 58-59
+  std::string line(47, ' ');   // columns 1-47
+  line += "PAGE ";             // 48-52
+  line += number;              // 53-55
+  line += "  ";                // 56-57
+  line += codes.RESET1.raw();  // 58-59
   return line;
 }
 
 std::string archiveStatusLine(int64_t records, int64_t processed, int64_t printed) {
-  return std::to_string(records) + " Records, " + std::to_string(processed) + " Processed, " +
-         std::to_string(printed) + " Printed,  [Ctrl-Esc] to Abort";
+  return std::to_string(records) + " Records, " + std::to_string(processed) + " Processed, " + std::to_string(printed) +
+         " Printed,  [Ctrl-Esc] to Abort";
 }
 
 }  // namespace reports
@@ -96,8 +96,7 @@ namespace {
 class ArchiveRun {
  public:
   ArchiveRun(const std::string& path, const data::PrinterRecord& codes, shell::MessageWindow& message)
-      : path_(path), codes_(codes), message_(message),
-        progress_([this](int64_t) { drawStatus(); }) {}
+      : path_(path), codes_(codes), message_(message), progress_([this](int64_t) { drawStatus(); }) {}
 
   // Prints the report; true when the operator stopped it with Ctrl-Esc.
   bool run() {
@@ -113,9 +112,7 @@ class ArchiveRun {
     rt::ReportSections sections;
     sections.pageLength = reports::ArchivePageLength;
     sections.header = {reports::archiveHeading(), ""};
-    sections.footer = [this](int page) {
-      return std::vector<std::string>{"", reports::archivePageLine(page, codes_)};
-    };
+    sections.footer = [this](int page) { return std::vector<std::string>{"", reports::archivePageLine(page, codes_)}; };
     sections.formFeed = true;
     rt::Report report(path_, std::move(sections));
     readStep();

@@ -17,7 +17,7 @@ namespace reports {
 constexpr int ArchivePageLength = 62;  // lines a page holds, header and footer included
 
 // The lines of the report, byte for byte (without their CR LF).
-std::string archiveHeading();                                  // 102 characters
+std::string archiveHeading();                            // 102 characters
 std::string archiveDetailLine(data::ArchiveRecord rec);  // 105 characters
 std::string archivePageLine(int page, const data::PrinterRecord& codes);
 // The status line under the run (before centring).

@@ -44,7 +44,7 @@ struct View {
   int left = 1;
   rt::String<25> search{};
   std::string message;
-  std::string line;  // the line last taken from the cache
+  std::string line;      // the line last taken from the cache
   size_t bytesRead = 0;  // bytes read from the report since the last key
 };
 

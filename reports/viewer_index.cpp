@@ -62,7 +62,7 @@ bool LineIndex::openReport(const std::string& path) {
     if (errno == EACCES) return rt::fail(rt::err::AccessDenied, "Access Denied: " + path);
     return systemError("Cannot open the report");
   }
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd_);
     fd_ = -1;
@@ -108,7 +108,9 @@ bool LineIndex::flushPlaces() {
   if (indexFd_ < 0) return rt::fail(rt::err::FileNotOpen, "Index file not open");
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(indexFd_, bytes.data() + done, bytes.size() - done,
+    const ssize_t n = ::pwrite(indexFd_,
+                               bytes.data() + done,
+                               bytes.size() - done,
                                placesStored_ * static_cast<int64_t>(PlaceSize) + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -227,8 +229,7 @@ int64_t LineIndex::find(int64_t first, const std::string& upper) {
     reader_->start(from);
     std::vector<LinePlace> unused;
     for (;;) {
-      while (reader_->nextNumber() < first && reader_->next(line)) {
-      }
+      while (reader_->nextNumber() < first && reader_->next(line)) {}
       if (reader_->nextNumber() > lines_) break;
       scan.lookAhead(*reader_, reader_->nextOffset());
       for (;;) {

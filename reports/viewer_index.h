@@ -64,12 +64,12 @@ class LineIndex {
   void onError(std::function<void(const char* location)> hook) { report_ = std::move(hook); }
 
  private:
-  bool advance(Line& line);                  // the next line at the read frontier, indexed
+  bool advance(Line& line);  // the next line at the read frontier, indexed
   // Indexes on without taking lines, up to line `last` or the first line that reaches past
   // position `stopAt` (LineReader::skip). False once the end is seen.
   bool skipFrontier(int64_t last, int64_t stopAt);
   bool stopAsked() const { return stopAsked_ && stopAsked_(); }
-  bool place(int64_t n, LinePlace& out);     // the stored place of line n (1 + k * Stride)
+  bool place(int64_t n, LinePlace& out);  // the stored place of line n (1 + k * Stride)
   bool flushPlaces();
 
   int fd_ = -1;
@@ -79,8 +79,8 @@ class LineIndex {
   std::optional<LineReader> reader_;    // reads lines already indexed
   int64_t lines_ = 0;
   bool endSeen_ = false;
-  int64_t placesStored_ = 0;            // places written to the index file
-  std::vector<LinePlace> pending_;      // places not yet written
+  int64_t placesStored_ = 0;        // places written to the index file
+  std::vector<LinePlace> pending_;  // places not yet written
   std::function<void(size_t)> progress_;
   std::function<bool()> stopAsked_;
   std::function<void(const char*)> report_;

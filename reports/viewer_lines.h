@@ -74,11 +74,11 @@ class LineReader {
   int fd_;
   std::unique_ptr<char[]> buf_;
   size_t size_;
-  int64_t base_ = 0;     // file position of buf_[0]
+  int64_t base_ = 0;  // file position of buf_[0]
   size_t pos_ = 0, end_ = 0;
-  bool atEof_ = false;   // nothing after buf_[end_) in the file
-  int64_t number_ = 1;   // number of the next line
-  uint8_t blanks_ = 0;   // blank lines just read
+  bool atEof_ = false;  // nothing after buf_[end_) in the file
+  int64_t number_ = 1;  // number of the next line
+  uint8_t blanks_ = 0;  // blank lines just read
   std::function<void(size_t)> onRefill_;
 };
 

@@ -100,9 +100,7 @@ const rt::Layout& viewerHelpLayout() {
   return layout;
 }
 
-void showTopLine(rt::Window& w, std::string_view text) {
-  w.putChars(1, TopLineCol, padded(text, TopLineWidth));
-}
+void showTopLine(rt::Window& w, std::string_view text) { w.putChars(1, TopLineCol, padded(text, TopLineWidth)); }
 
 void showCounters(rt::Window& w, int64_t top, int64_t bottom, int left) {
   const std::string rows = std::to_string(top) + "-" + std::to_string(bottom);

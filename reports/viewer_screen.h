@@ -10,12 +10,12 @@
 
 namespace viewer {
 
-constexpr int TextTop = 2;      // screen row of the first text line
-constexpr int TextRows = 23;    // text lines on the screen
+constexpr int TextTop = 2;    // screen row of the first text line
+constexpr int TextRows = 23;  // text lines on the screen
 constexpr int TextCols = 80;
-constexpr int TopLineCol = 2;   // the top-line field: messages, the search prompt
+constexpr int TopLineCol = 2;  // the top-line field: messages, the search prompt
 constexpr int TopLineWidth = 78;
-constexpr int SearchCol = 13;   // the search entry field on row 1
+constexpr int SearchCol = 13;  // the search entry field on row 1
 constexpr int SearchWidth = 25;
 constexpr uint8_t TextColour = 0x17;  // grey on blue
 constexpr uint8_t LineColour = 0x70;  // rows 1 and 25: black on grey

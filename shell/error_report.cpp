@@ -22,8 +22,8 @@ void putField(ErrorLogEntry& entry, size_t offset, size_t size, std::string_view
 
 }  // namespace
 
-ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t code,
-                                std::string_view text, std::string_view location) {
+ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t code, std::string_view text,
+                                std::string_view location) {
   ErrorLogEntry entry{};
   putField(entry, 0, 8, clockDate(dayNumber));
   int minutes = (hundredths / 6000) % (24 * 60);
@@ -114,8 +114,7 @@ void CHKERR(std::string_view location) {
   const std::string text = fullText.substr(0, std::min<size_t>(32, fullText.size()));
   const std::string_view where = location.substr(0, std::min<size_t>(25, location.size()));
 
-  appendToLog(shell::makeErrorLogEntry(rt::today(), rt::clockHundredths(),
-                                       static_cast<int16_t>(code), text, where));
+  appendToLog(shell::makeErrorLogEntry(rt::today(), rt::clockHundredths(), static_cast<int16_t>(code), text, where));
 
   {
     rt::Window w(23, 48, 2, 18, WarningColour);

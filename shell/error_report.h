@@ -26,7 +26,7 @@ constexpr const char* ErrorLogName = "ERROR.LOG";
 constexpr size_t ErrorLogEntrySize = 70;
 using ErrorLogEntry = std::array<uint8_t, ErrorLogEntrySize>;
 
-ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t code,
-                                std::string_view text, std::string_view location);
+ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t code, std::string_view text,
+                                std::string_view location);
 
 }  // namespace shell

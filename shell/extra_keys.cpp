@@ -24,8 +24,7 @@ void setSlot(size_t slot, std::optional<int16_t> key) {
 
 }  // namespace
 
-void EXTRAKEYS_(std::optional<int16_t> first, std::optional<int16_t> second,
-                std::optional<int16_t> third) {
+void EXTRAKEYS_(std::optional<int16_t> first, std::optional<int16_t> second, std::optional<int16_t> third) {
   setSlot(0, first);
   setSlot(1, second);
   setSlot(2, third);
@@ -33,9 +32,7 @@ void EXTRAKEYS_(std::optional<int16_t> first, std::optional<int16_t> second,
 
 namespace shell {
 
-int16_t extraKey(int slot) {
-  return slot >= 1 && slot <= 3 ? savedKey[static_cast<size_t>(slot - 1)] : int16_t{0};
-}
+int16_t extraKey(int slot) { return slot >= 1 && slot <= 3 ? savedKey[static_cast<size_t>(slot - 1)] : int16_t{0}; }
 
 void forgetExtraKeys() { savedKey = {0, 0, 0}; }
 

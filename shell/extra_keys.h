@@ -8,8 +8,7 @@
 // Slot 1 aliases `first` to Ctrl-Enter, slot 2 `second` to Ctrl-Esc, slot 3 `third` to
 // Esc. A left-out key keeps its slot as it is; 0 removes the slot's extra key; another key
 // replaces the slot's earlier one (which gets its own meaning back).
-void EXTRAKEYS_(std::optional<int16_t> first = std::nullopt,
-                std::optional<int16_t> second = std::nullopt,
+void EXTRAKEYS_(std::optional<int16_t> first = std::nullopt, std::optional<int16_t> second = std::nullopt,
                 std::optional<int16_t> third = std::nullopt);
 
 namespace shell {

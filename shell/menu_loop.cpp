@@ -50,9 +50,7 @@ void runMenu(rt::Window& window, std::span<const MenuEntry> items, int hiddenRow
         if (key == rt::key::Esc) return;
         CLRKCD();
         break;
-      case 2:
-        fields.select(key == rt::key::Esc ? 1 : menu);
-        break;
+      case 2: fields.select(key == rt::key::Esc ? 1 : menu); break;
       default: {
         const int choice = fields.choice(menu);
         if (choice >= 1 && choice <= static_cast<int>(items.size())) {

@@ -44,8 +44,7 @@ std::string alignMessage(std::string_view text, char alignment) {
       if (trimmed.size() >= MessageWidth) return fitLine(trimmed);
       return std::string(MessageWidth - trimmed.size(), ' ') + std::string(trimmed);
     }
-    default:
-      return fitLine(text);
+    default: return fitLine(text);
   }
 }
 
@@ -59,9 +58,7 @@ void MessageWindow::setLine(std::string_view text) {
   rt::present();
 }
 
-void MessageWindow::setLine(std::string_view text, char alignment) {
-  setLine(alignMessage(text, alignment));
-}
+void MessageWindow::setLine(std::string_view text, char alignment) { setLine(alignMessage(text, alignment)); }
 
 void MessageWindow::writeLine(std::string_view text, char alignment) {
   lineVariable() = alignMessage(text, alignment);

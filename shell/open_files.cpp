@@ -28,8 +28,8 @@ void shareAgain(rt::DataFile& file) {
 
 }  // namespace
 
-void OPEN_(rt::DataFile& file, void* record, std::optional<std::string_view> name,
-           std::optional<uint8_t> create, int16_t* result) {
+void OPEN_(rt::DataFile& file, void* record, std::optional<std::string_view> name, std::optional<uint8_t> create,
+           int16_t* result) {
   // The record buffer given is the file's own, so clearing goes through the file, which
   // knows which fields take blanks and which zeros.
   auto clearRecord = [&] {
@@ -74,9 +74,7 @@ void OPEN_(rt::DataFile& file, void* record, std::optional<std::string_view> nam
         CHKERR();
       }
       break;
-    default:
-      CHKERR();
-      break;
+    default: CHKERR(); break;
   }
 }
 

@@ -136,8 +136,12 @@ int runDump(const Options& options) {
     return 1;
   }
   if (out != stdout)
-    std::fprintf(stderr, "%s: %ld %s written to %s\n", layout.fileName, written,
-                 written == 1 ? "record" : "records", options.out.c_str());
+    std::fprintf(stderr,
+                 "%s: %ld %s written to %s\n",
+                 layout.fileName,
+                 written,
+                 written == 1 ? "record" : "records",
+                 options.out.c_str());
   return 0;
 }
 
@@ -197,8 +201,7 @@ int runLoad(const Options& options) {
     report(fileError(layout, "closing it failed"));
     return 1;
   }
-  std::printf("%s: %ld %s loaded from %s\n", layout.fileName, added, added == 1 ? "record" : "records",
-              source.c_str());
+  std::printf("%s: %ld %s loaded from %s\n", layout.fileName, added, added == 1 ? "record" : "records", source.c_str());
   return 0;
 }
 
@@ -217,8 +220,7 @@ int runDemo(const Options& options) {
   if (!present.empty() && !options.force) {
     std::string list;
     for (const std::string& name : present) list += (list.empty() ? "" : ", ") + name;
-    report(options.dir + " already holds data files (" + list +
-           "); --force replaces them with the demo data set");
+    report(options.dir + " already holds data files (" + list + "); --force replaces them with the demo data set");
     return 1;
   }
   // Replacing: the old files go, with any journal SQLite left beside them.

@@ -138,8 +138,7 @@ CsvReader::Result CsvReader::next(CsvRow& row, CsvError& error) {
     // A byte-order mark: three bytes that may straddle nothing but the very start.
     if (peek() == 0xEF && text_.substr(pos_, 3) == "\xEF\xBB\xBF") pos_ += 3;
   }
-  while (takeLineBreak()) {
-  }  // empty lines
+  while (takeLineBreak()) {}  // empty lines
   if (peek() < 0) {
     if (failed_) {
       error = {line_, std::string("reading failed: ") + std::strerror(errno)};

@@ -29,9 +29,7 @@ class Rng {
     return z ^ (z >> 31);
   }
   // From low to high inclusive.
-  int between(int low, int high) {
-    return low + static_cast<int>(next() % static_cast<uint64_t>(high - low + 1));
-  }
+  int between(int low, int high) { return low + static_cast<int>(next() % static_cast<uint64_t>(high - low + 1)); }
   bool chance(int percent) { return between(1, 100) <= percent; }
 
  private:
@@ -47,10 +45,10 @@ struct Project {
   std::string code;
   std::string client;
   const demo::ProjectKind* kind;
-  int rate;             // whole dollars an hour
-  bool archived;        // finished: its entries are in the archive
-  bool onHold;          // no work in the last half year
-  int64_t total = 0;    // cents
+  int rate;           // whole dollars an hour
+  bool archived;      // finished: its entries are in the archive
+  bool onHold;        // no work in the last half year
+  int64_t total = 0;  // cents
 };
 
 struct Entry {
@@ -85,16 +83,15 @@ class Maker {
     }
     planProjects();
     planEntries();
-    return writeStatuses() && writeTerms() && writeMessages() && writePrinter() &&
-           writeClients() && writeProjects() && writeLog() && writeArchive() &&
-           writeOwner(passwordFd) && countAll();
+    return writeStatuses() && writeTerms() && writeMessages() && writePrinter() && writeClients() && writeProjects() &&
+           writeLog() && writeArchive() && writeOwner(passwordFd) && countAll();
   }
 
  private:
   bool ok(rt::DataFile& file, const char* doing) {
     if (rt::errorCode() == rt::err::None) return true;
-    errors_.push_back(std::string(file.layout().fileName) + ": " + doing + ": " + rt::errorText() +
-                      " (error " + std::to_string(rt::errorCode()) + ")");
+    errors_.push_back(std::string(file.layout().fileName) + ": " + doing + ": " + rt::errorText() + " (error " +
+                      std::to_string(rt::errorCode()) + ")");
     return false;
   }
 
@@ -155,12 +152,9 @@ class Maker {
     const int32_t yesterday = today_ - 1;
     std::vector<size_t> open, held, archived;
     for (size_t p = 0; p < projects_.size(); ++p) {
-      if (projects_[p].archived)
-        archived.push_back(p);
-      else if (projects_[p].onHold)
-        held.push_back(p);
-      else
-        open.push_back(p);
+      if (projects_[p].archived) archived.push_back(p);
+      else if (projects_[p].onHold) held.push_back(p);
+      else open.push_back(p);
     }
     auto pick = [&](const std::vector<size_t>& from) {
       return from[static_cast<size_t>(rng_.between(0, static_cast<int>(from.size()) - 1))];
@@ -223,11 +217,14 @@ class Maker {
   // compressed, ESC @ reset.
   bool writePrinter() {
     data::PRI_FILE.clear();
-    data::PRI.BOLD1.set("\x1B" "E");
-    data::PRI.BOLD2.set("\x1B" "F");
+    data::PRI.BOLD1.set("\x1B"
+                        "E");
+    data::PRI.BOLD2.set("\x1B"
+                        "F");
     data::PRI.COMP1.set("\x0F");
     data::PRI.COMP2.set("\x12");
-    data::PRI.RESET1.set("\x1B" "@");
+    data::PRI.RESET1.set("\x1B"
+                         "@");
     data::PRI.SINGLEMULTI.set("S");
     return add(data::PRI_FILE);
   }
@@ -355,10 +352,14 @@ class Maker {
   // Reads the counts back from the files, so the summary says what is really there.
   bool countAll() {
     const std::map<std::string, int> expected = {
-        {"CLIENTS.DAT", demo::ClientsCount},       {"PROJECTS.DAT", demo::ProjectsCount},
-        {"STATUS.DAT", demo::StatusesCount},       {"TERMS.DAT", demo::TermsCount},
-        {"LOG.DAT", demo::LogEntriesCount},        {"ARCHIVE.DAT", demo::ArchiveEntriesCount},
-        {"MESSAGES.DAT", 1},                       {"PRINTER.DAT", 1},
+        {"CLIENTS.DAT", demo::ClientsCount},
+        {"PROJECTS.DAT", demo::ProjectsCount},
+        {"STATUS.DAT", demo::StatusesCount},
+        {"TERMS.DAT", demo::TermsCount},
+        {"LOG.DAT", demo::LogEntriesCount},
+        {"ARCHIVE.DAT", demo::ArchiveEntriesCount},
+        {"MESSAGES.DAT", 1},
+        {"PRINTER.DAT", 1},
     };
     for (const data::FileEntry& entry : data::allFiles()) {
       rt::DataFile& file = *entry.file;
@@ -389,8 +390,7 @@ class Maker {
 
 }  // namespace
 
-bool makeDemoData(int passwordFd, std::vector<std::string>& summary,
-                  std::vector<std::string>& errors) {
+bool makeDemoData(int passwordFd, std::vector<std::string>& summary, std::vector<std::string>& errors) {
   Maker maker(summary, errors);
   return maker.run(passwordFd);
 }

@@ -23,7 +23,6 @@ constexpr int SpanDays = 730;
 // Creates the twelve files (any already there must have been removed) and fills them.
 // With `passwordFd` >= 0 the owner password is read from it and one owner record written;
 // otherwise OWNER.DAT stays empty. `summary` gets one line per file with its count.
-bool makeDemoData(int passwordFd, std::vector<std::string>& summary,
-                  std::vector<std::string>& errors);
+bool makeDemoData(int passwordFd, std::vector<std::string>& summary, std::vector<std::string>& errors);
 
 }  // namespace hwdata

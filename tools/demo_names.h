@@ -9,12 +9,12 @@
 namespace hwdata::demo {
 
 struct ClientSeed {
-  const char* code;       // 6 characters at most
-  const char* name;       // 30
-  const char* street;     // 30
-  const char* address2;   // 30
-  const char* city;       // 15
-  const char* state;      // 2
+  const char* code;      // 6 characters at most
+  const char* name;      // 30
+  const char* street;    // 30
+  const char* address2;  // 30
+  const char* city;      // 15
+  const char* state;     // 2
   int32_t zip;
   int32_t zip4;
   int areaCode;

@@ -40,8 +40,7 @@ bool mapHeader(const rt::FileLayout& layout, const CsvRow& header, std::string_v
   int memoSeenAt = 0;
   bool recnoSeen = false;
   auto where = [&](size_t col) {
-    return std::string(source) + ":" + std::to_string(header.line) + ": column " +
-           std::to_string(col + 1);
+    return std::string(source) + ":" + std::to_string(header.line) + ": column " + std::to_string(col + 1);
   };
   for (size_t c = 0; c < header.fields.size(); ++c) {
     const std::string name = trimBlanks(header.fields[c]);
@@ -65,8 +64,7 @@ bool mapHeader(const rt::FileLayout& layout, const CsvRow& header, std::string_v
           break;
         }
       }
-      if (!found)
-        errors.push_back(where(c) + ": \"" + name + "\" is no field of " + layout.fileName);
+      if (!found) errors.push_back(where(c) + ": \"" + name + "\" is no field of " + layout.fileName);
     }
     columns.push_back(column);
   }
@@ -75,8 +73,8 @@ bool mapHeader(const rt::FileLayout& layout, const CsvRow& header, std::string_v
     if (!seenAt[f]) missing += (missing.empty() ? "" : ", ") + std::string(bareName(layout.fields[f].name));
   if (layout.memoSize > 0 && !memoSeenAt) missing += (missing.empty() ? "" : ", ") + std::string(MemoColumn);
   if (!missing.empty())
-    errors.push_back(std::string(source) + ":" + std::to_string(header.line) +
-                     ": the header lacks the column(s) " + missing);
+    errors.push_back(std::string(source) + ":" + std::to_string(header.line) + ": the header lacks the column(s) " +
+                     missing);
   return errors.size() == before;
 }
 
@@ -102,15 +100,17 @@ class ErrorList {
 // CSV rows into the bytes of records, by the columns the header named.
 class RowConverter {
  public:
-  RowConverter(const rt::FileLayout& layout, const std::vector<bool>& dateFields,
-               std::vector<Column> columns, const uint8_t* blank)
-      : layout_(layout), dateFields_(dateFields), columns_(std::move(columns)),
+  RowConverter(const rt::FileLayout& layout, const std::vector<bool>& dateFields, std::vector<Column> columns,
+               const uint8_t* blank)
+      : layout_(layout),
+        dateFields_(dateFields),
+        columns_(std::move(columns)),
         blank_(blank, blank + layout.recordSize) {}
 
   // The record (and memo) of `row`; false with the faults added to `errors` when the row
   // does not make a sound record.
-  bool convert(const CsvRow& row, std::string_view source, std::vector<uint8_t>& record,
-               std::string& memo, ErrorList& errors) {
+  bool convert(const CsvRow& row, std::string_view source, std::vector<uint8_t>& record, std::string& memo,
+               ErrorList& errors) {
     const std::string where = std::string(source) + ":" + std::to_string(row.line);
     if (row.fields.size() != columns_.size()) {
       errors.add(where + ": " + std::to_string(row.fields.size()) + " fields, the header has " +
@@ -148,8 +148,7 @@ class RowConverter {
 // The value of a unique key as one comparable string, or nothing when an optional key
 // leaves the record out. Mirrors the key rules: trailing blanks never count, letter case
 // counts only in case-sensitive keys.
-std::optional<std::string> keyValue(const rt::FileLayout& layout, const rt::KeyDesc& key,
-                                    const uint8_t* record) {
+std::optional<std::string> keyValue(const rt::FileLayout& layout, const rt::KeyDesc& key, const uint8_t* record) {
   std::string value;
   bool allEmpty = true;
   for (int i = 0; i < key.componentCount; ++i) {
@@ -259,8 +258,8 @@ std::vector<std::string> csvHeader(const rt::FileLayout& layout) {
   return header;
 }
 
-bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out,
-              long& recordsWritten, std::vector<std::string>& errors) {
+bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out, long& recordsWritten,
+              std::vector<std::string>& errors) {
   const rt::FileLayout& layout = file.layout();
   recordsWritten = 0;
   std::string text = csvRecord(csvHeader(layout));
@@ -274,8 +273,8 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     file.next();
     if (rt::errorCode() == rt::err::RecordNotAvailable) break;
     if (rt::errorCode() != rt::err::None) {
-      const std::string which = recordsWritten == 0 ? "the first record"
-                                : "the record after number " + std::to_string(file.pointer());
+      const std::string which =
+          recordsWritten == 0 ? "the first record" : "the record after number " + std::to_string(file.pointer());
       errors.push_back(std::string(layout.fileName) + ": reading " + which + ": " + rt::errorText());
       return false;
     }
@@ -306,8 +305,8 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
   return true;
 }
 
-bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv,
-              std::string_view source, long& recordsAdded, std::vector<std::string>& errors) {
+bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv, std::string_view source,
+              long& recordsAdded, std::vector<std::string>& errors) {
   const rt::FileLayout& layout = file.layout();
   recordsAdded = 0;
   ErrorList faults(errors);
@@ -353,8 +352,8 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
       return false;
     }
     if (reader.copyFailed()) {
-      errors.push_back(std::string(source) + ": the temporary copy of it could not be written: " +
-                       std::strerror(errno));
+      errors.push_back(std::string(source) +
+                       ": the temporary copy of it could not be written: " + std::strerror(errno));
       return false;
     }
   }
@@ -398,10 +397,9 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
       setRecordFrom(file, record, memo);
       file.add();
       if (rt::errorCode() != rt::err::None)
-        failure = std::string(source) + ":" + std::to_string(row.line) + ": adding the record failed: " +
-                  rt::errorText();
-      else
-        ++added;
+        failure =
+            std::string(source) + ":" + std::to_string(row.line) + ": adding the record failed: " + rt::errorText();
+      else ++added;
     }
     if (failure.empty() && got != CsvReader::Result::End) failure = readFailure(source, syntax);
     if (failure.empty() && added != rows)

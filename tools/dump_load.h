@@ -17,8 +17,8 @@ std::vector<std::string> csvHeader(const rt::FileLayout& layout);
 // Writes every record in record-number order to `out` as CSV with the header row first.
 // `recordsWritten` counts the data rows. The memo's line breaks (CR LF) are written as CRLF
 // inside its quoted field.
-bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out,
-              long& recordsWritten, std::vector<std::string>& errors);
+bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out, long& recordsWritten,
+              std::vector<std::string>& errors);
 
 // Checks every row of the CSV and, when all are sound, adds them all inside buffered
 // writing, in two passes over the text, so that memory does not grow with the CSV (only the
@@ -30,7 +30,7 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
 // sound stop the load before any write, and the records go into the file in one commit at
 // the end, so a write that fails (a full disk), or a kill at any instant, leaves the file as
 // it was.
-bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv,
-              std::string_view source, long& recordsAdded, std::vector<std::string>& errors);
+bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv, std::string_view source,
+              long& recordsAdded, std::vector<std::string>& errors);
 
 }  // namespace hwdata

@@ -46,12 +46,11 @@ bool parseWhole(std::string_view text, int64_t low, int64_t high, int64_t& value
   return ec == std::errc() && end == text.data() + text.size() && value >= low && value <= high;
 }
 
-bool parseDecimal(const rt::FieldDesc& f, std::string_view text, int64_t& scaled,
-                  std::string& error) {
+bool parseDecimal(const rt::FieldDesc& f, std::string_view text, int64_t& scaled, std::string& error) {
   const int intDigits = f.digits - f.decimals;
   std::string largest = formatScaled(power10(f.digits) - 1, f.decimals);
-  std::string range = "DECIMAL(" + std::to_string(f.digits) + "," + std::to_string(f.decimals) +
-                      ") holds -" + largest + " to " + largest;
+  std::string range = "DECIMAL(" + std::to_string(f.digits) + "," + std::to_string(f.decimals) + ") holds -" + largest +
+                      " to " + largest;
   bool negative = false;
   std::string_view t = text;
   if (!t.empty() && (t.front() == '-' || t.front() == '+')) {
@@ -110,8 +109,8 @@ bool parseDate(std::string_view text, int32_t& day, std::string& error) {
     parts[part] = parts[part] * 10 + (c - '0');
     ++lengths[part];
   }
-  bool shaped = part == 2 && lengths[0] >= 1 && lengths[0] <= 2 && lengths[1] >= 1 &&
-                lengths[1] <= 2 && lengths[2] == 4;
+  bool shaped =
+      part == 2 && lengths[0] >= 1 && lengths[0] <= 2 && lengths[1] >= 1 && lengths[1] <= 2 && lengths[2] == 4;
   if (shaped && rt::validDate(parts[2], parts[0], parts[1])) {
     day = rt::dayNumber(parts[2], parts[0], parts[1]);
     if (day > 0) return true;
@@ -140,8 +139,7 @@ std::string cp437Text(std::string_view bytes, bool lineBreaks) {
   return out;
 }
 
-bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error,
-             bool lineBreaks) {
+bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error, bool lineBreaks) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
     const size_t start = i;
@@ -165,8 +163,7 @@ bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::stri
     if (byte < 0) {
       char code[16];
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-      error = "character " + std::string(utf8.substr(start, i - start)) + " (" + code +
-              ") has no code page 437 byte";
+      error = "character " + std::string(utf8.substr(start, i - start)) + " (" + code + ") has no code page 437 byte";
       return false;
     }
     out += static_cast<char>(byte);
@@ -174,8 +171,7 @@ bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::stri
   size_t n = out.size();
   while (n > 0 && out[n - 1] == ' ') --n;
   if (n > capacity) {
-    error = "the text is " + std::to_string(n) + " characters long; the field holds " +
-            std::to_string(capacity);
+    error = "the text is " + std::to_string(n) + " characters long; the field holds " + std::to_string(capacity);
     return false;
   }
   out.resize(n);
@@ -185,10 +181,8 @@ bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::stri
 std::string formatField(const rt::FieldDesc& f, bool isDate, const uint8_t* record) {
   const uint8_t* p = record + f.offset;
   switch (f.type) {
-    case rt::VarType::String:
-      return cp437Text({reinterpret_cast<const char*>(p), f.size});
-    case rt::VarType::Byte:
-      return std::to_string(p[0]);
+    case rt::VarType::String: return cp437Text({reinterpret_cast<const char*>(p), f.size});
+    case rt::VarType::Byte: return std::to_string(p[0]);
     case rt::VarType::Short: {
       rt::Short v;
       std::memcpy(v.b, p, 2);
@@ -213,14 +207,12 @@ std::string formatField(const rt::FieldDesc& f, bool isDate, const uint8_t* reco
       auto [end, ec] = std::to_chars(text, text + sizeof text, v.get());
       return ec == std::errc() ? std::string(text, end) : std::string();
     }
-    case rt::VarType::Decimal:
-      return formatScaled(rt::decodeDecimal(p, f.size), f.decimals);
+    case rt::VarType::Decimal: return formatScaled(rt::decodeDecimal(p, f.size), f.decimals);
   }
   return {};
 }
 
-bool parseField(const rt::FieldDesc& f, bool isDate, std::string_view text, uint8_t* record,
-                std::string& error) {
+bool parseField(const rt::FieldDesc& f, bool isDate, std::string_view text, uint8_t* record, std::string& error) {
   uint8_t* p = record + f.offset;
   if (f.type == rt::VarType::String) {
     std::string bytes;
@@ -254,8 +246,7 @@ bool parseField(const rt::FieldDesc& f, bool isDate, std::string_view text, uint
       }
       int64_t value = 0;
       if (!t.empty() && !parseWhole(t, low, high, value)) {
-        error = quoted(text) + " is not a whole number from " + std::to_string(low) + " to " +
-                std::to_string(high);
+        error = quoted(text) + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
         return false;
       }
       if (f.type == rt::VarType::Byte) {
@@ -298,8 +289,7 @@ bool parseField(const rt::FieldDesc& f, bool isDate, std::string_view text, uint
       rt::encodeDecimal(p, f.size, f.digits, scaled);
       return true;
     }
-    case rt::VarType::String:
-      break;
+    case rt::VarType::String: break;
   }
   error = "the field has a type the tool does not know";
   return false;

@@ -16,8 +16,7 @@ std::string formatField(const rt::FieldDesc& field, bool isDate, const uint8_t* 
 
 // Stores `text` into the field's bytes in `record`. On a value the field cannot hold,
 // returns false, leaves the bytes alone and says why in `error` (without the field name).
-bool parseField(const rt::FieldDesc& field, bool isDate, std::string_view text,
-                uint8_t* record, std::string& error);
+bool parseField(const rt::FieldDesc& field, bool isDate, std::string_view text, uint8_t* record, std::string& error);
 
 // Code page 437 bytes (trailing blanks and NULs dropped) as UTF-8, and UTF-8 to at most
 // `capacity` code page 437 bytes, failing on bad UTF-8, characters code page 437 lacks, or
@@ -26,7 +25,6 @@ bool parseField(const rt::FieldDesc& field, bool isDate, std::string_view text,
 // that pair; a CR or LF byte on its own shows as its glyph either way, so every byte comes
 // back. A one-line field refuses a line break.
 std::string cp437Text(std::string_view bytes, bool lineBreaks = false);
-bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error,
-             bool lineBreaks = false);
+bool toCp437(std::string_view utf8, size_t capacity, std::string& out, std::string& error, bool lineBreaks = false);
 
 }  // namespace hwdata

@@ -34,8 +34,7 @@ bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::s
   Password password;
   bool got = passwordFd >= 0
                  ? password.readFromFd(passwordFd, error)
-                 : password.askOnTerminal(std::string("Owner password for ") + layout.fileName + ": ",
-                                          confirm, error);
+                 : password.askOnTerminal(std::string("Owner password for ") + layout.fileName + ": ", confirm, error);
   if (!got) return false;
   if (forWriting && !nineDigits(password.text())) {
     error = "the owner password must be nine decimal digits";

@@ -39,8 +39,7 @@ class EchoOff {
     struct sigaction sa {};
     sa.sa_handler = restoreAndReraise;
     sigemptyset(&sa.sa_mask);
-    for (size_t i = 0; i < std::size(EndingSignals); ++i)
-      sigaction(EndingSignals[i], &sa, &oldActions_[i]);
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &sa, &oldActions_[i]);
     // Stopping with echo off would leave the password visible when resumed; stay put.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
@@ -69,13 +68,12 @@ class EchoOff {
 
  private:
   void restoreSignals() {
-    for (size_t i = 0; i < std::size(EndingSignals); ++i)
-      sigaction(EndingSignals[i], &oldActions_[i], nullptr);
+    for (size_t i = 0; i < std::size(EndingSignals); ++i) sigaction(EndingSignals[i], &oldActions_[i], nullptr);
     sigaction(SIGTSTP, &oldTstp_, nullptr);
   }
   int fd_;
   bool ok_ = false;
-  struct sigaction oldActions_[std::size(EndingSignals)] {};
+  struct sigaction oldActions_[std::size(EndingSignals)]{};
   struct sigaction oldTstp_ {};
 };
 

@@ -14,9 +14,15 @@ class MemoryTable {
  public:
   size_t count() const { return entries_.size(); }
   // Adds at the end, or before 1-based position `pos` (pos = count()+1 is the end).
-  void add(const Entry& e) { entries_.push_back(e); clearError(); }
+  void add(const Entry& e) {
+    entries_.push_back(e);
+    clearError();
+  }
   void add(const Entry& e, size_t pos) {
-    if (pos < 1 || pos > entries_.size() + 1) { fail(err::TableEntryNotFound, "Entry Not Found"); return; }
+    if (pos < 1 || pos > entries_.size() + 1) {
+      fail(err::TableEntryNotFound, "Entry Not Found");
+      return;
+    }
     entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(pos - 1), e);
     clearError();
   }
@@ -28,16 +34,26 @@ class MemoryTable {
     return true;
   }
   void put(size_t pos, const Entry& e) {
-    if (pos < 1 || pos > entries_.size()) { fail(err::TableEntryNotFound, "Entry Not Found"); return; }
+    if (pos < 1 || pos > entries_.size()) {
+      fail(err::TableEntryNotFound, "Entry Not Found");
+      return;
+    }
     entries_[pos - 1] = e;
     clearError();
   }
   void remove(size_t pos) {
-    if (pos < 1 || pos > entries_.size()) { fail(err::TableEntryNotFound, "Entry Not Found"); return; }
+    if (pos < 1 || pos > entries_.size()) {
+      fail(err::TableEntryNotFound, "Entry Not Found");
+      return;
+    }
     entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(pos - 1));
     clearError();
   }
-  void free() { entries_.clear(); entries_.shrink_to_fit(); clearError(); }
+  void free() {
+    entries_.clear();
+    entries_.shrink_to_fit();
+    clearError();
+  }
   const Entry* at(size_t pos) const { return pos >= 1 && pos <= entries_.size() ? &entries_[pos - 1] : nullptr; }
 
  private:

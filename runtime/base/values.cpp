@@ -20,9 +20,7 @@ int64_t powerOfTen(int n) {
   return p;
 }
 
-uint64_t magnitude(int64_t v) {
-  return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
-}
+uint64_t magnitude(int64_t v) { return v < 0 ? uint64_t{0} - static_cast<uint64_t>(v) : static_cast<uint64_t>(v); }
 
 int nibble(const uint8_t* bytes, int index) {
   const uint8_t b = bytes[index / 2];
@@ -47,7 +45,10 @@ int64_t decodeDecimal(const uint8_t* bytes, int size) {
   int64_t value = 0;
   for (int i = 1; i < 2 * size; ++i) {
     const int d = std::min(nibble(bytes, i), 9);
-    if (value > (kMax - d) / 10) { value = kMax; break; }
+    if (value > (kMax - d) / 10) {
+      value = kMax;
+      break;
+    }
     value = value * 10 + d;
   }
   return sign == 0xD || sign == 0xB ? -value : value;
@@ -160,14 +161,26 @@ int64_t readInteger(const VarRef& v) {
 // The range of scaled values (at the variable's own decimals) the variable can hold.
 void limits(const VarRef& v, int64_t& lo, int64_t& hi) {
   switch (v.type) {
-    case VarType::Long: lo = std::numeric_limits<int32_t>::min(); hi = std::numeric_limits<int32_t>::max(); return;
-    case VarType::Short: lo = std::numeric_limits<int16_t>::min(); hi = std::numeric_limits<int16_t>::max(); return;
-    case VarType::Byte: lo = 0; hi = 255; return;
+    case VarType::Long:
+      lo = std::numeric_limits<int32_t>::min();
+      hi = std::numeric_limits<int32_t>::max();
+      return;
+    case VarType::Short:
+      lo = std::numeric_limits<int16_t>::min();
+      hi = std::numeric_limits<int16_t>::max();
+      return;
+    case VarType::Byte:
+      lo = 0;
+      hi = 255;
+      return;
     case VarType::Decimal:
       hi = v.digits >= 19 ? kMax : powerOfTen(v.digits) - 1;
       lo = -hi;
       return;
-    default: lo = kMin; hi = kMax; return;
+    default:
+      lo = kMin;
+      hi = kMax;
+      return;
   }
 }
 
@@ -218,9 +231,7 @@ void VarRef::setScaled(int64_t value, int scale) {
     case VarType::Short: reinterpret_cast<Short*>(ptr)->set(static_cast<int16_t>(own)); return;
     case VarType::Byte: reinterpret_cast<Byte*>(ptr)->set(static_cast<uint8_t>(own)); return;
     case VarType::Decimal: encodeDecimal(ptr, size, digits, own); return;
-    case VarType::Real:
-      reinterpret_cast<Real*>(ptr)->set(static_cast<double>(value) / std::pow(10.0, scale));
-      return;
+    case VarType::Real: reinterpret_cast<Real*>(ptr)->set(static_cast<double>(value) / std::pow(10.0, scale)); return;
     case VarType::String: setText(scaledText(value, scale)); return;
   }
 }

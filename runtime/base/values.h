@@ -45,8 +45,7 @@ struct String {
 struct Long {
   uint8_t b[4];
   int32_t get() const {
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
-                                uint32_t(b[3]) << 24);
+    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
   }
   void set(int32_t v) {
     auto u = static_cast<uint32_t>(v);
@@ -102,7 +101,9 @@ struct VarRef {
   bool valid() const { return ptr != nullptr; }
 
   template <size_t N>
-  static VarRef of(String<N>& s) { return {VarType::String, reinterpret_cast<uint8_t*>(s.b), N, 0, 0}; }
+  static VarRef of(String<N>& s) {
+    return {VarType::String, reinterpret_cast<uint8_t*>(s.b), N, 0, 0};
+  }
   static VarRef of(Long& v) { return {VarType::Long, v.b, 4, 0, 0}; }
   static VarRef of(Short& v) { return {VarType::Short, v.b, 2, 0, 0}; }
   static VarRef of(Byte& v) { return {VarType::Byte, v.b, 1, 0, 0}; }
@@ -143,11 +144,11 @@ std::string scaledText(int64_t value, int scale);
 int64_t rescale(int64_t value, int from, int to);
 
 // --- Text helpers over code page 437 byte strings -------------------------------------------
-std::string centre(std::string_view s, size_t width);    // trimmed, centred, padded to width
-std::string leftAlign(std::string_view s, size_t width); // leading blanks removed, padded
-std::string rightAlign(std::string_view s, size_t width);// trailing blanks removed, right-aligned
-std::string clip(std::string_view s);                    // trailing blanks removed
-std::string upper(std::string_view s);                   // ASCII letters to upper case
+std::string centre(std::string_view s, size_t width);      // trimmed, centred, padded to width
+std::string leftAlign(std::string_view s, size_t width);   // leading blanks removed, padded
+std::string rightAlign(std::string_view s, size_t width);  // trailing blanks removed, right-aligned
+std::string clip(std::string_view s);                      // trailing blanks removed
+std::string upper(std::string_view s);                     // ASCII letters to upper case
 // Characters from 1-based `start`, `length` of them, clamped to the string.
 std::string sub(std::string_view s, size_t start, size_t length);
 // 1-based position of `needle` in `hay` from `start`, 0 when absent.

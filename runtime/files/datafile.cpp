@@ -221,8 +221,8 @@ struct DataFile::Impl {
         const sql::Value& v = s.column(col);
         // Text (or the blob of highest values) as it is held, without a copy.
         const bool asHeld = v.kind == sql::Value::Kind::Text || v.kind == sql::Value::Kind::Blob;
-        storage::fieldOfText(asHeld ? std::string_view(v.s) : std::string_view(s.columnText(col)),
-                             reinterpret_cast<char*>(p), f.size);
+        storage::fieldOfText(
+            asHeld ? std::string_view(v.s) : std::string_view(s.columnText(col)), reinterpret_cast<char*>(p), f.size);
         break;
       }
       case VarType::Long: reinterpret_cast<Long*>(p)->set(clampTo<int32_t>(s.columnInt(col))); break;
@@ -294,9 +294,7 @@ struct DataFile::Impl {
   // --- Keys --------------------------------------------------------------------------------
   const KeyDesc& keyDesc(int key) const { return layout.keys[static_cast<size_t>(key - 1)]; }
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
-  bool badKey(int key) {
-    return fail(err::BadKey, "Invalid Key " + std::to_string(key) + ": " + layout.fileName);
-  }
+  bool badKey(int key) { return fail(err::BadKey, "Invalid Key " + std::to_string(key) + ": " + layout.fileName); }
 
   std::vector<sql::Value> keyFromBuffer(int key, bool forPosition) const {
     std::vector<sql::Value> v;
@@ -345,8 +343,7 @@ struct DataFile::Impl {
     std::string out = " ORDER BY ";
     if (key > 0) {
       const KeyDesc& k = keyDesc(key);
-      for (int c = 0; c < k.componentCount; ++c)
-        out += schema::column(layout.fields[k.components[c]]) + dir + ", ";
+      for (int c = 0; c < k.componentCount; ++c) out += schema::column(layout.fields[k.components[c]]) + dir + ", ";
     }
     return out + "rec" + dir + " LIMIT ?" + std::to_string(limitParam);
   }
@@ -355,7 +352,7 @@ struct DataFile::Impl {
   // The statements that find the records after (or before) the position, one set per order,
   // prepared at first use and kept: a read builds no SQL text. Each takes a row limit.
   enum SeekKind { FromEnd, ByNumber, SameValue, Beyond, kSeekKinds };
-  std::vector<sql::Statement*> seekSlots;  // [order][kind][direction]
+  std::vector<sql::Statement*> seekSlots;                  // [order][kind][direction]
   std::unordered_map<uint64_t, sql::Statement*> putSlots;  // by the set of columns written
 
   std::string seekSql(SeekKind kind, bool forward) const {
@@ -499,8 +496,7 @@ struct DataFile::Impl {
   // late by a commit's instant never makes it keep stale rows. False when it cannot be read.
   bool changeCounter(uint32_t& out) {
     sqlite3_file* f = nullptr;
-    if (sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f ||
-        !f->pMethods)
+    if (sqlite3_file_control(db, schema.c_str(), SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
       return false;
     unsigned char b[4] = {0, 0, 0, 0};
     if (f->pMethods->xRead(f, b, 4, 24) != SQLITE_OK) return false;
@@ -659,9 +655,7 @@ struct DataFile::Impl {
     txn = false;
   }
 
-  bool anyHeldOrLocked() const {
-    return held || locked || (guest && (guest->held || guest->locked));
-  }
+  bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
 
   bool runCached(const char* text) {
     sql::Statement* st = stmt(text);
@@ -762,17 +756,14 @@ struct DataFile::Impl {
   bool ensureKey() {
     if (keyVerified) return true;
     const std::string name = layout.fileName;
-    if (!secret.hasPassword())
-      return fail(err::WrongPassword, "No Owner Password: " + name);
+    if (!secret.hasPassword()) return fail(err::WrongPassword, "No Owner Password: " + name);
     std::string salt, check;
     bool hasSalt = false, hasCheck = false;
     if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
-    if (!hasSalt || salt.size() != OwnerSecret::kSaltSize)
-      return fail(err::InvalidFile, "No Key Salt: " + name);
+    if (!hasSalt || salt.size() != OwnerSecret::kSaltSize) return fail(err::InvalidFile, "No Key Salt: " + name);
     if (!secret.deriveKey(reinterpret_cast<const uint8_t*>(salt.data())))
       return fail(err::DiskError, "Out Of Memory: " + name + ": owner key");
-    if (hasCheck && !secret.matchesCheck(check))
-      return fail(err::WrongPassword, "Wrong Owner Password: " + name);
+    if (hasCheck && !secret.matchesCheck(check)) return fail(err::WrongPassword, "Wrong Owner Password: " + name);
     if (!hasCheck) {
       // The first password that writes a record sets the check value (inside that write).
       return true;
@@ -788,7 +779,8 @@ struct DataFile::Impl {
     bool hasCheck = false;
     if (!readHeaderBlob("check", check, hasCheck)) return false;
     if (hasCheck) {
-      if (!secret.matchesCheck(check)) return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
+      if (!secret.matchesCheck(check))
+        return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
     } else {
       sql::Statement* s = stmt("INSERT INTO " + headerTable() + "(kind, data) VALUES ('check', ?1)");
       if (!s) return false;
@@ -812,7 +804,7 @@ struct DataFile::Impl {
 
   bool openConnection(Mode m, bool checkKeys) {
     const std::string p = path(), name = layout.fileName;
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
       if (errno == ENOENT) return fail(err::FileNotFound, "File Not Found: " + name);
       if (errno == EACCES || errno == EPERM) return fail(err::AccessDenied, "Access Denied: " + name);
@@ -826,8 +818,9 @@ struct DataFile::Impl {
       case storage::StationLock::Result::Taken: break;
       case storage::StationLock::Result::InUse: return fail(err::AccessDenied, "File In Use: " + name);
       case storage::StationLock::Result::Failed:
-        return osError == EACCES || osError == EPERM ? fail(err::AccessDenied, "Access Denied: " + name)
-                                                     : fail(err::DiskError, "Lock Failed: " + name + ": " + std::strerror(osError));
+        return osError == EACCES || osError == EPERM
+                   ? fail(err::AccessDenied, "Access Denied: " + name)
+                   : fail(err::DiskError, "Lock Failed: " + name + ": " + std::strerror(osError));
     }
     sqlite3* c = nullptr;
     // One thread uses a connection: no per-call mutex.
@@ -854,8 +847,7 @@ struct DataFile::Impl {
       if (rc == SQLITE_OK) rc = sql::exec(c, "COMMIT");
       if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
         ok = fail(err::AccessDenied, "File In Use: " + name);
-      else if (rc != SQLITE_OK)
-        ok = sql::failFrom(c, rc, name);
+      else if (rc != SQLITE_OK) ok = sql::failFrom(c, rc, name);
     }
     if (ok) ok = useRollbackJournal();
     if (ok && checkKeys) ok = findKeptCount();
@@ -997,8 +989,7 @@ struct DataFile::Impl {
     sql::exec(own, "PRAGMA locking_mode = EXCLUSIVE");
     int rc = sql::exec(own, "BEGIN EXCLUSIVE");
     if (rc == SQLITE_OK) rc = sql::exec(own, "COMMIT");
-    if (rc != SQLITE_OK)
-      return fail(err::AccessDenied, std::string("File In Use: ") + layout.fileName);
+    if (rc != SQLITE_OK) return fail(err::AccessDenied, std::string("File In Use: ") + layout.fileName);
     return true;
   }
 
@@ -1096,7 +1087,7 @@ void DataFile::create() {
   d.invariants();
   d.close();
   const std::string p = d.path(), name = d.layout.fileName;
-  struct stat st{};
+  struct stat st {};
   if (::stat(p.c_str(), &st) == 0) {
     fail(err::AccessDenied, "File Exists: " + name);
     return;
@@ -1275,11 +1266,17 @@ void DataFile::expectReads(int n) {
 void DataFile::get(Key key) {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
+  if (!d.validKey(key)) {
+    d.badKey(key);
+    return;
+  }
   const std::vector<sql::Value> v = d.keyFromBuffer(key, false);
-  if (d.outOfKey(key, v)) { fail(err::RecordNotFound, "Record Not Found"); return; }
-  sql::Statement* s = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() +
-                             d.where(key, d.equalTo(key, 1)) + " ORDER BY rec LIMIT 1");
+  if (d.outOfKey(key, v)) {
+    fail(err::RecordNotFound, "Record Not Found");
+    return;
+  }
+  sql::Statement* s = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() + d.where(key, d.equalTo(key, 1)) +
+                             " ORDER BY rec LIMIT 1");
   if (!s) return;
   for (size_t c = 0; c < v.size(); ++c) s->bind(static_cast<int>(c) + 1, v[c]);
   // The order stays the one last set; the position in it moves to the record read.
@@ -1317,7 +1314,10 @@ int32_t DataFile::records() {
     if (!s) return 0;
     sql::ResetOnExit done(*s);
     const int rc = s->step();
-    if (rc != SQLITE_ROW) { d.sqlFail(rc); return 0; }
+    if (rc != SQLITE_ROW) {
+      d.sqlFail(rc);
+      return 0;
+    }
     d.count = clampTo<int32_t>(s->columnInt(0));
     d.countVersion = now;
     d.countKnown = versioned;
@@ -1348,7 +1348,10 @@ void DataFile::add() {
       sql::Statement* lowest = d.stmt("SELECT rec FROM " + d.freedTable() + " ORDER BY rec LIMIT 1");
       sql::Statement* highest = d.stmt("SELECT coalesce(max(rec), 0) + 1 FROM " + d.table());
       sql::Statement* take = d.stmt("DELETE FROM " + d.freedTable() + " WHERE rec = ?1");
-      if (!lowest || !highest || !take) { ok = false; break; }
+      if (!lowest || !highest || !take) {
+        ok = false;
+        break;
+      }
       int rc;
       {
         sql::ResetOnExit done(*lowest);
@@ -1365,7 +1368,10 @@ void DataFile::add() {
         if (rc == SQLITE_ROW) rec = highest->columnInt(0);
         rc = rc == SQLITE_ROW ? SQLITE_DONE : rc;
       }
-      if (rc != SQLITE_DONE) { ok = d.sqlFail(rc); break; }
+      if (rc != SQLITE_DONE) {
+        ok = d.sqlFail(rc);
+        break;
+      }
       if (rec > std::numeric_limits<int32_t>::max()) {
         ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
         break;
@@ -1520,7 +1526,10 @@ void DataFile::remove() {
 bool DataFile::duplicate(int key) {
   Impl& d = *impl_;
   if (!d.enter()) return false;
-  if (!d.validKey(key)) { d.badKey(key); return false; }
+  if (!d.validKey(key)) {
+    d.badKey(key);
+    return false;
+  }
   clearError();
   if (d.keyDesc(key).attributes & keyattr::Duplicates) return false;
   const std::vector<sql::Value> v = d.keyFromBuffer(key, false);
@@ -1533,7 +1542,10 @@ bool DataFile::duplicate(int key) {
   for (int c = 0; c < n; ++c) s->bind(c + 1, v[static_cast<size_t>(c)]);
   s->bindInt(n + 1, d.last);
   const int rc = s->step();
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) { d.sqlFail(rc); return false; }
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    d.sqlFail(rc);
+    return false;
+  }
   return rc == SQLITE_ROW;
 }
 
@@ -1542,11 +1554,13 @@ bool DataFile::duplicate(int key) {
 void DataFile::hold(int seconds) {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (d.held) { clearError(); return; }
+  if (d.held) {
+    clearError();
+    return;
+  }
   Impl& t = d.tx();
   if (!t.txn && !t.begin(timeoutMs(seconds, kSharedBusyMs))) {
-    if (errorCode() == err::FileLocked)
-      fail(err::HeldByAnother, std::string("Record Held: ") + d.layout.fileName);
+    if (errorCode() == err::FileLocked) fail(err::HeldByAnother, std::string("Record Held: ") + d.layout.fileName);
     return;
   }
   d.held = true;
@@ -1556,7 +1570,10 @@ void DataFile::hold(int seconds) {
 void DataFile::release() {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (!d.held) { clearError(); return; }
+  if (!d.held) {
+    clearError();
+    return;
+  }
   d.held = false;
   if (d.settle(true)) clearError();
 }
@@ -1564,11 +1581,13 @@ void DataFile::release() {
 void DataFile::lock(int seconds) {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (d.locked) { clearError(); return; }
+  if (d.locked) {
+    clearError();
+    return;
+  }
   Impl& t = d.tx();
   if (!t.txn && !t.begin(timeoutMs(seconds, 0))) {
-    if (errorCode() == err::FileLocked)
-      fail(err::FileLocked, std::string("File Is Locked: ") + d.layout.fileName);
+    if (errorCode() == err::FileLocked) fail(err::FileLocked, std::string("File Is Locked: ") + d.layout.fileName);
     return;
   }
   d.locked = true;
@@ -1578,7 +1597,10 @@ void DataFile::lock(int seconds) {
 void DataFile::unlock() {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (!d.locked) { clearError(); return; }
+  if (!d.locked) {
+    clearError();
+    return;
+  }
   d.locked = false;
   if (d.settle(true)) clearError();
 }
@@ -1589,7 +1611,10 @@ void DataFile::stream() {
   Impl& d = *impl_;
   if (!d.enter()) return;
   Impl& t = d.tx();
-  if (t.streaming) { clearError(); return; }
+  if (t.streaming) {
+    clearError();
+    return;
+  }
   if (!t.txn && !t.begin(kSharedBusyMs)) return;
   t.streaming = true;
   t.pending = 0;
@@ -1622,7 +1647,10 @@ void DataFile::discard() {
 void DataFile::bufferKey(int key, double factor) {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
+  if (!d.validKey(key)) {
+    d.badKey(key);
+    return;
+  }
   // A larger page cache keeps more of the key's pages in memory: `factor` of the file's size,
   // within 16 and 64 MiB.
   sql::Statement* s = d.stmt("SELECT page_count * page_size FROM pragma_page_count(" + sql::quoted(d.schema) +
@@ -1641,7 +1669,10 @@ void DataFile::bufferKey(int key, double factor) {
 void DataFile::unbufferKey(int key) {
   Impl& d = *impl_;
   if (!d.enter()) return;
-  if (!d.validKey(key)) { d.badKey(key); return; }
+  if (!d.validKey(key)) {
+    d.badKey(key);
+    return;
+  }
   d.setCacheKib(16384);
   clearError();
 }
@@ -1655,9 +1686,7 @@ void DataFile::clear(Fill fill) {
     const bool low = fill == Fill::Lowest, high = fill == Fill::Highest;
     switch (f.type) {
       case VarType::String: std::memset(p, low ? 0x00 : high ? 0xFF : ' ', f.size); break;
-      case VarType::Long:
-        reinterpret_cast<Long*>(p)->set(low ? INT32_MIN : high ? INT32_MAX : 0);
-        break;
+      case VarType::Long: reinterpret_cast<Long*>(p)->set(low ? INT32_MIN : high ? INT32_MAX : 0); break;
       case VarType::Short:
         reinterpret_cast<Short*>(p)->set(static_cast<int16_t>(low ? INT16_MIN : high ? INT16_MAX : 0));
         break;

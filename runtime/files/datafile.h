@@ -35,16 +35,16 @@ struct FieldDesc {
   VarType type;
   uint16_t offset;
   uint16_t size;
-  uint8_t digits;    // DECIMAL only
-  uint8_t decimals;  // DECIMAL only
+  uint8_t digits;     // DECIMAL only
+  uint8_t decimals;   // DECIMAL only
   bool date = false;  // a LONG that holds a date (a day number), shown as mm/dd/yy
 };
 
 struct KeyDesc {
-  const char* name;          // e.g. "LOG:LOG_KEY"
-  uint8_t attributes;        // keyattr bits
+  const char* name;    // e.g. "LOG:LOG_KEY"
+  uint8_t attributes;  // keyattr bits
   uint8_t componentCount;
-  uint8_t components[4];     // indexes into the layout's fields
+  uint8_t components[4];  // indexes into the layout's fields
   // A key this program keeps for its own reading, beside the keys of the shared layout: it is
   // not written in the file's header (which the system's other programs read), and a file
   // made without it has its keys rebuilt at open (46). Local keys come after the others, so
@@ -53,12 +53,12 @@ struct KeyDesc {
 };
 
 struct FileLayout {
-  const char* fileName;      // e.g. "LOG.DAT", in the current directory
-  const char* prefix;        // e.g. "LOG"
+  const char* fileName;  // e.g. "LOG.DAT", in the current directory
+  const char* prefix;    // e.g. "LOG"
   uint16_t recordSize;
-  uint8_t attributes;        // fileattr bits as the header gives them
-  const char* memoName;      // header's memo name ("MEMO" or "")
-  uint16_t memoSize;         // 0 when the file has no memo
+  uint8_t attributes;    // fileattr bits as the header gives them
+  const char* memoName;  // header's memo name ("MEMO" or "")
+  uint16_t memoSize;     // 0 when the file has no memo
   std::span<const FieldDesc> fields;
   std::span<const KeyDesc> keys;
 };
@@ -99,8 +99,8 @@ class DataFile {
   // "<name>-lock", locked with flock and dropped by the kernel with the process): exclusive
   // use is refused (5, at once) while any other station, in this process or another, has the
   // file open in either mode, and sharing is refused (5) while one has it exclusively.
-  void open();       // exclusive
-  void share();      // shared with other stations (busy time-out of 5 s)
+  void open();   // exclusive
+  void share();  // shared with other stations (busy time-out of 5 s)
   // Harmless when not open; commits buffered writes, releases a hold. Closed either way; when
   // that last commit fails, its error is left (the writes it held are lost).
   void close();
@@ -149,9 +149,9 @@ class DataFile {
   // A get is a read: it fills the buffers, sets pointer() and puts the position of the
   // current order on the record read. get(0) leaves no record current (pointer() 0) and
   // reads nothing.
-  void get(Key key);                 // the first record whose key equals the buffer's (35)
-  void get(int32_t recordNumber);    // by record number (35 when there is none)
-  int32_t pointer() const;           // number of the last record read or added (0: none)
+  void get(Key key);               // the first record whose key equals the buffer's (35)
+  void get(int32_t recordNumber);  // by record number (35 when there is none)
+  int32_t pointer() const;         // number of the last record read or added (0: none)
   // Number of records: kept in the file, changed in the same transaction as every add and
   // delete, so asking costs the same on any size of file (and nothing while the file is
   // unchanged). 0 with the error set when the file cannot be read.
@@ -169,9 +169,9 @@ class DataFile {
   // scan that rewrites key fields does not skip.
   // duplicate() is false for keys that allow duplicates and for records an optional key
   // leaves out; the last record read (pointer()) is not compared with itself.
-  void add();      // adds the buffer as a new record; pointer() is its number (40 duplicate)
-  void put();      // rewrites the last record read (40 duplicate, 35 gone); ends a hold
-  void remove();   // deletes the last record read; ends a hold
+  void add();               // adds the buffer as a new record; pointer() is its number (40 duplicate)
+  void put();               // rewrites the last record read (40 duplicate, 35 gone); ends a hold
+  void remove();            // deletes the last record read; ends a hold
   bool duplicate(int key);  // whether the buffer's value would repeat a unique key's value
 
   // --- Stations ---
@@ -179,10 +179,10 @@ class DataFile {
   // other stations can read but not write the file meanwhile. 43 when another station's
   // write did not end within the time-out. lock() is the same for a whole run (32 on
   // time-out); writes under a lock are still committed when they return.
-  void hold(int seconds = -1);   // from now to put, remove or release: the record read next
-                                 // is held; waits at most `seconds` (-1: the 5 s default)
+  void hold(int seconds = -1);  // from now to put, remove or release: the record read next
+                                // is held; waits at most `seconds` (-1: the 5 s default)
   void release();
-  void lock(int seconds);        // whole file, waits at most `seconds` (32 on time-out)
+  void lock(int seconds);  // whole file, waits at most `seconds` (32 on time-out)
   void unlock();
 
   // --- Buffering ---
@@ -192,8 +192,8 @@ class DataFile {
   // process killed at any instant leaves each commit wholly done or not at all. A write that
   // fails with an I/O error, a full disk or lack of memory may undo the writes not yet
   // committed (its error text says so); buffering, like a lock, then goes on in a new commit.
-  void stream();   // buffered writing: writes are grouped into a few atomic commits
-  void flush();    // ends buffered writing; everything written is committed
+  void stream();  // buffered writing: writes are grouped into a few atomic commits
+  void flush();   // ends buffered writing; everything written is committed
   // Ends buffered writing and undoes every write not yet committed (on both files of a joint
   // run): for a run that must leave nothing of itself when it cannot finish, such as a load
   // that writes no group commit. Group commits made before stay. pointer() is 0 afterwards.

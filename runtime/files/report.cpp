@@ -24,8 +24,7 @@ bool systemFail(int e, const std::string& path) {
 
 }  // namespace
 
-Report::Report(std::string path, ReportSections sections)
-    : path_(std::move(path)), sections_(std::move(sections)) {}
+Report::Report(std::string path, ReportSections sections) : path_(std::move(path)), sections_(std::move(sections)) {}
 
 Report::~Report() { (void)close(); }
 

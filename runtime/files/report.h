@@ -41,7 +41,7 @@ class Report {
   bool close();
   bool isOpen() const { return fd_ >= 0; }
 
-  int page() const { return page_; }           // the page being printed (0 before the first)
+  int page() const { return page_; }            // the page being printed (0 before the first)
   int64_t details() const { return details_; }  // detail lines printed
 
  private:
@@ -57,7 +57,7 @@ class Report {
   int lineOnPage_ = 0;  // lines printed on the current page; 0: no page started
   int64_t details_ = 0;
   int footerLines_ = 0;  // every page's footer has as many lines as the first one's
-  int writeError_ = 0;  // errno of the first failed write since open
+  int writeError_ = 0;   // errno of the first failed write since open
 };
 
 }  // namespace rt

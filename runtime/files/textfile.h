@@ -15,10 +15,10 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  void open();     // existing file, read and append (read only when it may not be written; 2 when missing)
-  void create();   // new empty file (replaces one that exists)
+  void open();    // existing file, read and append (read only when it may not be written; 2 when missing)
+  void create();  // new empty file (replaces one that exists)
   void close();
-  void remove();   // closes and deletes the file
+  void remove();  // closes and deletes the file
   bool isOpen() const;
 
   void add(const std::string& line);  // appends a line and a line end (LF); reading goes on where it was
@@ -28,9 +28,9 @@ class TextFile {
   // is the next line). Accepts LF, CR LF and CR line ends. False at the end of the file,
   // which is no error (code 0).
   bool read(std::string& line);
-  void seek(int64_t position);        // to a position taken from position()
-  int64_t position() const;           // byte position of the last line read
-  int64_t length() const;             // byte length of the last line read
+  void seek(int64_t position);  // to a position taken from position()
+  int64_t position() const;     // byte position of the last line read
+  int64_t length() const;       // byte length of the last line read
   bool eof();
 
  private:

@@ -37,9 +37,7 @@ std::vector<long> splitParams(const std::string& text) {
   return out;
 }
 
-long param(const std::vector<long>& p, size_t i, long fallback) {
-  return i < p.size() && p[i] >= 0 ? p[i] : fallback;
-}
+long param(const std::vector<long>& p, size_t i, long fallback) { return i < p.size() && p[i] >= 0 ? p[i] : fallback; }
 
 bool hasCtrl(long modifiers) { return modifiers >= 1 && ((modifiers - 1) & 4) != 0; }
 
@@ -47,14 +45,24 @@ bool hasCtrl(long modifiers) { return modifiers >= 1 && ((modifiers - 1) & 4) !=
 // Ctrl). Modifiers other than Ctrl on PgUp/PgDn leave the key itself.
 int tildeKey(long n, bool ctrl) {
   switch (n) {
-    case 1: case 7: return key::Home;
+    case 1:
+    case 7: return key::Home;
     case 2: return key::Ins;
     case 3: return key::Del;
-    case 4: case 8: return key::End;
+    case 4:
+    case 8: return key::End;
     case 5: return ctrl ? key::CtrlPgUp : key::PgUp;
     case 6: return ctrl ? key::CtrlPgDn : key::PgDn;
-    case 11: case 12: case 13: case 14: case 15: return key::fn(static_cast<int>(n - 10));
-    case 17: case 18: case 19: case 20: case 21: return key::fn(static_cast<int>(n - 11));
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return key::fn(static_cast<int>(n - 10));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return key::fn(static_cast<int>(n - 11));
     default: return 0;
   }
 }
@@ -76,7 +84,8 @@ int modifiedKey(long codepoint, long modifiers) {
     case 13: return ctrl ? key::CtrlEnter : key::Enter;
     case 27: return ctrl ? key::CtrlEsc : key::Esc;
     case 9: return shift ? key::ShiftTab : key::Tab;
-    case 8: case 127: return key::Backspace;
+    case 8:
+    case 127: return key::Backspace;
     default: break;
   }
   if (isLetter(codepoint)) {
@@ -227,31 +236,46 @@ void KeyDecoder::dispatchCsi(char final) {
         emit(tildeKey(param(p, 0, 0), hasCtrl(modifiers)));
       }
       return;
-    case '^': case '@': emit(tildeKey(param(p, 0, 0), true)); return;  // rxvt Ctrl forms
-    case '$': emit(tildeKey(param(p, 0, 0), false)); return;           // rxvt Shift forms
-    case 'u': emit(modifiedKey(param(p, 0, 0), modifiers)); return;    // CSI-u / kitty
-    case 'A': case 'a': emit(key::Up); return;
-    case 'B': case 'b': emit(key::Down); return;
-    case 'C': case 'c': emit(key::Right); return;
-    case 'D': case 'd': emit(key::Left); return;
+    case '^':
+    case '@': emit(tildeKey(param(p, 0, 0), true)); return;          // rxvt Ctrl forms
+    case '$': emit(tildeKey(param(p, 0, 0), false)); return;         // rxvt Shift forms
+    case 'u': emit(modifiedKey(param(p, 0, 0), modifiers)); return;  // CSI-u / kitty
+    case 'A':
+    case 'a': emit(key::Up); return;
+    case 'B':
+    case 'b': emit(key::Down); return;
+    case 'C':
+    case 'c': emit(key::Right); return;
+    case 'D':
+    case 'd': emit(key::Left); return;
     case 'H': emit(key::Home); return;
     case 'F': emit(key::End); return;
     case 'Z': emit(key::ShiftTab); return;
-    case 'P': case 'Q': case 'R': case 'S': emit(key::fn(final - 'P' + 1)); return;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': emit(key::fn(final - 'P' + 1)); return;
     default: return;
   }
 }
 
 void KeyDecoder::dispatchSs3(char final) {
   switch (final) {
-    case 'A': case 'a': emit(key::Up); return;
-    case 'B': case 'b': emit(key::Down); return;
-    case 'C': case 'c': emit(key::Right); return;
-    case 'D': case 'd': emit(key::Left); return;
+    case 'A':
+    case 'a': emit(key::Up); return;
+    case 'B':
+    case 'b': emit(key::Down); return;
+    case 'C':
+    case 'c': emit(key::Right); return;
+    case 'D':
+    case 'd': emit(key::Left); return;
     case 'H': emit(key::Home); return;
     case 'F': emit(key::End); return;
     case 'M': emit(key::Enter); return;  // keypad Enter
-    case 'P': case 'Q': case 'R': case 'S': emit(key::fn(final - 'P' + 1)); return;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': emit(key::fn(final - 'P' + 1)); return;
     default: break;
   }
   // The keypad in application mode.

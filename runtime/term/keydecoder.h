@@ -41,8 +41,8 @@ class KeyDecoder {
   std::string params_;     // parameter and intermediate bytes of the sequence being read
   bool overlong_ = false;  // the sequence outgrew params_: swallowed when it ends
   char32_t utf8Char_ = 0;
-  int utf8Left_ = 0;       // continuation bytes still expected
-  char32_t utf8Min_ = 0;   // smallest value the sequence may encode (no overlong forms)
+  int utf8Left_ = 0;      // continuation bytes still expected
+  char32_t utf8Min_ = 0;  // smallest value the sequence may encode (no overlong forms)
   std::deque<int> out_;
 };
 

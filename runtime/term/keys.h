@@ -30,13 +30,9 @@ constexpr int CtrlPgUp = 284;
 constexpr int CtrlPgDn = 288;
 
 // Ctrl + letter: 512 + the upper-case letter (Ctrl-C 579, Ctrl-M 589).
-constexpr int ctrl(char letter) {
-  return 512 + ((letter >= 'a' && letter <= 'z') ? letter - 'a' + 'A' : letter);
-}
+constexpr int ctrl(char letter) { return 512 + ((letter >= 'a' && letter <= 'z') ? letter - 'a' + 'A' : letter); }
 // Alt + letter: 1024 + the upper-case letter (Alt-F 1094).
-constexpr int alt(char letter) {
-  return 1024 + ((letter >= 'a' && letter <= 'z') ? letter - 'a' + 'A' : letter);
-}
+constexpr int alt(char letter) { return 1024 + ((letter >= 'a' && letter <= 'z') ? letter - 'a' + 'A' : letter); }
 // Function key Fn: 2048 + n (F1 2049, F10 2058).
 constexpr int fn(int n) { return 2048 + n; }
 

@@ -25,8 +25,8 @@ std::function<void()>& exitHook() {
 }
 
 bool isBareFileName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
 }
 
 // While the child runs, Ctrl-C and Ctrl-\ at the terminal are meant for it, not for us.
@@ -47,7 +47,8 @@ class IgnoreInterrupts {
   IgnoreInterrupts& operator=(const IgnoreInterrupts&) = delete;
 
  private:
-  struct sigaction oldInt_ {}, oldQuit_ {};
+  struct sigaction oldInt_ {
+  }, oldQuit_{};
 };
 
 // The terminal belongs to the child between construction and destruction.

@@ -35,7 +35,11 @@ class Screen {
   void paint(int row, int col, int height, int width, uint8_t attr);
 
   // The cursor: where typing shows, and whether the terminal shows it.
-  void setCursor(int row, int col) { cursorRow_ = row; cursorCol_ = col; cursorVisible_ = true; }
+  void setCursor(int row, int col) {
+    cursorRow_ = row;
+    cursorCol_ = col;
+    cursorVisible_ = true;
+  }
   void hideCursor() { cursorVisible_ = false; }
   int cursorRow() const { return cursorRow_; }
   int cursorCol() const { return cursorCol_; }

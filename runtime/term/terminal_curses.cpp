@@ -42,17 +42,17 @@ constexpr char ExtendedKeysOff[] = "\x1b[>4m\x1b[<u";
 
 std::atomic<bool> g_deviceOurs{false};  // curses modes are in force on the device
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handlers exchange it");
-termios g_userModes{};                  // the device's modes before start()
-termios g_programModes{};               // our raw modes
-char g_restoreBytes[256];               // written by handlers to give the device back
+termios g_userModes{};     // the device's modes before start()
+termios g_programModes{};  // our raw modes
+char g_restoreBytes[256];  // written by handlers to give the device back
 size_t g_restoreLength = 0;
-char g_enterBytes[256];                 // written to take it back after a stop
+char g_enterBytes[256];  // written to take it back after a stop
 size_t g_enterLength = 0;
-char g_lendBytes[256];                  // a blank screen, the cursor at row 25, column 1
+char g_lendBytes[256];  // a blank screen, the cursor at row 25, column 1
 size_t g_lendLength = 0;
-char g_leaveLentBytes[64];              // back to the user's screen from a lent blank one
+char g_leaveLentBytes[64];  // back to the user's screen from a lent blank one
 size_t g_leaveLentLength = 0;
-std::atomic<bool> g_lent{false};        // the device is lent to a child on our blank screen
+std::atomic<bool> g_lent{false};  // the device is lent to a child on our blank screen
 int g_eventPipe[2] = {-1, -1};
 rt::CursesTerminal* g_instance = nullptr;
 
@@ -426,8 +426,8 @@ short CursesTerminal::pairFor(int fg, int bg) {
 
 void CursesTerminal::showSizeNotice() {
   erase();
-  std::string notice = "Please make the terminal at least 80 x 25 (it is " + std::to_string(COLS) +
-                       " x " + std::to_string(LINES) + ")";
+  std::string notice =
+      "Please make the terminal at least 80 x 25 (it is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
   if (static_cast<int>(notice.size()) > COLS) notice.resize(static_cast<size_t>(COLS));
   mvaddstr(0, 0, notice.c_str());
   curs_set(0);
@@ -472,7 +472,8 @@ void CursesTerminal::draw(const Screen& screen) {
         mvadd_wch(row - 1, col - 1, &c);
       } else {
         const char ascii = cp437ToAscii(cell.ch);
-        mvaddch(row - 1, col - 1,
+        mvaddch(row - 1,
+                col - 1,
                 static_cast<chtype>(static_cast<unsigned char>(ascii == 0 ? ' ' : ascii)) | attrs |
                     static_cast<chtype>(COLOR_PAIR(pair)));
       }

@@ -36,14 +36,14 @@ class CursesTerminal final : public Terminal {
   void resume() override;
 
  private:
-  void handleEvents();    // resize and continue-after-stop, signalled through a pipe
-  void takeBackDevice();  // after a stop signal gave it away
+  void handleEvents();      // resize and continue-after-stop, signalled through a pipe
+  void takeBackDevice();    // after a stop signal gave it away
   void followDeviceSize();  // tells curses the device's size when it has changed
-  void redraw();          // the whole last screen again
+  void redraw();            // the whole last screen again
   void draw(const Screen& screen);
   void showSizeNotice();
   short pairFor(int fg, int bg);
-  bool readInput();       // false when the terminal is gone
+  bool readInput();  // false when the terminal is gone
 
   bool started_ = false;
   bool suspended_ = false;
@@ -53,8 +53,8 @@ class CursesTerminal final : public Terminal {
   int escDelayMs_ = 25;
   std::chrono::steady_clock::time_point lastByte_{};
   KeyDecoder decoder_;
-  Screen wanted_;       // the screen last presented
-  Screen shown_;        // what the device shows (valid unless fullRedraw_)
+  Screen wanted_;                      // the screen last presented
+  Screen shown_;                       // what the device shows (valid unless fullRedraw_)
   std::array<short, 16 * 8> pairs_{};  // curses pair of each curses fg/bg, 0 when not made yet
   short nextPair_ = 1;
 };

@@ -17,13 +17,27 @@ struct NamedKey {
 
 // Key names of the script; Ctrl-, Alt- letters and F1..F10 are handled by rule below.
 constexpr NamedKey NamedKeys[] = {
-    {"Esc", key::Esc},         {"Enter", key::Enter},         {"Tab", key::Tab},
-    {"Shift-Tab", key::ShiftTab}, {"Backspace", key::Backspace}, {"Space", ' '},
-    {"Ins", key::Ins},         {"Del", key::Del},             {"Home", key::Home},
-    {"End", key::End},         {"Up", key::Up},               {"Down", key::Down},
-    {"Left", key::Left},       {"Right", key::Right},         {"PgUp", key::PgUp},
-    {"PgDn", key::PgDn},       {"Ctrl-PgUp", key::CtrlPgUp},  {"Ctrl-PgDn", key::CtrlPgDn},
-    {"Ctrl-Esc", key::CtrlEsc}, {"Ctrl-Enter", key::CtrlEnter}, {"Key260", key::EscAlias},
+    {"Esc", key::Esc},
+    {"Enter", key::Enter},
+    {"Tab", key::Tab},
+    {"Shift-Tab", key::ShiftTab},
+    {"Backspace", key::Backspace},
+    {"Space", ' '},
+    {"Ins", key::Ins},
+    {"Del", key::Del},
+    {"Home", key::Home},
+    {"End", key::End},
+    {"Up", key::Up},
+    {"Down", key::Down},
+    {"Left", key::Left},
+    {"Right", key::Right},
+    {"PgUp", key::PgUp},
+    {"PgDn", key::PgDn},
+    {"Ctrl-PgUp", key::CtrlPgUp},
+    {"Ctrl-PgDn", key::CtrlPgDn},
+    {"Ctrl-Esc", key::CtrlEsc},
+    {"Ctrl-Enter", key::CtrlEnter},
+    {"Key260", key::EscAlias},
     {"Pause", ScriptTerminal::PauseToken},
 };
 
@@ -179,8 +193,8 @@ int ScriptTerminal::readKey(int timeoutMs) {
 std::string ScriptTerminal::dump() const { return dumpScreen(last_); }
 
 void ScriptTerminal::failLoudly(const std::string& why) const {
-  std::fprintf(stderr, "\nScriptTerminal: %s\n  script: %s\n  last screen:\n%s\n", why.c_str(),
-               script_.c_str(), dump().c_str());
+  std::fprintf(
+      stderr, "\nScriptTerminal: %s\n  script: %s\n  last screen:\n%s\n", why.c_str(), script_.c_str(), dump().c_str());
   std::fflush(stderr);
   std::abort();
 }
@@ -194,8 +208,8 @@ std::string dumpScreen(const Screen& screen) {
     out += screen.rowText(row);
     out += "|\n";
   }
-  out += "cursor: row " + std::to_string(screen.cursorRow()) + ", column " +
-         std::to_string(screen.cursorCol()) + (screen.cursorVisible() ? " (shown)" : " (hidden)") + "\n";
+  out += "cursor: row " + std::to_string(screen.cursorRow()) + ", column " + std::to_string(screen.cursorCol()) +
+         (screen.cursorVisible() ? " (shown)" : " (hidden)") + "\n";
   return out;
 }
 

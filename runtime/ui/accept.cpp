@@ -38,9 +38,7 @@ void arrive(Fields::State& s, int n) {
         s.unlight();
       }
       break;
-    case FieldKind::Pause:
-      s.light(n);
-      break;
+    case FieldKind::Pause: s.light(n); break;
     case FieldKind::List:
       s.unlight();
       f.listRow = std::clamp(f.listRow, 1, f.listRows);
@@ -114,8 +112,7 @@ void Fields::accept() {
     const KeyStep step = applyKey(s, s.current, code, changed);
     if (changed) s.altered = true;
     switch (step) {
-      case KeyStep::Stay:
-        break;
+      case KeyStep::Stay: break;
       case KeyStep::Complete:
         if (!s.storeToVariable(s.current)) {
           beep();  // the picture refuses the text: the cursor stays in the field

@@ -31,21 +31,13 @@ KeyStep entryKey(Fields::State& s, InputField& f, int code) {
   switch (code) {
     case key::Enter:
     case key::Tab:
-    case key::Down:
-      return KeyStep::Complete;
+    case key::Down: return KeyStep::Complete;
     case key::Esc:
     case key::Up:
-    case key::ShiftTab:
-      return KeyStep::Back;
-    case key::Left:
-      pos = std::max(0, shown - 1);
-      break;
-    case key::Right:
-      pos = std::min(width - 1, pos + 1);
-      break;
-    case key::Home:
-      pos = 0;
-      break;
+    case key::ShiftTab: return KeyStep::Back;
+    case key::Left: pos = std::max(0, shown - 1); break;
+    case key::Right: pos = std::min(width - 1, pos + 1); break;
+    case key::Home: pos = 0; break;
     case key::End: {
       const size_t last = text.find_last_not_of(' ');
       pos = last == std::string::npos ? 0 : static_cast<int>(last) + 1;
@@ -110,30 +102,19 @@ KeyStep menuKey(InputField& f, int code, bool& moved) {
   const int before = f.choice;
   switch (code) {
     case key::Enter:
-    case key::Tab:
-      return KeyStep::Complete;
+    case key::Tab: return KeyStep::Complete;
     case key::Esc:
-    case key::ShiftTab:
-      return KeyStep::Back;
-    default:
-      break;
+    case key::ShiftTab: return KeyStep::Back;
+    default: break;
   }
   if (items == 0) return KeyStep::Stay;
   switch (code) {
     case key::Up:
-    case key::Left:
-      f.choice = f.choice > 1 ? f.choice - 1 : items;
-      break;
+    case key::Left: f.choice = f.choice > 1 ? f.choice - 1 : items; break;
     case key::Down:
-    case key::Right:
-      f.choice = f.choice < items ? f.choice + 1 : 1;
-      break;
-    case key::Home:
-      f.choice = 1;
-      break;
-    case key::End:
-      f.choice = items;
-      break;
+    case key::Right: f.choice = f.choice < items ? f.choice + 1 : 1; break;
+    case key::Home: f.choice = 1; break;
+    case key::End: f.choice = items; break;
     default:
       if (key::isCharacter(code)) {
         // The next item after the highlighted one that starts with the letter, round the end.
@@ -158,8 +139,7 @@ KeyStep menuKey(InputField& f, int code, bool& moved) {
 KeyStep listKey(Fields::State& s, int n, int code) {
   InputField& f = s.at(n);
   switch (code) {
-    case key::Esc:
-      return KeyStep::Back;
+    case key::Esc: return KeyStep::Back;
     case key::Up:
       if (f.listRow <= 1) return KeyStep::Complete;
       --f.listRow;
@@ -170,8 +150,7 @@ KeyStep listKey(Fields::State& s, int n, int code) {
       ++f.listRow;
       s.drawBar(n, true);
       return KeyStep::Stay;
-    default:
-      return KeyStep::Complete;
+    default: return KeyStep::Complete;
   }
 }
 
@@ -188,8 +167,7 @@ KeyStep textBoxKey(Fields::State& s, InputField& f, int code) {
   const int height = f.def.height;
   std::string& text = f.text;
   int& pos = f.cursor;
-  const size_t limit = f.def.var.valid() ? f.def.var.size
-                                          : static_cast<size_t>(width) * static_cast<size_t>(height);
+  const size_t limit = f.def.var.valid() ? f.def.var.size : static_cast<size_t>(width) * static_cast<size_t>(height);
   const std::vector<WrapLine> lines = wrapText(text, width);
   const int line = wrapLineOf(lines, pos);
   const int column = pos - lines[static_cast<size_t>(line)].start;
@@ -200,35 +178,21 @@ KeyStep textBoxKey(Fields::State& s, InputField& f, int code) {
   };
   switch (code) {
     case key::Enter:
-    case key::Tab:
-      return KeyStep::Complete;
+    case key::Tab: return KeyStep::Complete;
     case key::Esc:
-    case key::ShiftTab:
-      return KeyStep::Back;
+    case key::ShiftTab: return KeyStep::Back;
     case key::Left:
       if (pos > 0) --pos;
       break;
     case key::Right:
       if (pos < static_cast<int>(text.size())) ++pos;
       break;
-    case key::Up:
-      toLine(line - 1);
-      break;
-    case key::Down:
-      toLine(line + 1);
-      break;
-    case key::PgUp:
-      toLine(line - height);
-      break;
-    case key::PgDn:
-      toLine(line + height);
-      break;
-    case key::Home:
-      pos = lines[static_cast<size_t>(line)].start;
-      break;
-    case key::End:
-      pos = lineEnd(lines, static_cast<size_t>(line));
-      break;
+    case key::Up: toLine(line - 1); break;
+    case key::Down: toLine(line + 1); break;
+    case key::PgUp: toLine(line - height); break;
+    case key::PgDn: toLine(line + height); break;
+    case key::Home: pos = lines[static_cast<size_t>(line)].start; break;
+    case key::End: pos = lineEnd(lines, static_cast<size_t>(line)); break;
     case key::Backspace:
       if (pos > 0) {
         text.erase(static_cast<size_t>(pos - 1), 1);
@@ -238,9 +202,7 @@ KeyStep textBoxKey(Fields::State& s, InputField& f, int code) {
     case key::Del:
       if (pos < static_cast<int>(text.size())) text.erase(static_cast<size_t>(pos), 1);
       break;
-    case key::Ins:
-      s.textBoxOverwrite = !s.textBoxOverwrite;
-      break;
+    case key::Ins: s.textBoxOverwrite = !s.textBoxOverwrite; break;
     default: {
       if (!key::isCharacter(code)) break;
       const char c = static_cast<char>(static_cast<unsigned char>(code));
@@ -270,11 +232,8 @@ KeyStep applyKey(Fields::State& s, int n, int code, bool& changed) {
   const std::string before = f.text;
   KeyStep step = KeyStep::Stay;
   switch (f.def.kind) {
-    case FieldKind::Entry:
-      step = entryKey(s, f, code);
-      break;
-    case FieldKind::Pause:
-      return KeyStep::Complete;
+    case FieldKind::Entry: step = entryKey(s, f, code); break;
+    case FieldKind::Pause: return KeyStep::Complete;
     case FieldKind::Menu:
     case FieldKind::Choice: {
       bool moved = false;
@@ -285,13 +244,9 @@ KeyStep applyKey(Fields::State& s, int n, int code, bool& changed) {
       }
       return step;
     }
-    case FieldKind::List:
-      return listKey(s, n, code);
-    case FieldKind::TextBox:
-      step = textBoxKey(s, f, code);
-      break;
-    case FieldKind::Hidden:
-      return KeyStep::Complete;
+    case FieldKind::List: return listKey(s, n, code);
+    case FieldKind::TextBox: step = textBoxKey(s, f, code); break;
+    case FieldKind::Hidden: return KeyStep::Complete;
   }
   if (f.text != before) {
     changed = true;
@@ -314,17 +269,14 @@ void placeCursor(Fields::State& s, int n) {
       const std::vector<WrapLine> lines = wrapText(f.text, std::max(1, f.def.width));
       const int line = wrapLineOf(lines, f.cursor);
       const int column = f.cursor - lines[static_cast<size_t>(line)].start;
-      s.window.setCursor(f.def.row + line - f.top,
-                         f.def.col + std::min(column, std::max(1, f.def.width) - 1));
+      s.window.setCursor(f.def.row + line - f.top, f.def.col + std::min(column, std::max(1, f.def.width) - 1));
       return;
     }
     case FieldKind::List:
       // A table shows its locator's cursor while the bar takes the keys: the table places
       // (or hides) the cursor itself.
       return;
-    default:
-      screen().hideCursor();
-      return;
+    default: screen().hideCursor(); return;
   }
 }
 

@@ -47,8 +47,7 @@ void Fields::State::draw(int n) {
       break;
     }
     case FieldKind::Hidden:
-    case FieldKind::List:
-      break;
+    case FieldKind::List: break;
   }
 }
 
@@ -100,8 +99,7 @@ void Fields::State::loadFromVariable(int n) {
   switch (f.def.kind) {
     case FieldKind::Entry: {
       const int width = std::max(0, f.picture().width());
-      f.text = f.def.var.valid() ? f.picture().format(f.def.var)
-                                  : std::string(static_cast<size_t>(width), ' ');
+      f.text = f.def.var.valid() ? f.picture().format(f.def.var) : std::string(static_cast<size_t>(width), ' ');
       f.text.resize(static_cast<size_t>(width), ' ');
       f.cursor = std::min(f.cursor, width);
       break;
@@ -120,8 +118,7 @@ void Fields::State::loadFromVariable(int n) {
         }
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -135,16 +132,13 @@ bool Fields::State::storeToVariable(int n) {
       // Shown as stored, so the screen never claims a value the variable does not hold.
       loadFromVariable(n);
       return true;
-    case FieldKind::TextBox:
-      f.def.var.setText(f.text);
-      return true;
+    case FieldKind::TextBox: f.def.var.setText(f.text); return true;
     case FieldKind::Choice:
       if (f.choice >= 1 && f.choice <= static_cast<int>(f.def.items.size())) {
         f.def.var.setText(clip(f.def.items[static_cast<size_t>(f.choice - 1)].text));
       }
       return true;
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -291,8 +285,7 @@ void Fields::display() {
   }
   for (const DisplayField& d : s_->displays) {
     if (!d.var.valid()) continue;
-    s_->window.show(d.row, d.col, d.picture.format(d.var),
-                    d.colour != 0 ? d.colour : s_->window.colour());
+    s_->window.show(d.row, d.col, d.picture.format(d.var), d.colour != 0 ? d.colour : s_->window.colour());
   }
 }
 

@@ -102,8 +102,8 @@ class Fields {
   int currentField() const;
 
   void select(int n);
-  void selectPrevious();   // the field before the current one
-  void selectAll();        // a select-all pass from the current field
+  void selectPrevious();  // the field before the current one
+  void selectAll();       // a select-all pass from the current field
   // The field a select heads for: the last field during a select-all pass, n after
   // select(n) until that field is reached, otherwise 0.
   int selectTarget() const;

@@ -14,21 +14,20 @@ namespace rt {
 // One input field and what the operator has done to it so far.
 struct InputField {
   FieldSpec def;
-  std::string text;   // Entry: the screen text, picture width; TextBox: the text, no padding
-  int cursor = 0;     // Entry: 0..width (width = after a full field); TextBox: 0..size()
-  int top = 0;        // TextBox: first wrapped line shown
-  int choice = 1;     // Menu, Choice: 1-based, 0 without items
-  int listRow = 1;    // List: the bar's row in the table area
-  int listRows = 1;   // List: rows the bar may use
-  int barRow = 0;     // List: the row the bar is painted on (0: not painted)
+  std::string text;               // Entry: the screen text, picture width; TextBox: the text, no padding
+  int cursor = 0;                 // Entry: 0..width (width = after a full field); TextBox: 0..size()
+  int top = 0;                    // TextBox: first wrapped line shown
+  int choice = 1;                 // Menu, Choice: 1-based, 0 without items
+  int listRow = 1;                // List: the bar's row in the table area
+  int listRows = 1;               // List: rows the bar may use
+  int barRow = 0;                 // List: the row the bar is painted on (0: not painted)
   std::vector<uint8_t> underBar;  // List: the colours the bar covers, given back as it leaves
 
   const Picture& picture() const { return def.picture; }
 
   // An Entry without width takes no typing: it completes on arrival like a Hidden field.
   bool completesOnArrival() const {
-    return def.kind == FieldKind::Hidden ||
-           (def.kind == FieldKind::Entry && def.picture.width() <= 0);
+    return def.kind == FieldKind::Hidden || (def.kind == FieldKind::Entry && def.picture.width() <= 0);
   }
 };
 
@@ -53,10 +52,10 @@ struct Fields::State {
   int completed = 0;     // field(): completed, or current at an alerted key
   bool altered = false;  // altered() of the last accept
   bool passRunning = false;
-  int target = 0;        // selectTarget()
+  int target = 0;                 // selectTarget()
   bool insertMode = false;        // Entry: Ins toggles; starts in overwrite
   bool textBoxOverwrite = false;  // TextBox: Ins toggles; starts inserting
-  bool fresh = false;    // Entry: the first character typed replaces the whole text
+  bool fresh = false;             // Entry: the first character typed replaces the whole text
   int lit = 0;
 
   InputField& at(int n) { return fields[static_cast<size_t>(n - 1)]; }
@@ -64,14 +63,12 @@ struct Fields::State {
   bool valid(int n) const { return n >= 1 && n <= static_cast<int>(fields.size()); }
   int count() const { return static_cast<int>(fields.size()); }
 
-  uint8_t colourOf(const InputField& f) const {
-    return f.def.colour != 0 ? f.def.colour : window.colour();
-  }
+  uint8_t colourOf(const InputField& f) const { return f.def.colour != 0 ? f.def.colour : window.colour(); }
 
   // Drawing (fields.cpp).
-  void draw(int n);             // the field as it stands (highlighted when lit)
+  void draw(int n);              // the field as it stands (highlighted when lit)
   void drawBar(int n, bool on);  // List: the bar over listRow, or the row's own colours back
-  void light(int n);            // makes n the lit field, redrawing the one lit before
+  void light(int n);             // makes n the lit field, redrawing the one lit before
   void unlight();
   void loadFromVariable(int n);  // variable -> text or choice, without drawing
   bool storeToVariable(int n);   // text or choice -> variable; false when the picture refuses

@@ -48,8 +48,7 @@ int readFromTerminal() {
     }
     auto due = s.lastIdle + std::chrono::milliseconds(s.idleIntervalMs);
     auto now = Clock::now();
-    auto left = due > now ? std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()
-                          : 0;
+    auto left = due > now ? std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() : 0;
     int code = terminal().readKey(static_cast<int>(left));
     if (code != 0) return aliased(code);
     s.lastIdle = Clock::now();

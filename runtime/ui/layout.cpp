@@ -32,17 +32,12 @@ bool colours(const LayoutItem& i, int row, int col) {
       return row == i.row || row == i.row + i.height - 1 || col == i.col || col == i.col + i.width - 1;
     }
     case K::Line:
-    case K::Gap:
-      return row == i.row && col >= i.col && col < i.col + i.width;
-    case K::VLine:
-      return col == i.col && row >= i.row && row < i.row + i.height;
-    case K::Paint:
-      return inArea(row, col, i.row, i.col, i.height, i.width);
-    case K::Text:
-      return row == i.row && col >= i.col && col < i.col + static_cast<int>(i.text.size());
+    case K::Gap: return row == i.row && col >= i.col && col < i.col + i.width;
+    case K::VLine: return col == i.col && row >= i.row && row < i.row + i.height;
+    case K::Paint: return inArea(row, col, i.row, i.col, i.height, i.width);
+    case K::Text: return row == i.row && col >= i.col && col < i.col + static_cast<int>(i.text.size());
     case K::Shadow:
-    case K::Transparent:
-      return false;
+    case K::Transparent: return false;
   }
   return false;
 }
@@ -113,30 +108,14 @@ void drawLayout(Window& w, const Layout& layout) {
   for (size_t n = 0; n < layout.items.size(); ++n) {
     const LayoutItem& i = layout.items[n];
     switch (i.kind) {
-      case K::Box:
-        w.box(i.row, i.col, i.height, i.width, i.frame, i.attr);
-        break;
-      case K::Line:
-        w.hline(i.row, i.col, i.width, i.frame, i.attr, true);
-        break;
-      case K::VLine:
-        w.vline(i.row, i.col, i.height, i.frame, i.attr);
-        break;
-      case K::Gap:
-        w.show(i.row, i.col, std::string(static_cast<size_t>(std::max(i.width, 0)), ' '), i.attr);
-        break;
-      case K::Paint:
-        w.paint(i.row, i.col, i.height, i.width, i.attr);
-        break;
-      case K::Text:
-        w.show(i.row, i.col, i.text, i.attr != 0 ? i.attr : layout.colourAt(i.row, i.col, n));
-        break;
-      case K::Shadow:
-        w.shadow(i.row, i.col, i.height, i.width);
-        break;
-      case K::Transparent:
-        w.transparent(i.row, i.col, i.height, i.width);
-        break;
+      case K::Box: w.box(i.row, i.col, i.height, i.width, i.frame, i.attr); break;
+      case K::Line: w.hline(i.row, i.col, i.width, i.frame, i.attr, true); break;
+      case K::VLine: w.vline(i.row, i.col, i.height, i.frame, i.attr); break;
+      case K::Gap: w.show(i.row, i.col, std::string(static_cast<size_t>(std::max(i.width, 0)), ' '), i.attr); break;
+      case K::Paint: w.paint(i.row, i.col, i.height, i.width, i.attr); break;
+      case K::Text: w.show(i.row, i.col, i.text, i.attr != 0 ? i.attr : layout.colourAt(i.row, i.col, n)); break;
+      case K::Shadow: w.shadow(i.row, i.col, i.height, i.width); break;
+      case K::Transparent: w.transparent(i.row, i.col, i.height, i.width); break;
     }
   }
   const DropShadow& s = layout.shadow;

@@ -112,8 +112,7 @@ bool readDate(std::string_view text, int32_t& day) {
     }
   }
 
-  const bool allEmpty =
-      std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
+  const bool allEmpty = std::all_of(parts.begin(), parts.end(), [](const std::string& p) { return p.empty(); });
   if (allEmpty) {
     day = 0;
     return true;
@@ -247,8 +246,7 @@ bool Picture::deformat(std::string_view text, VarRef& var) const {
       }
       std::string plain;
       int64_t v = 0;
-      if (!plainNumber(cut, plain) || !parseScaled(plain, var.decimals, v) || !var.holds(v, var.decimals))
-        return false;
+      if (!plainNumber(cut, plain) || !parseScaled(plain, var.decimals, v) || !var.holds(v, var.decimals)) return false;
       var.setScaled(v, var.decimals);
       return true;
     }

@@ -30,20 +30,16 @@ struct BoxGlyph {
 
 // Every line glyph of code page 437 (0xB3 .. 0xDA).
 constexpr BoxGlyph kBoxGlyphs[] = {
-    {0xB3, arms(1, 1, 0, 0)}, {0xB4, arms(1, 1, 1, 0)}, {0xB5, arms(1, 1, 2, 0)},
-    {0xB6, arms(2, 2, 1, 0)}, {0xB7, arms(0, 2, 1, 0)}, {0xB8, arms(0, 1, 2, 0)},
-    {0xB9, arms(2, 2, 2, 0)}, {0xBA, arms(2, 2, 0, 0)}, {0xBB, arms(0, 2, 2, 0)},
-    {0xBC, arms(2, 0, 2, 0)}, {0xBD, arms(2, 0, 1, 0)}, {0xBE, arms(1, 0, 2, 0)},
-    {0xBF, arms(0, 1, 1, 0)}, {0xC0, arms(1, 0, 0, 1)}, {0xC1, arms(1, 0, 1, 1)},
-    {0xC2, arms(0, 1, 1, 1)}, {0xC3, arms(1, 1, 0, 1)}, {0xC4, arms(0, 0, 1, 1)},
-    {0xC5, arms(1, 1, 1, 1)}, {0xC6, arms(1, 1, 0, 2)}, {0xC7, arms(2, 2, 0, 1)},
-    {0xC8, arms(2, 0, 0, 2)}, {0xC9, arms(0, 2, 0, 2)}, {0xCA, arms(2, 0, 2, 2)},
-    {0xCB, arms(0, 2, 2, 2)}, {0xCC, arms(2, 2, 0, 2)}, {0xCD, arms(0, 0, 2, 2)},
-    {0xCE, arms(2, 2, 2, 2)}, {0xCF, arms(1, 0, 2, 2)}, {0xD0, arms(2, 0, 1, 1)},
-    {0xD1, arms(0, 1, 2, 2)}, {0xD2, arms(0, 2, 1, 1)}, {0xD3, arms(2, 0, 0, 1)},
-    {0xD4, arms(1, 0, 0, 2)}, {0xD5, arms(0, 1, 0, 2)}, {0xD6, arms(0, 2, 0, 1)},
-    {0xD7, arms(2, 2, 1, 1)}, {0xD8, arms(1, 1, 2, 2)}, {0xD9, arms(1, 0, 1, 0)},
-    {0xDA, arms(0, 1, 0, 1)},
+    {0xB3, arms(1, 1, 0, 0)}, {0xB4, arms(1, 1, 1, 0)}, {0xB5, arms(1, 1, 2, 0)}, {0xB6, arms(2, 2, 1, 0)},
+    {0xB7, arms(0, 2, 1, 0)}, {0xB8, arms(0, 1, 2, 0)}, {0xB9, arms(2, 2, 2, 0)}, {0xBA, arms(2, 2, 0, 0)},
+    {0xBB, arms(0, 2, 2, 0)}, {0xBC, arms(2, 0, 2, 0)}, {0xBD, arms(2, 0, 1, 0)}, {0xBE, arms(1, 0, 2, 0)},
+    {0xBF, arms(0, 1, 1, 0)}, {0xC0, arms(1, 0, 0, 1)}, {0xC1, arms(1, 0, 1, 1)}, {0xC2, arms(0, 1, 1, 1)},
+    {0xC3, arms(1, 1, 0, 1)}, {0xC4, arms(0, 0, 1, 1)}, {0xC5, arms(1, 1, 1, 1)}, {0xC6, arms(1, 1, 0, 2)},
+    {0xC7, arms(2, 2, 0, 1)}, {0xC8, arms(2, 0, 0, 2)}, {0xC9, arms(0, 2, 0, 2)}, {0xCA, arms(2, 0, 2, 2)},
+    {0xCB, arms(0, 2, 2, 2)}, {0xCC, arms(2, 2, 0, 2)}, {0xCD, arms(0, 0, 2, 2)}, {0xCE, arms(2, 2, 2, 2)},
+    {0xCF, arms(1, 0, 2, 2)}, {0xD0, arms(2, 0, 1, 1)}, {0xD1, arms(0, 1, 2, 2)}, {0xD2, arms(0, 2, 1, 1)},
+    {0xD3, arms(2, 0, 0, 1)}, {0xD4, arms(1, 0, 0, 2)}, {0xD5, arms(0, 1, 0, 2)}, {0xD6, arms(0, 2, 0, 1)},
+    {0xD7, arms(2, 2, 1, 1)}, {0xD8, arms(1, 1, 2, 2)}, {0xD9, arms(1, 0, 1, 0)}, {0xDA, arms(0, 1, 0, 1)},
 };
 
 struct BoxTables {
@@ -73,15 +69,13 @@ uint8_t joinLine(uint8_t existing, uint8_t drawn) {
   int up = pick(armUp(drawn), armUp(old)), down = pick(armDown(drawn), armDown(old));
   int left = pick(armLeft(drawn), armLeft(old)), right = pick(armRight(drawn), armRight(old));
   if (uint8_t g = t.glyphOf[arms(up, down, left, right)]; g != 0) return g;
-  const int v = std::max(armUp(drawn), armDown(drawn)) != 0 ? std::max(armUp(drawn), armDown(drawn))
-                                                            : std::max(up, down);
-  const int h = std::max(armLeft(drawn), armRight(drawn)) != 0
-                    ? std::max(armLeft(drawn), armRight(drawn))
-                    : std::max(left, right);
+  const int v =
+      std::max(armUp(drawn), armDown(drawn)) != 0 ? std::max(armUp(drawn), armDown(drawn)) : std::max(up, down);
+  const int h = std::max(armLeft(drawn), armRight(drawn)) != 0 ? std::max(armLeft(drawn), armRight(drawn))
+                                                               : std::max(left, right);
   up = up ? v : 0, down = down ? v : 0, left = left ? h : 0, right = right ? h : 0;
   if (uint8_t g = t.glyphOf[arms(up, down, left, right)]; g != 0) return g;
-  return (armLeft(drawn) | armRight(drawn)) != 0 ? t.glyphOf[arms(0, 0, h, h)]
-                                                 : t.glyphOf[arms(v, v, 0, 0)];
+  return (armLeft(drawn) | armRight(drawn)) != 0 ? t.glyphOf[arms(0, 0, h, h)] : t.glyphOf[arms(v, v, 0, 0)];
 }
 
 bool hasVertical(uint8_t byte) {
@@ -124,8 +118,7 @@ Window::~Window() {
   assert(g_top == this);
   Screen& s = screen();
   for (int r = 0; r < rows_; ++r)
-    for (int c = 0; c < cols_; ++c)
-      s.at(row_ + r, col_ + c) = saved_[static_cast<size_t>(r * cols_ + c)];
+    for (int c = 0; c < cols_; ++c) s.at(row_ + r, col_ + c) = saved_[static_cast<size_t>(r * cols_ + c)];
   if (savedCursorVisible_) s.setCursor(savedCursorRow_, savedCursorCol_);
   else {
     s.setCursor(savedCursorRow_, savedCursorCol_);
@@ -206,8 +199,8 @@ void Window::hline(int row, int col, int width, Frame frame, uint8_t attr, bool 
     if (tees && width > 1 && (c == col || c == right)) {
       // An end joins the frame there; with no line under it, a frame of this style is meant.
       const uint8_t piece = c == col ? arms(0, 0, 0, s) : arms(0, 0, s, 0);
-      ch = hasVertical(old) ? joinLine(old, piece)
-                            : boxTables().glyphOf[c == col ? arms(s, s, 0, s) : arms(s, s, s, 0)];
+      ch =
+          hasVertical(old) ? joinLine(old, piece) : boxTables().glyphOf[c == col ? arms(s, s, 0, s) : arms(s, s, s, 0)];
     } else if (c == col || c == right) {
       ch = boxTables().glyphOf[arms(0, 0, s, s)];  // ends without tees stop short of any frame
     } else {

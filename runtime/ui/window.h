@@ -31,8 +31,8 @@ class Window {
 
   int rows() const { return rows_; }
   int cols() const { return cols_; }
-  int top() const { return row_; }    // screen row of window row 1
-  int left() const { return col_; }   // screen column of window column 1
+  int top() const { return row_; }   // screen row of window row 1
+  int left() const { return col_; }  // screen column of window column 1
   uint8_t colour() const { return colour_; }
   void setColour(uint8_t attr) { colour_ = attr; }
 

@@ -27,7 +27,9 @@ class MainProcedureTest : public ShellTest {
  protected:
   // Death tests see what row 25 showed through standard error.
   void echoRow25() {
-    term_->onPresent = [](const rt::Screen& s) { std::fprintf(stderr, "row25[%s]\n", rt::clip(s.rowText(25)).c_str()); };
+    term_->onPresent = [](const rt::Screen& s) {
+      std::fprintf(stderr, "row25[%s]\n", rt::clip(s.rowText(25)).c_str());
+    };
   }
   bool menuShown() const {
     for (const rt::Screen& f : term_->frames)
@@ -37,7 +39,10 @@ class MainProcedureTest : public ShellTest {
 };
 
 TEST_F(MainProcedureTest, StartsUpOpensTheFilesAndLeavesOnTheMenuKeys) {
-  struct Row { const char* id; const char* script; };
+  struct Row {
+    const char* id;
+    const char* script;
+  };
   const Row rows[] = {{"esc", "Esc"}, {"ctrl-esc", "Ctrl-Esc"}, {"f2", "F2"}, {"key 260", "Key260"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -131,8 +136,13 @@ TEST_F(MainProcedureTest, OnlyTheTwoProgramItemsRunPrograms) {
     fs::permissions(program, fs::perms::owner_all);
   }
   // `back`: the keys that come back to the main menu and leave it (a menu item opens a menu).
-  struct Row { int item; const char* ran; const char* back = "Esc"; };
-  const Row rows[] = {{1, "RCVBL.EXE\n"}, {3, "", "Esc Esc"}, {8, "", "Esc Esc"}, {9, "TALLYUP.EXE\n"}, {11, "", "Esc Esc"}};
+  struct Row {
+    int item;
+    const char* ran;
+    const char* back = "Esc";
+  };
+  const Row rows[] = {
+      {1, "RCVBL.EXE\n"}, {3, "", "Esc Esc"}, {8, "", "Esc Esc"}, {9, "TALLYUP.EXE\n"}, {11, "", "Esc Esc"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.item);
     fs::remove("ran.txt");

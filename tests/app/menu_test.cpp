@@ -27,9 +27,18 @@ void record() {
 // The main menu's items and positions, each recording that it ran; item 4 runs nothing.
 std::array<shell::MenuEntry, 12> recordingItems() {
   std::array<shell::MenuEntry, 12> items = app::mainMenuItems();
-  const std::array<shell::Procedure, 12> procs = {record<1>, record<2>, record<3>, nullptr,
-                                                      record<5>, record<6>, record<7>, record<8>,
-                                                      record<9>, record<10>, record<11>, record<12>};
+  const std::array<shell::Procedure, 12> procs = {record<1>,
+                                                  record<2>,
+                                                  record<3>,
+                                                  nullptr,
+                                                  record<5>,
+                                                  record<6>,
+                                                  record<7>,
+                                                  record<8>,
+                                                  record<9>,
+                                                  record<10>,
+                                                  record<11>,
+                                                  record<12>};
   for (size_t i = 0; i < items.size(); ++i) items[i].run = procs[i];
   return items;
 }
@@ -134,7 +143,8 @@ TEST_F(MenuTest, AMenuRunFromAnItemGoesBackToTheOuterMenuOnItsItem) {
       {"esc backs out of the inner menu only", "Down Down Enter Esc Enter Esc Esc", {100, 100}},
       {"ctrl-esc leaves the inner menu only", "Down Down Enter Ctrl-Esc Enter Esc Esc", {100, 100}},
       // Each visit of the inner menu starts on its first item.
-      {"inner items run, then the outer item again", "Down Down Enter Down Enter Esc Enter Enter Esc Esc",
+      {"inner items run, then the outer item again",
+       "Down Down Enter Down Enter Esc Enter Enter Esc Esc",
        {100, 22, 100, 21}},
       {"shift-tab into the inner menu", "Down Down Shift-Tab Enter Esc Esc", {100, 21}},
   };

@@ -40,7 +40,11 @@ TEST_F(BrowseTest, ChangeAndAddReFindTheWrittenRecordOnRow3) {
     std::vector<int32_t> top3;
   } cases[] = {
       // Record 10 moves to 01/25/92: after record 24, before record 25 (same date, higher number).
-      {"change-date", "Down Down Down Down Down Down Down Down Down Enter", g::action::Change, Jan1() + 24, 10,
+      {"change-date",
+       "Down Down Down Down Down Down Down Down Down Enter",
+       g::action::Change,
+       Jan1() + 24,
+       10,
        {23, 24, 10}},
       {"change-with-ctrl-enter", "Down Ctrl-Enter", g::action::Change, Jan1() + 10, 2, {9, 10, 2}},
       {"add", "Ins", g::action::Add, Jan1() + 19, 0, {19, 20, 41}},
@@ -89,13 +93,16 @@ TEST_F(BrowseTest, RecordDeletedByAnotherStation) {
     data::LOG_FILE.share();
     addDays(40, Jan1());
     planForm({});
-    keysWithStation("PgDn Down Down", [] {
-      Station<data::LogRecord> other(data::LOG_FILE);
-      other.file().get(int32_t{22});
-      ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-      other.file().remove();
-      ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
-    }, std::string(c.key) + " Enter");
+    keysWithStation(
+        "PgDn Down Down",
+        [] {
+          Station<data::LogRecord> other(data::LOG_FILE);
+          other.file().get(int32_t{22});
+          ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+          other.file().remove();
+          ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+        },
+        std::string(c.key) + " Enter");
     runViewAll();
     EXPECT_TRUE(formCalls().empty()) << "the form is not called for a vanished record";
     // The pause showed the message while it waited for its key (the fifth key read).

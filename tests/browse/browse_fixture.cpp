@@ -82,8 +82,7 @@ void BrowseTest::scriptedForm() {
   FormPlan plan = plans().front();
   plans().pop_front();
   switch (plan.step) {
-    case FormStep::Leave:
-      return;
+    case FormStep::Leave: return;
     case FormStep::Save:
       if (plan.edit) plan.edit(data::LOG);
       if (g::ActionCode == g::action::Add) {
@@ -105,8 +104,11 @@ void BrowseTest::scriptedForm() {
 browse::Counters BrowseTest::spent(size_t i) const {
   const browse::Counters& a = passes_.at(i).counters;
   const browse::Counters& b = passes_.at(i + 1).counters;
-  return {b.reads - a.reads, b.skipped - a.skipped, b.endLookups - a.endLookups,
-          b.countQueries - a.countQueries, b.repositions - a.repositions};
+  return {b.reads - a.reads,
+          b.skipped - a.skipped,
+          b.endLookups - a.endLookups,
+          b.countQueries - a.countQueries,
+          b.repositions - a.repositions};
 }
 
 std::vector<std::string> BrowseTest::shownDates(const Pass& p) const {

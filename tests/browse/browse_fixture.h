@@ -52,8 +52,7 @@ class BrowseTest : public support::ScreenTest {
   void TearDown() override;
 
   // Adds a log entry and returns its record number.
-  int32_t addEntry(int32_t date, std::string_view project = "PRJ1", int64_t hours = 100,
-                   std::string_view job = "work");
+  int32_t addEntry(int32_t date, std::string_view project = "PRJ1", int64_t hours = 100, std::string_view job = "work");
   // `n` entries, one a day from `firstDay`, with record numbers 1..n in date order.
   std::vector<int32_t> addDays(int n, int32_t firstDay);
 

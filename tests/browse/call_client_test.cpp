@@ -35,7 +35,9 @@ class CallListTest : public ClientTest {
     addClient({.code = "C6", .name = "Sixth", .callback = jan(6)});
   }
   // The code on list row `row` (1..6) of a screen.
-  static std::string rowCode(const rt::Screen& s, int row) { return rt::clip(text(s, listRow(1 + row), listCol(14), 6)); }
+  static std::string rowCode(const rt::Screen& s, int row) {
+    return rt::clip(text(s, listRow(1 + row), listCol(14), 6));
+  }
   static std::vector<std::string> rowCodes(const rt::Screen& s) {
     std::vector<std::string> out;
     for (int r = 1; r <= 6; ++r) out.push_back(rowCode(s, r));
@@ -155,7 +157,8 @@ TEST_F(CallListTest, AChangeLeavesThePageAsItIsAndADeleteRebuildsIt) {
        "Ins \"C0\" " + toCallback + "\"12/31/26\" Ctrl-Enter",
        {"C1", "C2", "C3", "C4", "C5", "C6"},
        {"C0", "C1", "C2", "C3", "C4", "C5"}},
-      {"a deleted client goes at once", "Down Del Enter",
+      {"a deleted client goes at once",
+       "Down Del Enter",
        {"C1", "C3", "C4", "C5", "C6", "C7"},
        {"C1", "C3", "C4", "C5", "C6", "C7"}},
   };
@@ -186,7 +189,8 @@ TEST_F(CallListTest, AnEmptyListOpensTheClientForm) {
   };
   const Case cases[] = {
       {"leaving the form leaves the list", "Ctrl-Esc", false},
-      {"a client added with a call-back date is listed", "\"NEW\"" + toCallback + " \"01/20/27\" Ctrl-Enter Ctrl-Esc",
+      {"a client added with a call-back date is listed",
+       "\"NEW\"" + toCallback + " \"01/20/27\" Ctrl-Enter Ctrl-Esc",
        true},
   };
   for (const Case& c : cases) {
@@ -258,9 +262,13 @@ TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
     const char* keyLine;
   };
   const Case cases[] = {
-      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first.",
+      {"the call list",
+       CALL_CLIENT,
+       "CALL A CLIENT - clients with a call-back date, earliest first.",
        "Ctrl-M                     add a client, as Ins does"},
-      {"the client form", FU_UPDATE, "CLIENT INFORMATION - one client and the notes kept with it.",
+      {"the client form",
+       FU_UPDATE,
+       "CLIENT INFORMATION - one client and the notes kept with it.",
        "codes; Terms has no list yet: it shows a notice"},
   };
   addSeven();

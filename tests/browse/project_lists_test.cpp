@@ -235,7 +235,9 @@ TEST_F(ProjectListsTest, AProjectAnotherStationDeletedIsNotRun) {
 
 TEST_F(ProjectListsTest, TheListsRunTheRealRunsOnTheChosenProject) {
   addProjects({"AB", "ABC", "ZZ"});
-  addEntries({{.project = "AB", .job = "ab 1"}, {.project = "ABC", .job = "abc 1"}, {.project = "AB", .job = "ab 2"},
+  addEntries({{.project = "AB", .job = "ab 1"},
+              {.project = "ABC", .job = "abc 1"},
+              {.project = "AB", .job = "ab 2"},
               {.project = "ZZ", .job = "zz 1"}});
   keys("\"AB\" Enter Esc");
   ARCHIVE_PRJ();

@@ -169,8 +169,7 @@ TEST_F(ArchiveBrowseTest, TheLocatorFindsAClientByCode) {
 
 TEST_F(ArchiveBrowseTest, TheArchiveCellForCell) {
   addClient("ACME", "Acme Anvils");
-  addArc("ACME", day(1, 15), "WEB", "A job description that runs on past the forty-fifth column of it",
-         1250, 123450);
+  addArc("ACME", day(1, 15), "WEB", "A job description that runs on past the forty-fifth column of it", 1250, 123450);
   keys("Ctrl-Esc");
   archiveOf("ACME", "Ctrl-Esc");
   const rt::Screen& s = term_->screenAtKey(1);
@@ -217,8 +216,7 @@ TEST_F(ArchiveBrowseTest, OnlyTheClientsEntriesInDateOrderTiesByRecordNumber) {
   keys("Ctrl-Esc");
   archiveOf("A", "Ctrl-Esc");
   EXPECT_EQ(shownRows(term_->screenAtKey(1), 3, 15),
-            (std::vector<std::string>{"01/02/92 EARLY ", "01/03/92 ZZZ   ", "01/03/92 MMM   ",
-                                      "01/03/92 AAA   "}));
+            (std::vector<std::string>{"01/02/92 EARLY ", "01/03/92 ZZZ   ", "01/03/92 MMM   ", "01/03/92 AAA   "}));
   archiveOf("B", "Ctrl-Esc");
   EXPECT_EQ(shownRows(term_->screenAtKey(1), 3, 15),
             (std::vector<std::string>{"01/01/92 B1    ", "01/03/92 B2    ", "01/04/92 B3    "}));
@@ -279,13 +277,16 @@ TEST_F(ArchiveBrowseTest, TheClientsNameIsReadAgainAndBlankWhenGone) {
   addArc("A", day(1, 1));
   addArc("GONE", day(1, 1));
   // Shared mode: another station's new name shows at the next pass.
-  keysWithStation("Down", [] {
-    Station<data::ClientRecord> other(data::CLI_FILE);
-    other.record.CODE.set("A");
-    other.file().get(data::CLI_CODE_KEY);
-    other.record.NAME.set("Second Name");
-    other.file().put();
-  }, "Down Ctrl-Esc");
+  keysWithStation(
+      "Down",
+      [] {
+        Station<data::ClientRecord> other(data::CLI_FILE);
+        other.record.CODE.set("A");
+        other.file().get(data::CLI_CODE_KEY);
+        other.record.NAME.set("Second Name");
+        other.file().put();
+      },
+      "Down Ctrl-Esc");
   g::ArchiveClient.set("A");
   g::ActionCode = g::action::Change;
   VIEW_IT();
@@ -304,14 +305,17 @@ TEST_F(ArchiveBrowseTest, FromTheListTheNameIsReadAgainInSharedMode) {
   // Through the client list, whose table reads the client file too: another station renames
   // A while its archive is open, and the next pass (Down on the one row ends the accept)
   // shows the new name.
-  keysWithStation("Enter", [] {
-    Station<data::ClientRecord> other(data::CLI_FILE);
-    other.record.CODE.set("A");
-    other.file().get(data::CLI_CODE_KEY);
-    other.record.NAME.set("Second Name");
-    other.file().put();
-    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-  }, "Down Ctrl-Esc Ctrl-Esc");
+  keysWithStation(
+      "Enter",
+      [] {
+        Station<data::ClientRecord> other(data::CLI_FILE);
+        other.record.CODE.set("A");
+        other.file().get(data::CLI_CODE_KEY);
+        other.record.NAME.set("Second Name");
+        other.file().put();
+        EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+      },
+      "Down Ctrl-Esc Ctrl-Esc");
   VIEW_ARCHS();
   EXPECT_EQ(text(term_->screenAtKey(2), 2, 30, 12), "First Name  ");
   EXPECT_EQ(text(term_->screenAtKey(3), 2, 30, 12), "Second Name ");

@@ -61,9 +61,7 @@ class ClientTest : public support::ScreenTest {
   static std::string fieldText(const rt::Screen& s, int row, int col, int width) {
     return text(s, formRow(row), formCol(col), width);
   }
-  static bool formOpen(const rt::Screen& s) {
-    return text(s, formRow(1), formCol(30), 20) == " CLIENT INFORMATION ";
-  }
+  static bool formOpen(const rt::Screen& s) { return text(s, formRow(1), formCol(30), 20) == " CLIENT INFORMATION "; }
   // The text of the message window (screen row 25), without its centring blanks.
   static std::string pauseMessage(const rt::Screen& s);
 };

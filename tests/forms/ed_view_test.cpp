@@ -34,9 +34,7 @@ class EdViewTest : public FormTest {
     const size_t start = line.find_first_not_of(' ');
     return start == std::string::npos ? "" : line.substr(start);
   }
-  static bool asksLoseChanges(const rt::Screen& s) {
-    return text(s, 14, 31, 16) == " Lose Changes ? ";
-  }
+  static bool asksLoseChanges(const rt::Screen& s) { return text(s, 14, 31, 16) == " Lose Changes ? "; }
   int loseChangesScreens() const {
     int n = 0;
     for (const rt::Screen& s : term_->screens()) n += asksLoseChanges(s) ? 1 : 0;
@@ -157,9 +155,11 @@ TEST_F(EdViewTest, LeavingAfterTypingAsksLoseChanges) {
       {"Ctrl-Enter saves and leaves", "\"ZZ\" Ctrl-Esc Ctrl-Enter", 0, "ZZ", 1},
       {"F10 saves and leaves", "\"ZZ\" F2 F10", 0, "ZZ", 1},
       {"another key goes on editing",
-       "\"ZZ\" Ctrl-Esc \"x\" Enter Enter Enter Enter Enter Enter Enter Enter Enter", 0, "ZZ", 1},
-      {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc \"x\" Ctrl-Esc Ctrl-Esc", 2, "PRJ1",
-       2},
+       "\"ZZ\" Ctrl-Esc \"x\" Enter Enter Enter Enter Enter Enter Enter Enter Enter",
+       0,
+       "ZZ",
+       1},
+      {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc \"x\" Ctrl-Esc Ctrl-Esc", 2, "PRJ1", 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -189,13 +189,17 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
       {"Ctrl-Enter from a data field", "Enter Enter Enter \"12.50\" Ctrl-Enter", "PRJ1", 1250, 0},
       {"F10 from a data field", "Enter Enter Enter \"12.50\" F10", "PRJ1", 1250, 0},
       {"Enter through to the save prompt",
-       "Enter Enter Enter \"12.50\" Enter Enter Enter Enter Enter Enter", "PRJ1", 1250, 0},
-      {"Ctrl-Enter on the save prompt",
-       "Enter Enter Enter Enter Enter Enter Enter Enter Ctrl-Enter", "PRJ1", 100, 0},
-      {"F10 on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter F10", "PRJ1", 100,
+       "Enter Enter Enter \"12.50\" Enter Enter Enter Enter Enter Enter",
+       "PRJ1",
+       1250,
        0},
+      {"Ctrl-Enter on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter Ctrl-Enter", "PRJ1", 100, 0},
+      {"F10 on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter F10", "PRJ1", 100, 0},
       {"a letter on the save prompt beeps",
-       "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" Enter", "PRJ1", 100, 1},
+       "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" Enter",
+       "PRJ1",
+       100,
+       1},
       {"Tab moves to the next field", "Tab Tab Tab \"12.50\" F10", "PRJ1", 1250, 0},
       {"Up on the first data field", "Up \"XY\" F10", "XY", 100, 0},
       {"Shift-Tab on the first data field", "Shift-Tab \"XY\" F10", "XY", 100, 0},
@@ -235,13 +239,11 @@ TEST_F(EdViewTest, ARefusedTextStopsTheSaveOrTheTabInItsField) {
     int64_t hours;
   };
   const Row rows[] = {
-      {"Ctrl-Enter on a bad date", "Enter Enter \"13/45/26\" Ctrl-Enter \"01/02/25\" Ctrl-Enter",
-       "01/02/25", 100},
+      {"Ctrl-Enter on a bad date", "Enter Enter \"13/45/26\" Ctrl-Enter \"01/02/25\" Ctrl-Enter", "01/02/25", 100},
       {"F10 on a bad date", "Enter Enter \"13/45/26\" F10 \"01/02/25\" F10", "01/02/25", 100},
       {"Tab on a bad date", "Enter Enter \"13/45/26\" Tab \"01/02/25\" F10", "01/02/25", 100},
       {"F10 on hours too wide", "Enter Enter Enter \"999.9\" F10 \" 4.50\" F10", nullptr, 450},
-      {"saving from Lose Changes", "Enter Enter \"13/45/26\" Ctrl-Esc Ctrl-Enter \"01/02/25\" F10",
-       "01/02/25", 100},
+      {"saving from Lose Changes", "Enter Enter \"13/45/26\" Ctrl-Esc Ctrl-Enter \"01/02/25\" F10", "01/02/25", 100},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -263,16 +265,14 @@ TEST_F(EdViewTest, ARefusedTextStopsTheSaveOrTheTabInItsField) {
 }
 
 TEST_F(EdViewTest, UpFromTheSavePromptLandsOnTheTotal) {
-  runOn(first_, g::action::Change,
-        "Enter Enter Enter Enter Enter Enter Enter Enter Up \"9.99\" F10");
+  runOn(first_, g::action::Change, "Enter Enter Enter Enter Enter Enter Enter Enter Up \"9.99\" F10");
   EXPECT_EQ(stored(first_).TOTAL.get(), 999);
   const rt::Screen& onTotal = term_->screenAtKey(10);
   EXPECT_EQ(onTotal.cursorRow(), screenRow(12));
 }
 
 TEST_F(EdViewTest, ALetterOnTheSavePromptKeepsTheCursorThere) {
-  runOn(first_, g::action::Change,
-        "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" \"y\" Ctrl-Esc");
+  runOn(first_, g::action::Change, "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" \"y\" Ctrl-Esc");
   EXPECT_EQ(term_->beeps(), 2);
   EXPECT_EQ(g::ActionCode, g::action::Change);
   const rt::Screen& s = term_->screenAtKey(11);
@@ -331,9 +331,8 @@ TEST_F(EdViewTest, ShowAndDeleteGoStraightToTheDeletePrompt) {
 TEST_F(EdViewTest, AddWritesANewEntryAndPointsAtIt) {
   data::LOG_FILE.clear();
   g::ActionCode = g::action::Add;
-  keys(
-      "\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
-      "Enter \"45.00\" Enter \"326.25\" Enter Enter");
+  keys("\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
+       "Enter \"45.00\" Enter \"326.25\" Enter Enter");
   ED_VIEW();
   EXPECT_EQ(g::ActionCode, 0);
   EXPECT_EQ(term_->script().pending(), 0u);

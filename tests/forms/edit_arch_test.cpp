@@ -114,8 +114,11 @@ TEST_F(EditArchTest, WhatEachActionWrites) {
     const char* job;  // stored afterwards (nullptr: deleted)
   };
   const Row rows[] = {
-      {"Enter on the total saves at once", 2,
-       "Enter Enter Enter Enter \"New job\" Enter Enter Enter Enter", 0, "New job"},
+      {"Enter on the total saves at once",
+       2,
+       "Enter Enter Enter Enter \"New job\" Enter Enter Enter Enter",
+       0,
+       "New job"},
       {"F10 from a field saves", 2, "Enter Enter Enter Enter \"New job\" F10", 0, "New job"},
       {"leaving untouched", 2, "Ctrl-Esc", 2, "Archived job"},
       {"a shown entry: Enter writes nothing", 4, "Enter", 0, "Archived job"},
@@ -151,12 +154,15 @@ TEST_F(EditArchTest, HoursTakeNoMinusSign) {
 
 TEST_F(EditArchTest, AnotherStationsChangeIsCaught) {
   const std::string typed = "Enter Enter Enter Enter \"Mine\"";
-  keysWithStation(typed, [this] {
-    Station<data::ArchiveRecord> other(data::ARC_FILE);
-    other.file().get(entry_);
-    other.record.JOB.set("Theirs");
-    other.file().put();
-  }, "F10 Ctrl-Esc Ctrl-Esc");
+  keysWithStation(
+      typed,
+      [this] {
+        Station<data::ArchiveRecord> other(data::ARC_FILE);
+        other.file().get(entry_);
+        other.record.JOB.set("Theirs");
+        other.file().put();
+      },
+      "F10 Ctrl-Esc Ctrl-Esc");
   data::ARC_FILE.get(entry_);
   g::ActionCode = g::action::Change;
   EDIT_ARCH();

@@ -30,15 +30,16 @@ forms::FormSettings statusForm(forms::FormHook check) {
   f.window.row = 11;
   f.window.col = 13;
   f.window.help = "STAT_FOR";
-  f.window.items = {rt::box(1, 1, 7, 36, 0x70),         rt::line(3, 1, 36, 0x70),
-                    rt::gap(1, 13, 25, 0x0E),           rt::text(1, 14, "EDIT STATUS"),
+  f.window.items = {rt::box(1, 1, 7, 36, 0x70),
+                    rt::line(3, 1, 36, 0x70),
+                    rt::gap(1, 13, 25, 0x0E),
+                    rt::text(1, 14, "EDIT STATUS"),
                     rt::text(5, 12, "Status:")};
   f.window.shadow = {3, 4};
   f.file = &data::STA_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 34};
-  f.dataFields = {forms::entryField(5, 19, rt::Picture::text(8), rt::VarRef::of(data::STA.STATUS),
-                                    std::move(check))};
+  f.dataFields = {forms::entryField(5, 19, rt::Picture::text(8), rt::VarRef::of(data::STA.STATUS), std::move(check))};
   f.lastField = {5, 27};
   f.deletePrompt = {5, 27};
   return f;
@@ -168,15 +169,18 @@ forms::FormSettings messagesForm(int& afterSaves) {
   f.window.row = 8;
   f.window.col = 19;
   f.window.help = "MESSAGES";
-  f.window.items = {rt::box(1, 1, 11, 48, 0x70),       rt::line(6, 1, 48, 0x70),
-                    rt::gap(1, 20, 29, 0x0E),          rt::text(1, 20, " MESSAGES "),
-                    rt::text(3, 5, "Remit To  :"),     rt::text(4, 5, "Thank You :"),
-                    rt::transparent(1, 49, 12, 2),     rt::transparent(12, 1, 1, 50)};
+  f.window.items = {rt::box(1, 1, 11, 48, 0x70),
+                    rt::line(6, 1, 48, 0x70),
+                    rt::gap(1, 20, 29, 0x0E),
+                    rt::text(1, 20, " MESSAGES "),
+                    rt::text(3, 5, "Remit To  :"),
+                    rt::text(4, 5, "Thank You :"),
+                    rt::transparent(1, 49, 12, 2),
+                    rt::transparent(12, 1, 1, 50)};
   f.file = &data::MES_FILE;
   f.firstField = {8, 46};
-  f.dataFields = {
-      forms::entryField(3, 16, rt::Picture::text(20), rt::VarRef::of(data::MES.REMIT)),
-      forms::entryField(4, 16, rt::Picture::text(30), rt::VarRef::of(data::MES.THANKS))};
+  f.dataFields = {forms::entryField(3, 16, rt::Picture::text(20), rt::VarRef::of(data::MES.REMIT)),
+                  forms::entryField(4, 16, rt::Picture::text(30), rt::VarRef::of(data::MES.THANKS))};
   f.savePrompt = forms::FormPrompt{10, 19, "Enter to Save"};
   f.lastField = {10, 32};
   f.deletePrompt = {10, 32};
@@ -199,8 +203,7 @@ TEST_F(FormTest, ASingleRecordFormReadsItsRecordAndReturnsChanged) {
   };
   const Row rows[] = {
       {"no action given", 0, "\"NEW REMIT\" Enter Enter Enter", 2, "NEW REMIT", 1, ""},
-      {"a change keeps its message", 2, "\"NEW REMIT\" Enter Enter Enter", 2, "NEW REMIT", 1,
-       "Record will be Changed"},
+      {"a change keeps its message", 2, "\"NEW REMIT\" Enter Enter Enter", 2, "NEW REMIT", 1, "Record will be Changed"},
       {"a shown record stays shown", 4, "Enter", 4, "OLD REMIT", 1, "Press <Enter> to Continue"},
       {"leaving without saving", 2, "\"NEW REMIT\" Ctrl-Esc Ctrl-Esc", 2, "OLD REMIT", 0, ""},
       {"a delete leaves as ever", 3, "Enter", 0, nullptr, 0, ""},
@@ -250,8 +253,7 @@ forms::FormSettings clientNameForm(bool compareMemo) {
   f.window.row = 3;
   f.window.col = 3;
   f.window.help = "CLI_FRM";
-  f.window.items = {rt::box(1, 1, 7, 48, 0x70), rt::transparent(1, 49, 8, 2),
-                    rt::transparent(8, 1, 1, 50)};
+  f.window.items = {rt::box(1, 1, 7, 48, 0x70), rt::transparent(1, 49, 8, 2), rt::transparent(8, 1, 1, 50)};
   f.file = &data::CLI_FILE;
   f.messageLine = {2, 4};
   f.firstField = {2, 40};

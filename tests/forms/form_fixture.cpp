@@ -18,8 +18,8 @@ void FormTest::SetUp() {
   support::createShared(data::LOG_FILE);
 }
 
-int32_t FormTest::addEntry(std::string_view project, std::string_view client, std::string_view job,
-                           int64_t hours, int32_t date) {
+int32_t FormTest::addEntry(std::string_view project, std::string_view client, std::string_view job, int64_t hours,
+                           int32_t date) {
   return support::addLogEntry({.project = project, .client = client, .job = job, .hours = hours, .date = date});
 }
 

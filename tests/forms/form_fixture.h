@@ -25,8 +25,8 @@ class FormTest : public support::ScreenTest {
   void SetUp() override;
 
   // Adds a log entry through the form's own file and returns its record number.
-  int32_t addEntry(std::string_view project, std::string_view client, std::string_view job,
-                   int64_t hours = 100, int32_t date = 80000);
+  int32_t addEntry(std::string_view project, std::string_view client, std::string_view job, int64_t hours = 100,
+                   int32_t date = 80000);
   // Reads entry `n` into data::LOG, as the browse table does before it calls the form.
   void readEntry(int32_t n);
   // Every entry of LOG.DAT read through a connection of its own, in record-number order.

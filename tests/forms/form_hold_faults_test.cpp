@@ -16,7 +16,6 @@
 namespace formtest {
 namespace {
 
-
 class HoldFaultTest : public FormTest {
  protected:
   void SetUp() override {
@@ -86,9 +85,7 @@ TEST_F(HoldFaultTest, AReReadOrAWriteThatFailsUnderTheHoldEndsTheHoldBeforeTheWa
         if (f.mainDb() && level == SQLITE_LOCK_RESERVED) failingReads = true;
         return SQLITE_OK;
       };
-      shim_->onRead = [&](const support::VfsShim::File&) {
-        return failingReads ? SQLITE_IOERR_READ : SQLITE_OK;
-      };
+      shim_->onRead = [&](const support::VfsShim::File&) { return failingReads ? SQLITE_IOERR_READ : SQLITE_OK; };
     });
     bool freeDuringWarning = false;
     alsoBeforeKey(saveKey + 1, [&] {

@@ -76,9 +76,7 @@ class StationTest : public FormTest {
     const size_t start = line.find_first_not_of(' ');
     return start == std::string::npos ? "" : line.substr(start);
   }
-  bool asksLoseChanges(const rt::Screen& s) const {
-    return text(s, 14, 31, 16) == " Lose Changes ? ";
-  }
+  bool asksLoseChanges(const rt::Screen& s) const { return text(s, 14, 31, 16) == " Lose Changes ? "; }
   data::LogRecord stored(int32_t n) {
     for (const auto& [number, record] : entries()) {
       if (number == n) return record;

@@ -31,7 +31,6 @@ std::string padded(std::string_view notes) {
   return s;
 }
 
-
 class ClientFormTest : public ClientTest {
  protected:
   void runForm(int32_t n, int16_t action, std::string_view script) {
@@ -114,14 +113,22 @@ TEST_F(ClientFormTest, DrawsItsWindowCellForCell) {
     const char* text;
   };
   const Cell cells[] = {
-      {3, 3, "Code      :ACME  "},      {3, 49, "Terms     :N3"},
-      {4, 3, "Name      :Acme Tools"},  {4, 49, "Tax ID #  : 123456789"},
-      {5, 3, "Attention :Jo Smith"},    {5, 49, "Phone     :(555)123-4567"},
-      {6, 3, "Street    :1 Main St"},   {6, 49, "Status    :ACTIVE"},
-      {7, 3, "Address2  :Suite 4"},     {7, 49, "Last Date :11/02/26"},
-      {8, 3, "City      :Springfield"}, {8, 49, "Callback  :01/15/27"},
-      {9, 3, "State     :IL   02134-0045"}, {9, 49, "Rate      :  85.50"},
-      {13, 36, "Notes"},                {14, 9, "Prefers mornings."},
+      {3, 3, "Code      :ACME  "},
+      {3, 49, "Terms     :N3"},
+      {4, 3, "Name      :Acme Tools"},
+      {4, 49, "Tax ID #  : 123456789"},
+      {5, 3, "Attention :Jo Smith"},
+      {5, 49, "Phone     :(555)123-4567"},
+      {6, 3, "Street    :1 Main St"},
+      {6, 49, "Status    :ACTIVE"},
+      {7, 3, "Address2  :Suite 4"},
+      {7, 49, "Last Date :11/02/26"},
+      {8, 3, "City      :Springfield"},
+      {8, 49, "Callback  :01/15/27"},
+      {9, 3, "State     :IL   02134-0045"},
+      {9, 49, "Rate      :  85.50"},
+      {13, 36, "Notes"},
+      {14, 9, "Prefers mornings."},
   };
   for (const Cell& c : cells) {
     EXPECT_EQ(fieldText(s, c.row, c.col, static_cast<int>(std::strlen(c.text))), c.text) << c.row << "," << c.col;
@@ -146,8 +153,24 @@ TEST_F(ClientFormTest, DrawsItsWindowCellForCell) {
 TEST_F(ClientFormTest, TheCursorMovesThroughTheFieldsInTheirOrder) {
   const int32_t n = fullClient();
   const std::pair<int, int> order[] = {
-      {3, 14}, {3, 60}, {4, 14}, {4, 60}, {5, 14}, {5, 61}, {5, 65}, {6, 14}, {6, 60},
-      {7, 14}, {7, 60}, {8, 14}, {8, 60}, {9, 14}, {9, 19}, {9, 25}, {9, 60}, {14, 9},
+      {3, 14},
+      {3, 60},
+      {4, 14},
+      {4, 60},
+      {5, 14},
+      {5, 61},
+      {5, 65},
+      {6, 14},
+      {6, 60},
+      {7, 14},
+      {7, 60},
+      {8, 14},
+      {8, 60},
+      {9, 14},
+      {9, 19},
+      {9, 25},
+      {9, 60},
+      {14, 9},
   };
   std::string script;
   for (size_t i = 0; i < std::size(order); ++i) script += "Enter ";
@@ -169,19 +192,35 @@ TEST_F(ClientFormTest, TheCodeOfAnExistingClientStaysAndARepeatedCodeIsRefused) 
     const char* id;
     int16_t action;
     const char* keys;
-    const char* message;  // on the form after the code's Enter
-    const char* shown;    // the code field then
+    const char* message;             // on the form after the code's Enter
+    const char* shown;               // the code field then
     std::vector<std::string> codes;  // on file afterwards, in record order
   };
   const Case cases[] = {
-      {"a change to another client's code", g::action::Change, "\"BETA\" Enter Ctrl-Esc Ctrl-Esc",
-       "Creates Duplicate Entry!", "BETA  ", {"ALPHA", "BETA"}},
-      {"a change to a new code puts the old one back", g::action::Change, "\"NEWCD\" Enter Ctrl-Esc Ctrl-Esc",
-       "Record will be Changed", "ALPHA ", {"ALPHA", "BETA"}},
-      {"saved with Ctrl-Enter, the old code is kept", g::action::Change, "\"NEWCD\" Ctrl-Enter", nullptr, nullptr,
+      {"a change to another client's code",
+       g::action::Change,
+       "\"BETA\" Enter Ctrl-Esc Ctrl-Esc",
+       "Creates Duplicate Entry!",
+       "BETA  ",
        {"ALPHA", "BETA"}},
-      {"an add of a code on file, in other letters", g::action::Add, "\"beta\" Enter Ctrl-Esc Ctrl-Esc",
-       "Creates Duplicate Entry!", "beta  ", {"ALPHA", "BETA"}},
+      {"a change to a new code puts the old one back",
+       g::action::Change,
+       "\"NEWCD\" Enter Ctrl-Esc Ctrl-Esc",
+       "Record will be Changed",
+       "ALPHA ",
+       {"ALPHA", "BETA"}},
+      {"saved with Ctrl-Enter, the old code is kept",
+       g::action::Change,
+       "\"NEWCD\" Ctrl-Enter",
+       nullptr,
+       nullptr,
+       {"ALPHA", "BETA"}},
+      {"an add of a code on file, in other letters",
+       g::action::Add,
+       "\"beta\" Enter Ctrl-Esc Ctrl-Esc",
+       "Creates Duplicate Entry!",
+       "beta  ",
+       {"ALPHA", "BETA"}},
       {"an add of a new code", g::action::Add, "\"GAMMA\" Ctrl-Enter", nullptr, nullptr, {"ALPHA", "BETA", "GAMMA"}},
   };
   for (const Case& c : cases) {
@@ -290,8 +329,8 @@ TEST_F(ClientFormTest, F3OnTheStatusPicksFromTheStatusTable) {
     EXPECT_EQ(formMessage(after), "Record will be Changed") << "the form's message, whatever the table did";
     // Ctrl-Esc asks "Lose Changes ?" only when the pick marked the form changed.
     const size_t question = f3 + keyCount(c.inTable) + 2;
-    const bool asked = term_->keysRead() >= question &&
-                       text(term_->screenAtKey(question), 14, 31, 16) == " Lose Changes ? ";
+    const bool asked =
+        term_->keysRead() >= question && text(term_->screenAtKey(question), 14, 31, 16) == " Lose Changes ? ";
     EXPECT_EQ(asked, c.changed);
     EXPECT_EQ(g::ActionCode, g::action::Change);
     EXPECT_EQ(term_->script().pending(), c.changed ? 0u : 1u);
@@ -335,9 +374,19 @@ TEST_F(ClientFormTest, EverySaveButADeleteStampsTodayAsTheLastContact) {
   };
   const Case cases[] = {
       {"an add", g::action::Add, "\"NEW\" Ctrl-Enter", 2, "Record will be Added", true, ClientTest::today()},
-      {"an add without a code gets no stamp", g::action::Add, "Enter Enter \"No Code Ltd\" Ctrl-Enter", 2,
-       "Record will be Added", true, 0},
-      {"a change", g::action::Change, "Enter Enter \"New Name\" Ctrl-Enter", 2, "Record will be Changed", true,
+      {"an add without a code gets no stamp",
+       g::action::Add,
+       "Enter Enter \"No Code Ltd\" Ctrl-Enter",
+       2,
+       "Record will be Added",
+       true,
+       0},
+      {"a change",
+       g::action::Change,
+       "Enter Enter \"New Name\" Ctrl-Enter",
+       2,
+       "Record will be Changed",
+       true,
        ClientTest::today()},
       {"a shown client confirmed", g::action::Show, "Enter", 4, "Press <Enter> to Continue", true, ClientTest::today()},
       {"leaving without saving", g::action::Change, "Enter Enter \"New Name\" Ctrl-Esc Ctrl-Esc", 2, "", true, earlier},

@@ -76,8 +76,8 @@ class SingleRecordFormTest : public support::ScreenTest {
   static std::vector<data::PrinterRecord> printers() { return recordsOf<data::PrinterRecord>(data::PRI_FILE); }
   // The five codes on the form, in the record's field order, and the three fields off it.
   static std::string codes(const data::PrinterRecord& r) {
-    return std::string(r.BOLD1.raw()) + "|" + std::string(r.BOLD2.raw()) + "|" + std::string(r.COMP1.raw()) +
-           "|" + std::string(r.COMP2.raw()) + "|" + std::string(r.RESET1.raw());
+    return std::string(r.BOLD1.raw()) + "|" + std::string(r.BOLD2.raw()) + "|" + std::string(r.COMP1.raw()) + "|" +
+           std::string(r.COMP2.raw()) + "|" + std::string(r.RESET1.raw());
   }
   static std::string offTheForm(const data::PrinterRecord& r) {
     return std::string(r.RESET2.raw()) + "|" + std::string(r.VIEWER.raw()) + "|" + std::string(r.SINGLEMULTI.raw());
@@ -145,10 +145,17 @@ TEST_F(SingleRecordFormTest, PrinterSetupDrawsItsWindowCellForCell) {
   PRINT_CODES();
   const rt::Screen& s = term_->screenAtKey(1);
   const Cell cells[] = {
-      {1, 32, "PRINTER SETUP"},  {2, 5, "Bold On  :"},       {2, 15, "B1"},
-      {2, 27, "Compressed On :"}, {2, 42, "C1"},              {2, 51, "Reset Printer :"},
-      {2, 66, "R1"},              {3, 5, "Bold Off :"},       {3, 15, "B2"},
-      {3, 27, "Compressed Off:"}, {3, 42, "C2"},
+      {1, 32, "PRINTER SETUP"},
+      {2, 5, "Bold On  :"},
+      {2, 15, "B1"},
+      {2, 27, "Compressed On :"},
+      {2, 42, "C1"},
+      {2, 51, "Reset Printer :"},
+      {2, 66, "R1"},
+      {3, 5, "Bold Off :"},
+      {3, 15, "B2"},
+      {3, 27, "Compressed Off:"},
+      {3, 42, "C2"},
   };
   for (const Cell& c : cells) {
     SCOPED_TRACE(c.text);
@@ -205,7 +212,8 @@ TEST_F(SingleRecordFormTest, ActionCodesAndWhatIsWritten) {
 TEST_F(SingleRecordFormTest, FirstUseHasNoChangeCheckTheSecondHas) {
   storeMessages("OLD", "THANKS");
   // First use: another station's change between the read and the save is written over.
-  keysWithStation("\"MINE\"", [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10");
+  keysWithStation(
+      "\"MINE\"", [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10");
   g::ActionCode = 0;
   MESSAGES();
   EXPECT_EQ(messages().at(0).REMIT.str(), "MINE");
@@ -214,7 +222,8 @@ TEST_F(SingleRecordFormTest, FirstUseHasNoChangeCheckTheSecondHas) {
   // Second use (action code 2): the change is caught; the form shows the other station's
   // texts with a beep and writes nothing until the operator saves again.
   const std::string typed = "\"MINE2\"";
-  keysWithStation(typed, [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10 Ctrl-Esc Ctrl-Esc");
+  keysWithStation(
+      typed, [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10 Ctrl-Esc Ctrl-Esc");
   MESSAGES();
   EXPECT_EQ(term_->beeps(), 1);
   const rt::Screen& after = term_->screenAtKey(keyCount(typed) + 2);
@@ -274,7 +283,8 @@ TEST_F(SingleRecordFormTest, AnotherStationsFirstRecordIsShownNotDoubled) {
   // Both stations found the file empty; the other one saved first. This save shows the
   // other station's record instead of adding a second; saving again rewrites that one.
   const std::string typed = "\"MINE\"";
-  keysWithStation(typed, [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10 \"AGAIN\" F10");
+  keysWithStation(
+      typed, [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10 \"AGAIN\" F10");
   g::ActionCode = 0;
   MESSAGES();
   EXPECT_EQ(term_->beeps(), 1);
@@ -295,17 +305,19 @@ TEST_F(SingleRecordFormTest, PrinterCodesAreKeptExactlyAsTyped) {
   const Row rows[] = {
       // Cursor order: bold on, compressed on, reset, bold off, compressed off; Enter on the
       // last one saves at once.
-      {"plain letters, case kept", "\"Eb\" Enter \"c1\" Enter \"@x\" Enter \"F \" Enter \"~!\" Enter",
+      {"plain letters, case kept",
+       "\"Eb\" Enter \"c1\" Enter \"@x\" Enter \"F \" Enter \"~!\" Enter",
        "Eb|F |c1|~!|@x"},
-      {"characters of the upper half", "\"é▒\" Enter \"ÇÑ\" Enter \"½■\" Enter \"°·\" Enter \"σ∞\" Enter",
+      {"characters of the upper half",
+       "\"é▒\" Enter \"ÇÑ\" Enter \"½■\" Enter \"°·\" Enter \"σ∞\" Enter",
        "\x82\xB1|\xF8\xFA|\x80\xA5|\xE5\xEC|\xAB\xFE"},
-      {"a leading blank is kept", "\" A\" Enter \" B\" Enter \" C\" Enter \" D\" Enter \" E\" Enter",
-       " A| D| B| E| C"},
+      {"a leading blank is kept", "\" A\" Enter \" B\" Enter \" C\" Enter \" D\" Enter \" E\" Enter", " A| D| B| E| C"},
       {"control bytes as their glyphs and as Ctrl and a letter",
        "\"←E\" Enter Ctrl-O Enter \"←@\" Enter \"←F\" Enter Ctrl-R \"☺\" Enter",
-       "\x1B" "E|\x1B" "F|\x0F |\x12\x01|\x1B@"},
-      {"blanked codes", "\"  \" Enter \"  \" Enter \"  \" Enter \"  \" Enter \"  \" Enter",
-       "  |  |  |  |  "},
+       "\x1B"
+       "E|\x1B"
+       "F|\x0F |\x12\x01|\x1B@"},
+      {"blanked codes", "\"  \" Enter \"  \" Enter \"  \" Enter \"  \" Enter \"  \" Enter", "  |  |  |  |  "},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -362,7 +374,8 @@ TEST_F(SingleRecordFormTest, ThePrinterRecordChangedByBothStations) {
   storePrinter("AABBCCDDEE");
   g::ActionCode = 2;  // after an earlier save: the change check applies
   const std::string typed = "\"11\" Enter \"22\"";
-  keysWithStation(typed, [] { storePrinter("ZZYYXXWWVV"); }, "F10 Ctrl-Esc Ctrl-Esc");
+  keysWithStation(
+      typed, [] { storePrinter("ZZYYXXWWVV"); }, "F10 Ctrl-Esc Ctrl-Esc");
   PRINT_CODES();
   EXPECT_EQ(term_->beeps(), 1) << "the refusal beeps; there is no message line";
   const rt::Screen& after = term_->screenAtKey(keyCount(typed) + 2);

@@ -33,15 +33,18 @@ struct Planned {
   const char* status;
 };
 constexpr Planned kEntries[] = {
-    {"MOVE", "m1", 80001, 100, "N"}, {"KEEP", "k1", 80002, 200, "Y"}, {"MOVE", "m2", 80003, 300, "Y"},
-    {"MOVEX", "x1", 80004, 400, "N"}, {"MOVE", "m3", 80005, 500, "N"}, {"move", "c1", 80006, 600, "N"},
-    {"MOV", "p1", 80008, 800, "N"},  {"MOVE", "m4", 80009, 900, "N"},
+    {"MOVE", "m1", 80001, 100, "N"},
+    {"KEEP", "k1", 80002, 200, "Y"},
+    {"MOVE", "m2", 80003, 300, "Y"},
+    {"MOVEX", "x1", 80004, 400, "N"},
+    {"MOVE", "m3", 80005, 500, "N"},
+    {"move", "c1", 80006, 600, "N"},
+    {"MOV", "p1", 80008, 800, "N"},
+    {"MOVE", "m4", 80009, 900, "N"},
 };
 constexpr int kMoving = 4;
 
-Fields fieldsOf(const Planned& p) {
-  return {p.project, "CLNT", p.date, p.hours, p.status, p.hours * 45, 4500};
-}
+Fields fieldsOf(const Planned& p) { return {p.project, "CLNT", p.date, p.hours, p.status, p.hours * 45, 4500}; }
 
 template <typename Record>
 Fields fieldsOf(const Record& r) {

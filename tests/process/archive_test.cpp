@@ -25,11 +25,25 @@ class ArchiveTest : public ProjectRunTest {};
 
 TEST_F(ArchiveTest, MovesTheWholeCodeOnlyWithEveryFieldButThePostedFlag) {
   const std::vector<Entry> entries = {
-      {.project = "AB", .job = "ab first", .client = "ACME", .date = 80100, .hours = 725, .status = "N",
-       .rate = 9999, .total = 72493, .posted = "Y"},
+      {.project = "AB",
+       .job = "ab first",
+       .client = "ACME",
+       .date = 80100,
+       .hours = 725,
+       .status = "N",
+       .rate = 9999,
+       .total = 72493,
+       .posted = "Y"},
       {.project = "ABC", .job = "longer code"},
-      {.project = "AB", .job = "ab second", .client = "ZETA", .date = 79000, .hours = 99999, .status = "Y",
-       .rate = 1, .total = 99999, .posted = "N"},
+      {.project = "AB",
+       .job = "ab second",
+       .client = "ZETA",
+       .date = 79000,
+       .hours = 99999,
+       .status = "Y",
+       .rate = 1,
+       .total = 99999,
+       .posted = "N"},
       {.project = "ab", .job = "other letter case"},
       {.project = "A", .job = "shorter code"},
       {.project = "ZZ", .job = "another project"},
@@ -57,9 +71,10 @@ TEST_F(ArchiveTest, MovesTheWholeCodeOnlyWithEveryFieldButThePostedFlag) {
   }
   EXPECT_EQ(arc.size(), 3u);
   EXPECT_EQ(log.size(), 4u);
-  EXPECT_EQ(bottomRows(), (std::vector<std::string>{std::string(32, ' ') + "ADDING RECORD #1",
-                                                     std::string(32, ' ') + "ADDING RECORD #2",
-                                                     std::string(32, ' ') + "ADDING RECORD #3"}));
+  EXPECT_EQ(bottomRows(),
+            (std::vector<std::string>{std::string(32, ' ') + "ADDING RECORD #1",
+                                      std::string(32, ' ') + "ADDING RECORD #2",
+                                      std::string(32, ' ') + "ADDING RECORD #3"}));
   EXPECT_EQ(text(term_->last(), 25), std::string(80, ' ')) << "the bottom row is blanked at the end";
   EXPECT_EQ(g::ActionCode, g::action::Change) << "a run that moved entries leaves the action code";
   EXPECT_EQ(term_->keysRead(), 0u) << "nothing waits for a key";
@@ -73,8 +88,9 @@ TEST_F(ArchiveTest, TheCountPast32767IsTheTrueCount) {
   keys("");
   g::SelectedProject.set("BIG");
   ARCHIVE();
-  EXPECT_EQ(bottomRows(), (std::vector<std::string>{rt::centre("ADDING RECORD #1", 80).substr(0, 48),
-                                                     rt::centre("ADDING RECORD #40000", 80).substr(0, 50)}));
+  EXPECT_EQ(bottomRows(),
+            (std::vector<std::string>{rt::centre("ADDING RECORD #1", 80).substr(0, 48),
+                                      rt::centre("ADDING RECORD #40000", 80).substr(0, 50)}));
   EXPECT_EQ(archiveEntries().size(), 40000u);
   EXPECT_EQ(logEntries().size(), 3u);
 }
@@ -223,8 +239,7 @@ TEST_F(ArchiveTest, AFailedCommitIsReportedAndOnlyWhatWasKeptIsCounted) {
   const auto shown = bottomRows();
   ASSERT_FALSE(shown.empty());
   EXPECT_EQ(shown.back(), rt::clip(rt::centre("ADDING RECORD #1", 80))) << "the count is what the archive kept";
-  for (const rt::Screen& s : term_->frames)
-    EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
+  for (const rt::Screen& s : term_->frames) EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
 }
 
 }  // namespace

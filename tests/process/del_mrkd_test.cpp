@@ -49,9 +49,14 @@ TEST_F(DelMrkdTest, DeletesTheWholeCodeOnlyAndCountsAfterTheColon) {
     data::LOG_FILE.close();
     std::filesystem::remove("LOG.DAT");
     support::createShared(data::LOG_FILE);
-    addEntries({{.project = "AB", .job = "AB 1"}, {.project = "ABC", .job = "ABC 1"}, {.project = "A", .job = "A 1"},
-                {.project = "AB", .job = "AB 2"}, {.project = "ab", .job = "ab 1"}, {.project = "ZZ", .job = "ZZ 1"},
-                {.project = "AB", .job = "AB 3"}, {.project = "ZZ", .job = "ZZ 2"}});
+    addEntries({{.project = "AB", .job = "AB 1"},
+                {.project = "ABC", .job = "ABC 1"},
+                {.project = "A", .job = "A 1"},
+                {.project = "AB", .job = "AB 2"},
+                {.project = "ab", .job = "ab 1"},
+                {.project = "ZZ", .job = "ZZ 1"},
+                {.project = "AB", .job = "AB 3"},
+                {.project = "ZZ", .job = "ZZ 2"}});
     data::ARC_FILE.clear();
     data::ARC.PROJECT.set(r.code);
     data::ARC.JOB.set("archived");

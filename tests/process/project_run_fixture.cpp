@@ -53,7 +53,8 @@ std::vector<int32_t> ProjectRunTest::addEntries(const std::vector<Entry>& entrie
 void ProjectRunTest::addProject(std::string_view project, int n) {
   std::vector<Entry> entries;
   entries.reserve(static_cast<size_t>(n));
-  for (int i = 1; i <= n; ++i) entries.push_back({.project = std::string(project), .job = std::string(project) + " " + std::to_string(i)});
+  for (int i = 1; i <= n; ++i)
+    entries.push_back({.project = std::string(project), .job = std::string(project) + " " + std::to_string(i)});
   addEntries(entries);
 }
 

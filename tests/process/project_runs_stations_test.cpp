@@ -151,7 +151,8 @@ TEST_F(ProjectRunStationsTest, ArchivingWhileAnotherStationWorksOnTheLog) {
     }
     const std::vector<std::string> shown = bottomRows();
     ASSERT_FALSE(shown.empty());
-    EXPECT_EQ(rt::clip(shown.back()), rt::clip(rt::centre("ADDING RECORD #" + std::to_string(m.projectJobs.size()), 80)));
+    EXPECT_EQ(rt::clip(shown.back()),
+              rt::clip(rt::centre("ADDING RECORD #" + std::to_string(m.projectJobs.size()), 80)));
     EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName));
   }
 }

@@ -123,8 +123,8 @@ TEST_F(TagSetTest, ARepeatedTestOfOneRecordReadsTheFileOnce) {
 }
 
 TEST_F(TagSetTest, ClearingATableStopsAtTheNextTableAndCountsOnTheMessageWindow) {
-  addForeignTag(tags::UserNumber, 206, 4);  // the table below
-  addForeignTag(tags::UserNumber, 208, 1);  // the table above
+  addForeignTag(tags::UserNumber, 206, 4);           // the table below
+  addForeignTag(tags::UserNumber, 208, 1);           // the table above
   addForeignTag(1, tags::storedTable(LogTable), 2);  // another user's tag of the same table
   for (int32_t r : {3, 1, 2}) (void)TAG_(op::Tag, LogTable, r);
   keys("");
@@ -152,8 +152,8 @@ TEST_F(TagSetTest, ClearingEveryTableCountsTablesInScanOrder) {
   (void)TAG_(op::ClearAll);
   std::vector<std::string> lines;
   for (const rt::Screen& f : term_->frames) lines.push_back(messageLine(f));
-  const std::vector<std::string> want = {"Clearing Table 1, Tags 1", "Clearing Table 1, Tags 2",
-                                         "Clearing Table 2, Tags 3"};
+  const std::vector<std::string> want = {
+      "Clearing Table 1, Tags 1", "Clearing Table 1, Tags 2", "Clearing Table 2, Tags 3"};
   EXPECT_EQ(lines, want);
   EXPECT_EQ(tagsInFile(), (std::vector<std::pair<int, int32_t>>{{40, 6}}));
 }
@@ -211,7 +211,9 @@ TEST_F(TagSetDeathTest, AnOperationOutsideOneToElevenEndsTheProgram) {
   for (uint8_t code : {uint8_t{0}, uint8_t{12}}) {
     SCOPED_TRACE(static_cast<int>(code));
     keys("Enter");
-    term_->onPresent = [](const rt::Screen& s) { std::fprintf(stderr, "row25[%s]\n", rt::clip(s.rowText(25)).c_str()); };
+    term_->onPresent = [](const rt::Screen& s) {
+      std::fprintf(stderr, "row25[%s]\n", rt::clip(s.rowText(25)).c_str());
+    };
     EXPECT_EXIT((void)TAG_(code, LogTable, 1), ::testing::ExitedWithCode(1), "Invalid Call To Tag_\\(\\)");
   }
 }

@@ -48,7 +48,8 @@ class TaggedRunsTest : public support::ScreenTest {
   // n entries, entry i (1-based) on day i, so date order is record order; status "Y".
   static void addEntries(int n) {
     for (int i = 1; i <= n; ++i)
-      support::addLogEntry({.project = "P" + std::to_string(i), .job = "entry " + std::to_string(i),
+      support::addLogEntry({.project = "P" + std::to_string(i),
+                            .job = "entry " + std::to_string(i),
                             .date = rt::dayNumber(1992, 1, 1) + i});
   }
   static void tag(std::initializer_list<int32_t> records) {
@@ -89,7 +90,12 @@ TEST_F(TaggedRunsTest, TheWindowAndItsCounters) {
   EXPECT_EQ(counters(), want) << "Read stops at the last tagged entry, not at the end of the file";
   ASSERT_FALSE(term_->frames.empty());
   const rt::Screen& s = term_->frames.back();
-  EXPECT_EQ(text(s, 10, 15, 49), "┌" + [] { std::string l; for (int i = 0; i < 47; ++i) l += "─"; return l; }() + "┐");
+  EXPECT_EQ(
+      text(s, 10, 15, 49), "┌" + [] {
+        std::string l;
+        for (int i = 0; i < 47; ++i) l += "─";
+        return l;
+      }() + "┐");
   EXPECT_EQ(s.at(10, 15).attr, 0x70);
   EXPECT_EQ(text(s, 12, 38, 11), "Processed :");
   EXPECT_EQ(s.at(12, 31).attr, 0x1F);

@@ -52,7 +52,8 @@ TEST_F(ArcMenuTest, WindowCellForCell) {
     EXPECT_EQ(at(r, 29), (rt::Cell{under(r, 29).ch, 0x08})) << r;
     EXPECT_EQ(at(r, 30), (rt::Cell{under(r, 30).ch, 0x08})) << r;
   }
-  for (auto [r, c] : {std::pair{7, 1}, {7, 2}, {7, 3}, {1, 29}, {1, 30}}) EXPECT_EQ(at(r, c), under(r, c)) << r << "," << c;
+  for (auto [r, c] : {std::pair{7, 1}, {7, 2}, {7, 3}, {1, 29}, {1, 30}})
+    EXPECT_EQ(at(r, c), under(r, c)) << r << "," << c;
   EXPECT_FALSE(s.cursorVisible());
   EXPECT_EQ(rt::screen().dump(), before.dump()) << "the menu closes on the way out";
 }

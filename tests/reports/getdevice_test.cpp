@@ -59,16 +59,21 @@ TEST_F(GetDeviceTest, ChoicesGiveTheDestination) {
       {"f10 at the prompt confirms", "Down Enter F10", "CON", 1, 0},
       {"ctrl-enter at the prompt confirms", "Down Enter Ctrl-Enter", "CON", 1, 0},
       {"another key at the prompt beeps and stays", "Down Enter \"x\" Esc Enter", "CON", 1, 2},
-      {"a refused name stays in the name", "Down Down Enter \"LOG.DAT\" Enter \"out.txt\" Enter Enter", "out.txt", 0, 1},
-      {"printer, back to the choice, then disk",
-       "Enter Esc Down Down Enter \"a.txt\" Enter Enter", "a.txt", 0, 0},
+      {"a refused name stays in the name",
+       "Down Down Enter \"LOG.DAT\" Enter \"out.txt\" Enter Enter",
+       "out.txt",
+       0,
+       1},
+      {"printer, back to the choice, then disk", "Enter Esc Down Down Enter \"a.txt\" Enter Enter", "a.txt", 0, 0},
       // Backing out of the name into the (hidden) ports does not pick a printer unseen.
       {"disk, back into the ports and on", "Down Down Enter Esc Enter \"b.txt\" Enter Enter", "b.txt", 0, 0},
       {"disk, then printer after all", "Down Down Enter Esc Esc Home Enter Down Enter Enter", "LPT2", 0, 0},
       // Choosing the disk again keeps the name the field holds, to be put right in place.
       {"a refused name, back to the choice, disk again",
        "Down Down Enter \"a.dat\" Enter Esc Esc Enter End Backspace Backspace Backspace \"txt\" Enter Enter",
-       "a.txt", 0, 1},
+       "a.txt",
+       0,
+       1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -84,8 +89,8 @@ TEST_F(GetDeviceTest, ChoicesGiveTheDestination) {
 }
 
 TEST_F(GetDeviceTest, LeavingWithoutConfirmingKeepsTheActionCode) {
-  for (const char* script : {"Esc", "Ctrl-Esc", "F2", "Enter Esc Esc", "Down Enter Ctrl-Esc",
-                             "Down Down Enter \"x.txt\" Ctrl-Esc"}) {
+  for (const char* script :
+       {"Esc", "Ctrl-Esc", "F2", "Enter Esc Esc", "Down Enter Ctrl-Esc", "Down Down Enter \"x.txt\" Ctrl-Esc"}) {
     SCOPED_TRACE(script);
     run(script);
     EXPECT_EQ(g::ActionCode, g::action::Change);
@@ -130,7 +135,8 @@ TEST_F(GetDeviceTest, WindowCellForCell) {
   // Shadow: row 7 from column 3, columns 49-50 from row 2; the corners stay transparent.
   for (int c = 3; c <= 50; ++c) EXPECT_EQ(at(s, 7, c), (rt::Cell{at(before, 7, c).ch, 0x08})) << c;
   for (int r = 2; r <= 6; ++r) EXPECT_EQ(at(s, r, 49), (rt::Cell{at(before, r, 49).ch, 0x08})) << r;
-  for (auto [r, c] : {std::pair{7, 1}, {7, 2}, {1, 49}, {1, 50}}) EXPECT_EQ(at(s, r, c), at(before, r, c)) << r << "," << c;
+  for (auto [r, c] : {std::pair{7, 1}, {7, 2}, {1, 49}, {1, 50}})
+    EXPECT_EQ(at(s, r, c), at(before, r, c)) << r << "," << c;
   EXPECT_EQ(rt::screen().dump(), before.dump()) << "the window closes on the way out";
 }
 

@@ -46,8 +46,13 @@ ArchiveEntry entry(int i, std::string& project, std::string& client, std::string
 
 std::string detail(int i) {
   char line[128];
-  std::snprintf(line, sizeof line, "P%05d  C%05d 01/15/92  7.50 %-50s %s        $65.00  $487.50", i, i,
-                ("Job " + std::to_string(i)).c_str(), (i % 2) ? "Y" : "N");
+  std::snprintf(line,
+                sizeof line,
+                "P%05d  C%05d 01/15/92  7.50 %-50s %s        $65.00  $487.50",
+                i,
+                i,
+                ("Job " + std::to_string(i)).c_str(),
+                (i % 2) ? "Y" : "N");
   return std::string(line) + "\r\n";
 }
 
@@ -113,8 +118,7 @@ TEST_F(PrintArchTest, CtrlEscStopsBeforeTheRecordJustReadAndAppendsTheNotice) {
   // Two records go by untouched; Ctrl-Esc is waiting when the third has been read.
   keys(std::string(ToDisk) + " Pause Pause Ctrl-Esc");
   PRINT_ARCH();
-  const std::string notice =
-      "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n";
+  const std::string notice = "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n";
   EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(2, "C1", "R1") + notice);
   EXPECT_EQ(g::ActionCode, g::action::None);
 }
@@ -186,7 +190,11 @@ TEST_F(PrintArchTest, WithoutAPrinterRecordTheCodesAreBlank) {
 
 TEST_F(PrintArchTest, ADiskFileIsWrittenFromItsBeginning) {
   addEntries(1);
-  { std::FILE* f = std::fopen("OUT.TXT", "wb"); std::fputs(std::string(10000, 'z').c_str(), f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen("OUT.TXT", "wb");
+    std::fputs(std::string(10000, 'z').c_str(), f);
+    std::fclose(f);
+  }
   keys(ToDisk);
   PRINT_ARCH();
   EXPECT_EQ(fileBytes("OUT.TXT"), expectedReport(1, "  ", "  "));
@@ -264,8 +272,9 @@ TEST_F(PrintArchTest, AStoppedPrinterReportCarriesTheNoticeInTheSameJob) {
   installFakeLp();
   keys("Enter Enter Enter Pause Ctrl-Esc");  // Printer, LPT1 (the default printer)
   PRINT_ARCH();
-  EXPECT_EQ(lpJob(), expectedReport(1, "C1", "R1") +
-                         "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n");
+  EXPECT_EQ(lpJob(),
+            expectedReport(1, "C1", "R1") +
+                "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n");
   EXPECT_EQ(lpArgs().substr(0, 8), "-o\nraw\n/") << "no queue named: the default printer";
   EXPECT_TRUE(tempFiles().empty());
 }

@@ -41,10 +41,11 @@ TEST_F(PrinterPortTest, TheSettingsFileMapsThePorts) {
     const char* text;
     const char* message;
   };
-  for (const Row& r : {Row{"LPT1 = -o evil", "SUNDRY.INI line 1: LPT1 must be a printer queue name or a device path"},
-                       Row{"LPT3 = my printer", "SUNDRY.INI line 1: LPT3 must be a printer queue name or a device path"},
-                       Row{"LPT2 = a;b", "SUNDRY.INI line 1: LPT2 must be a printer queue name or a device path"},
-                       Row{"LPT5 = office", "SUNDRY.INI line 1: unknown setting LPT5"}}) {
+  for (const Row& r :
+       {Row{"LPT1 = -o evil", "SUNDRY.INI line 1: LPT1 must be a printer queue name or a device path"},
+        Row{"LPT3 = my printer", "SUNDRY.INI line 1: LPT3 must be a printer queue name or a device path"},
+        Row{"LPT2 = a;b", "SUNDRY.INI line 1: LPT2 must be a printer queue name or a device path"},
+        Row{"LPT5 = office", "SUNDRY.INI line 1: unknown setting LPT5"}}) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(shell::applySettings(r.text).message, r.message);
   }

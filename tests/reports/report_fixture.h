@@ -17,8 +17,8 @@ struct ArchiveEntry {
   int64_t hours = 750;  // hundredths
   std::string_view job = "work";
   std::string_view status = "Y";
-  int64_t rate = 6500;   // cents
-  int64_t total = 48750; // cents
+  int64_t rate = 6500;    // cents
+  int64_t total = 48750;  // cents
 };
 
 class ReportTest : public support::ScreenTest {

@@ -9,9 +9,7 @@
 namespace viewertest {
 namespace {
 
-size_t naiveFind(const std::string& bytes, const std::string& upper) {
-  return viewer::capitals(bytes).find(upper);
-}
+size_t naiveFind(const std::string& bytes, const std::string& upper) { return viewer::capitals(bytes).find(upper); }
 
 TEST(CapitalsPatternTest, FindsWhatAPlainSearchInCapitalsFinds) {
   struct Row {

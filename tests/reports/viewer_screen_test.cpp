@@ -26,8 +26,15 @@ TEST_F(ViewerScreenTest, TheScreenIsTheTextAreaBetweenTwoGreyLines) {
     int col;
     const char* text;
   };
-  const Item bottom[] = {{2, "Rows"}, {7, "1-23"}, {20, "Columns"}, {28, "1-80"},
-                         {56, "-Move"}, {63, "Esc"}, {66, "-Exit"}, {73, "F1"}, {75, "-Help"}};
+  const Item bottom[] = {{2, "Rows"},
+                         {7, "1-23"},
+                         {20, "Columns"},
+                         {28, "1-80"},
+                         {56, "-Move"},
+                         {63, "Esc"},
+                         {66, "-Exit"},
+                         {73, "F1"},
+                         {75, "-Help"}};
   for (const Item& i : bottom) {
     const std::string want = i.text;
     EXPECT_EQ(text(s, 25, i.col, static_cast<int>(want.size())), want) << "col " << i.col;
@@ -36,7 +43,8 @@ TEST_F(ViewerScreenTest, TheScreenIsTheTextAreaBetweenTwoGreyLines) {
   EXPECT_EQ(s.at(25, 53).ch, 27);
   EXPECT_EQ(s.at(25, 54).ch, 18);
   EXPECT_EQ(s.at(25, 55).ch, 26);
-  EXPECT_EQ(row(s, 25), " Rows 1-23         Columns 1-80                     \u2190\u2195\u2192-Move  Esc-Exit  F1-Help");
+  EXPECT_EQ(row(s, 25),
+            " Rows 1-23         Columns 1-80                     \u2190\u2195\u2192-Move  Esc-Exit  F1-Help");
   EXPECT_EQ(row(s, 1), "");
   EXPECT_EQ(textRow(s, 1), "Line 1");
   EXPECT_FALSE(s.cursorVisible());

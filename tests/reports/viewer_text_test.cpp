@@ -121,10 +121,16 @@ TEST_F(ViewerTextTest, MovingSideways) {
       {"right then left", "Right Right Left", "11-90", 11},
       {"left at the side", "Left", "1-80", 1},
       {"home", "Right Right Home", "1-80", 1},
-      {"right to the last column", "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right",
-       "181-260", 181},
-      {"right stops there", "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right",
-       "181-260", 181},
+      {"right to the last column",
+       "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right "
+       "Right",
+       "181-260",
+       181},
+      {"right stops there",
+       "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right "
+       "Right Right Right",
+       "181-260",
+       181},
       {"end shows the longest line's end", "End", "181-260", 181},
       {"home after end", "End Home", "1-80", 1},
   };

@@ -56,7 +56,8 @@ TEST_F(ErrorReportTest, TwoFailuresGiveTwoEntriesByteForByte) {
   rt::fail(-2, "Record Not Found");
   CHKERR();
 
-  std::vector<uint8_t> expected = entry("26/03/07", "09:04", 47, 0, "Invalid Data File: LOG.DAT is no", "OPEN_/1 and mor");
+  std::vector<uint8_t> expected =
+      entry("26/03/07", "09:04", 47, 0, "Invalid Data File: LOG.DAT is no", "OPEN_/1 and mor");
   const auto second = entry("26/03/07", "23:59", 0xFE, 0xFF, "Record Not Found", "");
   expected.insert(expected.end(), second.begin(), second.end());
   const auto bytes = logBytes();
@@ -121,11 +122,20 @@ TEST_F(ErrorReportTest, WarningWindowCellForCell) {
   EXPECT_EQ(at(7, 9).ch, ' ');
   EXPECT_EQ(at(7, 10).ch, rt::glyph::FullBlock) << "row 7 begins at column 10";
   // Yellow texts.
-  struct Text { int row, col; const char* text; };
-  const Text texts[] = {{11, 4, "An unexpected error has occurred."}, {11, 39, "Write"},
-                        {12, 4, "down the information"}, {12, 25, "contained"}, {12, 35, "in"},
-                        {12, 38, "the"}, {13, 4, "box below and"}, {13, 18, "notify Vantrell"},
-                        {14, 4, "as soon"}, {14, 12, "as possible."}};
+  struct Text {
+    int row, col;
+    const char* text;
+  };
+  const Text texts[] = {{11, 4, "An unexpected error has occurred."},
+                        {11, 39, "Write"},
+                        {12, 4, "down the information"},
+                        {12, 25, "contained"},
+                        {12, 35, "in"},
+                        {12, 38, "the"},
+                        {13, 4, "box below and"},
+                        {13, 18, "notify Vantrell"},
+                        {14, 4, "as soon"},
+                        {14, 12, "as possible."}};
   for (const Text& t : texts) {
     SCOPED_TRACE(t.text);
     const int n = static_cast<int>(std::string(t.text).size());

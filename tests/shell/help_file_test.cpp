@@ -12,9 +12,23 @@
 namespace {
 
 // Every help window a screen of the program names.
-const char* const HelpNames[] = {"OPT_MENU", "ARC_MENU", "LOG_VEW",  "LOG_TAG",  "ARCH_PRJ", "DELT_PRJ",
-                                 "CLI_TBL",  "ARC_VIEW", "FU_CLIEN", "STATBL",   "ED_VIEW",  "ED_ARCH",
-                                 "CLI_FRM",  "STAT_FOR", "MESSAGES", "PRN_CODE", "MARK"};
+const char* const HelpNames[] = {"OPT_MENU",
+                                 "ARC_MENU",
+                                 "LOG_VEW",
+                                 "LOG_TAG",
+                                 "ARCH_PRJ",
+                                 "DELT_PRJ",
+                                 "CLI_TBL",
+                                 "ARC_VIEW",
+                                 "FU_CLIEN",
+                                 "STATBL",
+                                 "ED_VIEW",
+                                 "ED_ARCH",
+                                 "CLI_FRM",
+                                 "STAT_FOR",
+                                 "MESSAGES",
+                                 "PRN_CODE",
+                                 "MARK"};
 
 // Sections of the shipped file as written, to check sizes before the reader cuts them.
 std::map<std::string, std::vector<std::string>> rawSections() {

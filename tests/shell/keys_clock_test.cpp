@@ -30,8 +30,13 @@ void expectAliases(std::initializer_list<Expect> expected) {
 
 TEST_F(ExtraKeysTest, MainProcedureCallMakesF10F2AndKey260ActAsTheirTargets) {
   EXTRAKEYS_(F10, F2, EscAlias);
-  expectAliases({{F10, CtrlEnter}, {F2, CtrlEsc}, {EscAlias, Esc},
-                 {CtrlEnter, CtrlEnter}, {CtrlEsc, CtrlEsc}, {Esc, Esc}, {F3, F3}});
+  expectAliases({{F10, CtrlEnter},
+                 {F2, CtrlEsc},
+                 {EscAlias, Esc},
+                 {CtrlEnter, CtrlEnter},
+                 {CtrlEsc, CtrlEsc},
+                 {Esc, Esc},
+                 {F3, F3}});
   EXPECT_EQ(shell::extraKey(1), F10);
   EXPECT_EQ(shell::extraKey(2), F2);
   EXPECT_EQ(shell::extraKey(3), EscAlias);
@@ -44,18 +49,24 @@ TEST_F(ExtraKeysTest, LaterCallsReplaceRemoveOrKeepEachSlot) {
     std::initializer_list<Expect> after;
   };
   const Row rows[] = {
-      {"0 first, others left out: F10 back, F2 and 260 stay", int16_t{0}, std::nullopt, std::nullopt,
+      {"0 first, others left out: F10 back, F2 and 260 stay",
+       int16_t{0},
+       std::nullopt,
+       std::nullopt,
        {{F10, F10}, {F2, CtrlEsc}, {EscAlias, Esc}}},
-      {"all left out: nothing changes", std::nullopt, std::nullopt, std::nullopt,
+      {"all left out: nothing changes",
+       std::nullopt,
+       std::nullopt,
+       std::nullopt,
        {{F10, CtrlEnter}, {F2, CtrlEsc}, {EscAlias, Esc}}},
-      {"new first key replaces F10", int16_t{fn(9)}, std::nullopt, std::nullopt,
+      {"new first key replaces F10",
+       int16_t{fn(9)},
+       std::nullopt,
+       std::nullopt,
        {{fn(9), CtrlEnter}, {F10, F10}, {F2, CtrlEsc}}},
-      {"0 for the second only", std::nullopt, int16_t{0}, std::nullopt,
-       {{F10, CtrlEnter}, {F2, F2}, {EscAlias, Esc}}},
-      {"third replaced", std::nullopt, std::nullopt, int16_t{F3},
-       {{EscAlias, EscAlias}, {F3, Esc}, {F10, CtrlEnter}}},
-      {"all zero", int16_t{0}, int16_t{0}, int16_t{0},
-       {{F10, F10}, {F2, F2}, {EscAlias, EscAlias}}},
+      {"0 for the second only", std::nullopt, int16_t{0}, std::nullopt, {{F10, CtrlEnter}, {F2, F2}, {EscAlias, Esc}}},
+      {"third replaced", std::nullopt, std::nullopt, int16_t{F3}, {{EscAlias, EscAlias}, {F3, Esc}, {F10, CtrlEnter}}},
+      {"all zero", int16_t{0}, int16_t{0}, int16_t{0}, {{F10, F10}, {F2, F2}, {EscAlias, EscAlias}}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -116,9 +127,17 @@ TEST_F(ExtraKeysTest, InAFieldF10AcceptsF2AbandonsAndKey260BacksUp) {
 class ClockTest : public ShellTest {};
 
 TEST_F(ClockTest, TwelveHourTimeAndShortDate) {
-  struct Row { int h, m; const char* text; };
-  const Row rows[] = {{0, 0, "12:00AM"}, {0, 59, "12:59AM"}, {9, 5, "09:05AM"}, {11, 59, "11:59AM"},
-                      {12, 0, "12:00PM"}, {13, 30, "01:30PM"}, {23, 59, "11:59PM"}};
+  struct Row {
+    int h, m;
+    const char* text;
+  };
+  const Row rows[] = {{0, 0, "12:00AM"},
+                      {0, 59, "12:59AM"},
+                      {9, 5, "09:05AM"},
+                      {11, 59, "11:59AM"},
+                      {12, 0, "12:00PM"},
+                      {13, 30, "01:30PM"},
+                      {23, 59, "11:59PM"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(shell::clockTime((r.h * 60 + r.m) * 6000 + 5999), r.text);

@@ -24,14 +24,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const DisplayNames[] = {"LOG",    "PROJECTS", "PRINTER",  "OWNER",    "ARCHIVE", "STATUS",
-                                    "CLIENTS", "TERMS",   "TRANSACT", "MESSAGES", "ROLL_UP"};
+const char* const DisplayNames[] = {
+    "LOG", "PROJECTS", "PRINTER", "OWNER", "ARCHIVE", "STATUS", "CLIENTS", "TERMS", "TRANSACT", "MESSAGES", "ROLL_UP"};
 
 class OpenFilesTest : public ShellTest {
  protected:
   static std::vector<std::string> progressLines(const char* verb) {
     std::vector<std::string> lines;
-    for (const char* name : DisplayNames) lines.push_back(rt::clip(rt::centre(std::string(verb) + "File: " + name, 80)));
+    for (const char* name : DisplayNames)
+      lines.push_back(rt::clip(rt::centre(std::string(verb) + "File: " + name, 80)));
     return lines;
   }
   // Which of the eleven files are on disk right now.
@@ -56,7 +57,12 @@ class OpenFilesTest : public ShellTest {
 };
 
 TEST_F(OpenFilesTest, AnEmptyDirectoryGetsEveryFileInOrderAfterItsProgressLine) {
-  struct Row { const char* id; const char* mode; const char* verb; bool shared; };
+  struct Row {
+    const char* id;
+    const char* mode;
+    const char* verb;
+    bool shared;
+  };
   const Row rows[] = {{"single-user", "S", "Opening ", false}, {"multi-user", "M", "Sharing ", true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -81,8 +87,7 @@ TEST_F(OpenFilesTest, AnEmptyDirectoryGetsEveryFileInOrderAfterItsProgressLine) 
       lines.push_back(line);
       const size_t k = lines.size() - 1;
       if (k >= expected.size()) continue;
-      for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(files[i], i < k) << line << ": file " << DisplayNames[i];
+      for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(files[i], i < k) << line << ": file " << DisplayNames[i];
     }
     EXPECT_EQ(lines, expected);
     for (const data::FileEntry& e : data::openingOrder()) {
@@ -113,7 +118,12 @@ TEST_F(OpenFilesTest, OpeningClearsTheRecordBuffers) {
 }
 
 TEST_F(OpenFilesTest, ADroppedIndexIsRebuiltWithItsNotice) {
-  struct Row { const char* id; const char* mode; const char* verb; bool shared; };
+  struct Row {
+    const char* id;
+    const char* mode;
+    const char* verb;
+    bool shared;
+  };
   const Row rows[] = {{"single-user", "S", "Opening ", false}, {"multi-user", "M", "Sharing ", true}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -124,8 +134,8 @@ TEST_F(OpenFilesTest, ADroppedIndexIsRebuiltWithItsNotice) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("PROJECTS.DAT", &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1,
-                                 &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(
+                  db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1, &st, nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "PROJECTS.DAT has a key";
     const std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));

@@ -122,9 +122,17 @@ TEST_F(PromptTest, LoseChangesAnswersByKeyAndIgnoresEsc) {
 }
 
 TEST_F(PromptTest, ActionMessageByActionCode) {
-  struct Row { int16_t code; const char* text; };
-  const Row rows[] = {{0, ""}, {1, "Record will be Added"}, {2, "Record will be Changed"},
-                      {3, "Press Enter to Delete"}, {4, "Press <Enter> to Continue"}, {5, ""}, {-1, ""}};
+  struct Row {
+    int16_t code;
+    const char* text;
+  };
+  const Row rows[] = {{0, ""},
+                      {1, "Record will be Added"},
+                      {2, "Record will be Changed"},
+                      {3, "Press Enter to Delete"},
+                      {4, "Press <Enter> to Continue"},
+                      {5, ""},
+                      {-1, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);
     g::ActionCode = r.code;

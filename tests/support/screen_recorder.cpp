@@ -35,9 +35,7 @@ int ScreenRecorder::readKey(int timeoutMs) {
   return code;
 }
 
-void ScreenRecorder::beforeKey(size_t n, std::function<void()> action) {
-  actions_.emplace_back(n, std::move(action));
-}
+void ScreenRecorder::beforeKey(size_t n, std::function<void()> action) { actions_.emplace_back(n, std::move(action)); }
 
 size_t ScreenRecorder::keyCount(std::string_view script) {
   std::vector<int> parsed;

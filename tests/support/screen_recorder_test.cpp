@@ -28,8 +28,8 @@ TEST(ScreenRecorder, ActionsRunJustBeforeTheirKeyAndPausesAreNoKeys) {
     const int code = term.readKey(-1);  // a read without limit skips the Pause
     events.push_back(std::string("key ") + static_cast<char>(code));
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"key a", "first for b", "second for b", "key b", "given for c",
-                                              "key c"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"key a", "first for b", "second for b", "key b", "given for c", "key c"}));
   EXPECT_EQ(term.keysRead(), 3u);
 }
 

@@ -30,8 +30,7 @@ void ScreenTest::keys(std::string_view script) {
   rt::setTerminal(term_.get());
 }
 
-void ScreenTest::keysWithStation(std::string_view before, std::function<void()> action,
-                                 std::string_view after) {
+void ScreenTest::keysWithStation(std::string_view before, std::function<void()> action, std::string_view after) {
   keys(std::string(before) + " " + std::string(after));
   term_->beforeKey(keyCount(before) + 1, std::move(action));
 }

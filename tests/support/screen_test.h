@@ -47,8 +47,8 @@ class ScreenTest : public FreshRunTest {
   static void patternScreen();
 
   std::optional<ScratchDir> scratch_;
-  std::filesystem::path dir_;              // the scratch directory (the current one)
-  std::unique_ptr<ScreenRecorder> term_;   // the terminal of the test
+  std::filesystem::path dir_;             // the scratch directory (the current one)
+  std::unique_ptr<ScreenRecorder> term_;  // the terminal of the test
 
  private:
   std::string prefix_;

@@ -31,14 +31,14 @@ class VfsShim {
   // The hooks, each called just before its call goes through. A hook that returns SQLITE_OK
   // lets the call through; any other code is what the call returns instead (it never reaches
   // the disk). An empty hook lets every call through.
-  std::function<void(const File&)> onOpen;          // after a successful open
-  std::function<void(const File&)> onClose;         // before the file closes
-  std::function<int(const File&)> onRead;           // SQLITE_IOERR_READ: a disk that fails reading
+  std::function<void(const File&)> onOpen;   // after a successful open
+  std::function<void(const File&)> onClose;  // before the file closes
+  std::function<int(const File&)> onRead;    // SQLITE_IOERR_READ: a disk that fails reading
   std::function<int(const File&)> onWrite;
   std::function<int(const File&)> onTruncate;
   std::function<int(const File&)> onSync;
   std::function<int(const File&, int level)> onLock;  // level: SQLITE_LOCK_SHARED ...
-  std::function<int(const char* path)> onDelete;     // deleting the journal commits it
+  std::function<int(const char* path)> onDelete;      // deleting the journal commits it
 
   // Conveniences over the hooks above (each replaces the hooks it names).
   // onWrite: with `on`, every write fails with `code` (a disk error; SQLITE_FULL a full disk).

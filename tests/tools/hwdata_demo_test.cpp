@@ -160,8 +160,7 @@ TEST(HwdataDemo, RefusesADirectoryWithDataFilesUnlessForced) {
   EXPECT_EQ(tooltest::readFileBytes(dir.file("LOG.DAT")), log);
   auto forced = runTool(dir.path(), {"demo", ".", "--force"});
   EXPECT_EQ(forced.status, 0) << forced.err;
-  EXPECT_EQ(readRecords(dir.path(), data::LOG_LAYOUT).size(),
-            static_cast<size_t>(hwdata::demo::LogEntriesCount));
+  EXPECT_EQ(readRecords(dir.path(), data::LOG_LAYOUT).size(), static_cast<size_t>(hwdata::demo::LogEntriesCount));
   EXPECT_EQ(tooltest::readFileBytes(dir.file("notes.txt")), "keep me");
   // A directory that does not exist yet is made.
   auto fresh = runTool(dir.path(), {"demo", "sub"});

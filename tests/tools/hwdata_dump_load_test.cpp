@@ -41,8 +41,7 @@ void makeFile(const std::string& dir, const rt::FileLayout& layout,
   file.close();
 }
 
-void expectSameRecords(const std::vector<tooltest::StoredRecord>& a,
-                       const std::vector<tooltest::StoredRecord>& b) {
+void expectSameRecords(const std::vector<tooltest::StoredRecord>& a, const std::vector<tooltest::StoredRecord>& b) {
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE("record " + std::to_string(a[i].number));
@@ -65,9 +64,8 @@ void expectRoundTrip(const std::string& from, const rt::FileLayout& layout) {
   EXPECT_EQ(again.out, tooltest::readFileBytes(to.file("dump.csv")));
 }
 
-data::TransactRecord transaction(double number, int32_t date, const std::string& client,
-                                 int64_t cents, const std::string& status,
-                                 const std::string& description) {
+data::TransactRecord transaction(double number, int32_t date, const std::string& client, int64_t cents,
+                                 const std::string& status, const std::string& description) {
   data::TransactRecord r{};
   r.TRANS_NUMBER.set(number);
   r.DATE.set(date);
@@ -81,11 +79,12 @@ data::TransactRecord transaction(double number, int32_t date, const std::string&
 TEST(HwdataDumpLoad, TransactionsWithRealsDatesDecimalsAndOddTextComeBackByteForByte) {
   TempDir dir;
   // Text in code page 437 bytes: accents, shades, control-range glyphs, 0xFF, separators.
-  const std::string odd = "Cr\x82" "dit \xAB day \xB0\xB1\xB2 \x03\x0A\x0D\x1B \xFF end";
+  const std::string odd = "Cr\x82"
+                          "dit \xAB day \xB0\xB1\xB2 \x03\x0A\x0D\x1B \xFF end";
   makeFile<data::TransactRecord>(
-      dir.path(), data::TRA_LAYOUT,
-      {{transaction(1.0, rt::dayNumber(2024, 1, 15), "ALDER", 123456, "Y",
-                    "Invoice 1041, \"rush\" job"), ""},
+      dir.path(),
+      data::TRA_LAYOUT,
+      {{transaction(1.0, rt::dayNumber(2024, 1, 15), "ALDER", 123456, "Y", "Invoice 1041, \"rush\" job"), ""},
        {transaction(2.5, 0, "BAYVW", -9999, "N", odd), ""},
        {transaction(0.1, rt::dayNumber(2099, 12, 31), "  X", 0, "", "comma,quote\",done"), ""},
        {transaction(1e10 + 0.125, rt::dayNumber(1801, 1, 1), "MAX", 999999999, "Y", ""), ""},
@@ -94,18 +93,17 @@ TEST(HwdataDumpLoad, TransactionsWithRealsDatesDecimalsAndOddTextComeBackByteFor
 
   auto dumped = runTool(dir.path(), {"dump", "transact.dat"});
   ASSERT_EQ(dumped.status, 0) << dumped.err;
-  EXPECT_EQ(dumped.out.substr(0, dumped.out.find("\r\n")),
-            "RECNO,TRANS_NUMBER,DATE,CLIENT,AMOUNT,STATUS,DESCRIPTION");
-  EXPECT_NE(dumped.out.find("1,1,01/15/2024,ALDER,1234.56,Y,\"Invoice 1041, \"\"rush\"\" job\"\r\n"),
-            std::string::npos)
+  EXPECT_EQ(dumped.out.substr(0, dumped.out.find("\r\n")), "RECNO,TRANS_NUMBER,DATE,CLIENT,AMOUNT,STATUS,DESCRIPTION");
+  EXPECT_NE(dumped.out.find("1,1,01/15/2024,ALDER,1234.56,Y,\"Invoice 1041, \"\"rush\"\" job\"\r\n"), std::string::npos)
       << dumped.out;
-  EXPECT_NE(dumped.out.find("2,2.5,,BAYVW,-99.99,N,Cr\xC3\xA9" "dit \xC2\xBD day"), std::string::npos)
+  EXPECT_NE(dumped.out.find("2,2.5,,BAYVW,-99.99,N,Cr\xC3\xA9"
+                            "dit \xC2\xBD day"),
+            std::string::npos)
       << dumped.out;
   EXPECT_NE(dumped.out.find("3,0.1,12/31/2099,  X,0.00,,"), std::string::npos) << dumped.out;
 }
 
-data::ClientRecord client(const std::string& code, const std::string& name, int32_t callback,
-                          int64_t balanceCents) {
+data::ClientRecord client(const std::string& code, const std::string& name, int32_t callback, int64_t balanceCents) {
   data::ClientRecord r{};
   r.CODE.set(code);
   r.NAME.set(name);
@@ -133,13 +131,13 @@ TEST(HwdataDumpLoad, ClientsWithTheirMemosComeBackByteForByte) {
   std::string fullMemo;
   while (fullMemo.size() < 300) fullMemo += "Call \"before\" 8, then\x0A\x0D ask \x84 \xC9\xCD\xBB; ";
   fullMemo.resize(300);
-  makeFile<data::ClientRecord>(
-      dir.path(), data::CLI_LAYOUT,
-      {{client("ELMST", "Elm Street Bakery", rt::dayNumber(2026, 1, 5), 12550), fullMemo},
-       {client("bayvw", "Bayview, \"Property\"", 0, -4000), ""},
-       // Blank codes are left out of the optional code key, so two of them are no duplicate.
-       {client("", "No code yet", 0, 0), "short memo"},
-       {client("", "No code either", 0, 0), " leading blank"}});
+  makeFile<data::ClientRecord>(dir.path(),
+                               data::CLI_LAYOUT,
+                               {{client("ELMST", "Elm Street Bakery", rt::dayNumber(2026, 1, 5), 12550), fullMemo},
+                                {client("bayvw", "Bayview, \"Property\"", 0, -4000), ""},
+                                // Blank codes are left out of the optional code key, so two of them are no duplicate.
+                                {client("", "No code yet", 0, 0), "short memo"},
+                                {client("", "No code either", 0, 0), " leading blank"}});
   expectRoundTrip(dir.path(), data::CLI_LAYOUT);
 
   auto dumped = runTool(dir.path(), {"dump", "CLIENTS"});
@@ -147,8 +145,7 @@ TEST(HwdataDumpLoad, ClientsWithTheirMemosComeBackByteForByte) {
   EXPECT_EQ(dumped.out.substr(0, dumped.out.find("\r\n")),
             "RECNO,CODE,NAME,AC,PHONE_NUMB,STREET,ADDRESS2,CITY,STATE,ZIP,ZIP4,STATUS,LASTDTE,"
             "CALLBACK,ATTENTION,RATE,TERMS,BALANCE,TAX_ID,MEMO");
-  EXPECT_NE(dumped.out.find(",06/30/2025,01/05/2026,Rosa Delgado,62.50,30,125.50,123456789,"),
-            std::string::npos)
+  EXPECT_NE(dumped.out.find(",06/30/2025,01/05/2026,Rosa Delgado,62.50,30,125.50,123456789,"), std::string::npos)
       << dumped.out;
 }
 
@@ -174,16 +171,12 @@ TEST(HwdataDumpLoad, OneBadRowLoadsNothingAndNamesItsLineAndField) {
       {"bad-date", "ALD101,ALDER,02/30/2025,1.00,x,Y,65.00,65.00,N", "DATE", "not a date"},
       {"date-shape", "ALD101,ALDER,2025-03-04,1.00,x,Y,65.00,65.00,N", "DATE", "not a date"},
       {"number-too-big", "ALD101,ALDER,03/04/2025,1000.00,x,Y,65.00,65.00,N", "HOURS", "too big"},
-      {"too-many-decimals", "ALD101,ALDER,03/04/2025,1.255,x,Y,65.00,65.00,N", "HOURS",
-       "decimal places"},
+      {"too-many-decimals", "ALD101,ALDER,03/04/2025,1.255,x,Y,65.00,65.00,N", "HOURS", "decimal places"},
       {"not-a-number", "ALD101,ALDER,03/04/2025,1.00,x,Y,6S.00,65.00,N", "RATE", "not a number"},
-      {"string-too-long", "ALD101,ALDER,03/04/2025,1.00," + longJob + ",Y,65.00,65.00,N", "JOB",
-       "51 characters"},
-      {"not-code-page-437", "ALD101,ALDER,03/04/2025,1.00,\xE2\x82\xAC 5,Y,65.00,65.00,N", "JOB",
-       "code page 437"},
+      {"string-too-long", "ALD101,ALDER,03/04/2025,1.00," + longJob + ",Y,65.00,65.00,N", "JOB", "51 characters"},
+      {"not-code-page-437", "ALD101,ALDER,03/04/2025,1.00,\xE2\x82\xAC 5,Y,65.00,65.00,N", "JOB", "code page 437"},
       {"too-few-columns", "ALD101,ALDER,03/04/2025,1.00,x,Y,65.00,65.00", "", "8 fields"},
-      {"too-many-columns", "ALD101,ALDER,03/04/2025,1.00,x,Y,65.00,65.00,N,extra", "",
-       "10 fields"},
+      {"too-many-columns", "ALD101,ALDER,03/04/2025,1.00,x,Y,65.00,65.00,N,extra", "", "10 fields"},
       {"open-quote", "ALD101,ALDER,03/04/2025,1.00,\"x,Y,65.00,65.00,N", "", "never closed"},
   };
   for (const Case& c : cases) {
@@ -192,8 +185,7 @@ TEST(HwdataDumpLoad, OneBadRowLoadsNothingAndNamesItsLineAndField) {
     tooltest::writeFileBytes(dir.file("good.csv"), std::string(LogHeader) + GoodRow + GoodRow);
     ASSERT_EQ(runTool(dir.path(), {"load", "LOG.DAT", "good.csv"}).status, 0);
     // The bad row is line 4, after the header and two good rows.
-    tooltest::writeFileBytes(dir.file("bad.csv"),
-                             std::string(LogHeader) + GoodRow + GoodRow + c.row + "\n" + GoodRow);
+    tooltest::writeFileBytes(dir.file("bad.csv"), std::string(LogHeader) + GoodRow + GoodRow + c.row + "\n" + GoodRow);
     auto result = runTool(dir.path(), {"load", "LOG.DAT", "bad.csv"});
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("bad.csv:4:"), std::string::npos) << result.err;
@@ -217,7 +209,8 @@ TEST(HwdataDumpLoad, RepeatedUniqueKeysLoadNothing) {
       {"within-the-csv-ignoring-case",
        header + "NEW101,One,ALDER,60,0,OPEN,\nnew101,Two,ALDER,60,0,OPEN,\n",
        "in.csv:3: key PRJ:PRJ_KEY: the same value as line 2"},
-      {"already-in-the-file", header + "OLD101  ,Again,ALDER,60,0,OPEN,\n",
+      {"already-in-the-file",
+       header + "OLD101  ,Again,ALDER,60,0,OPEN,\n",
        "in.csv:2: key PRJ:PRJ_KEY: the value is already in PROJECTS.DAT"},
   };
   for (const Case& c : cases) {
@@ -248,8 +241,7 @@ TEST(HwdataDumpLoad, AWriteThatFailsHalfwayLoadsNothing) {
     // Room for part of the 3000 entries, not for all of them: the disk fills up halfway.
     auto result = runTool(to.path(), {"load", "LOG.DAT", csv}, "", std::nullopt, 200 * 1024);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("LOG.DAT: committing the records failed: "), std::string::npos)
-        << result.err;
+    EXPECT_NE(result.err.find("LOG.DAT: committing the records failed: "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("nothing was loaded into LOG.DAT"), std::string::npos) << result.err;
     if (fileExisted) {
       EXPECT_EQ(readRecords(to.path(), data::LOG_LAYOUT).size(), 2u);
@@ -264,8 +256,7 @@ TEST(HwdataDumpLoad, AWriteThatFailsHalfwayLoadsNothing) {
 TEST(HwdataDumpLoad, HeaderMustNameEveryFieldOnceInAnyOrder) {
   TempDir dir;
   // Columns in another order, with prefixes and lower case, and no RECNO: accepted.
-  tooltest::writeFileBytes(dir.file("ok.csv"),
-                           "sta:status\nACTIVE\nHold\n");
+  tooltest::writeFileBytes(dir.file("ok.csv"), "sta:status\nACTIVE\nHold\n");
   auto ok = runTool(dir.path(), {"load", "STATUS.DAT", "ok.csv"});
   ASSERT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.out.find("STATUS.DAT: 2 records loaded"), std::string::npos) << ok.out;
@@ -286,13 +277,18 @@ TEST(HwdataDumpLoad, LoadTakesTheCommonCsvForms) {
   const std::vector<Case> cases = {
       {"crlf-and-recno", "RECNO,TERM,DESCRIPTION\r\n7,30,Net 30 days\r\n", "1,30,Net 30 days\r\n"},
       {"lf-no-final-newline", "TERM,DESCRIPTION\n30,Net 30\n60,Net 60", "1,30,Net 30\r\n2,60,Net 60\r\n"},
-      {"byte-order-mark", "\xEF\xBB\xBF" "TERM,DESCRIPTION\n30,x\n", "1,30,x\r\n"},
+      {"byte-order-mark",
+       "\xEF\xBB\xBF"
+       "TERM,DESCRIPTION\n30,x\n",
+       "1,30,x\r\n"},
       {"empty-lines-skipped", "TERM,DESCRIPTION\n\n30,x\n\r\n\n", "1,30,x\r\n"},
-      {"quotes-and-commas", "TERM,DESCRIPTION\n\"2,T\",\"say \"\"hi\"\"\"\n",
-       "1,\"2,T\",\"say \"\"hi\"\"\"\r\n"},
+      {"quotes-and-commas", "TERM,DESCRIPTION\n\"2,T\",\"say \"\"hi\"\"\"\n", "1,\"2,T\",\"say \"\"hi\"\"\"\r\n"},
       {"trailing-blanks-dropped", "TERM,DESCRIPTION\n30   ,Net 30   \n", "1,30,Net 30\r\n"},
-      {"unicode-to-code-page-437", "TERM,DESCRIPTION\nCR,Cr\xC3\xA9" "dit \xE2\x96\x91\n",
-       "1,CR,Cr\xC3\xA9" "dit \xE2\x96\x91\r\n"},
+      {"unicode-to-code-page-437",
+       "TERM,DESCRIPTION\nCR,Cr\xC3\xA9"
+       "dit \xE2\x96\x91\n",
+       "1,CR,Cr\xC3\xA9"
+       "dit \xE2\x96\x91\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

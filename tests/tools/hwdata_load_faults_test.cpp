@@ -31,8 +31,8 @@ void writeLogCsv(const std::string& path, int rows, const char* job) {
   ASSERT_NE(out, nullptr);
   std::fputs("PROJECT,CLIENT,DATE,HOURS,JOB,STATUS,RATE,TOTAL,POSTED\r\n", out);
   for (int i = 0; i < rows; ++i)
-    std::fprintf(out, "P%d,C%d,%02d/%02d/2025,1.50,%s %d,N,50.00,75.00,N\r\n", i % 40, i % 12, 1 + i % 12,
-                 1 + i % 28, job, i);
+    std::fprintf(
+        out, "P%d,C%d,%02d/%02d/2025,1.50,%s %d,N,50.00,75.00,N\r\n", i % 40, i % 12, 1 + i % 12, 1 + i % 28, job, i);
   std::fclose(out);
 }
 

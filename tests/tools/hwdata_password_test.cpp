@@ -50,16 +50,14 @@ TEST(HwdataPassword, OwnerRecordIsStoredEncryptedAndReadBackWithThePassword) {
 
   auto dumped = runTool(dir.path(), {"dump", "OWNER.DAT", "--password-fd", "3"}, "", Password);
   ASSERT_EQ(dumped.status, 0) << dumped.err;
-  EXPECT_NE(dumped.out.find("Pat Morrow,Morrow Computer Services,118 Birch Lane,Burlington,VT,5401"),
-            std::string::npos)
+  EXPECT_NE(dumped.out.find("Pat Morrow,Morrow Computer Services,118 Birch Lane,Burlington,VT,5401"), std::string::npos)
       << dumped.out;
   EXPECT_EQ(dumped.out.find(Password), std::string::npos);
 
   // What was dumped loads into a fresh file under a password and stays encrypted there.
   TempDir copy;
   tooltest::writeFileBytes(copy.file("owner.csv"), dumped.out);
-  auto loaded = runTool(copy.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
-                        "271828182");
+  auto loaded = runTool(copy.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "", "271828182");
   ASSERT_EQ(loaded.status, 0) << loaded.err;
   std::remove(copy.file("owner.csv").c_str());
   EXPECT_EQ(allFileBytes(copy.path()).find("Pat Morrow"), std::string::npos);
@@ -105,16 +103,13 @@ TEST(HwdataPassword, AnEmptiedOwnerFileKeepsItsPassword) {
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
     owner.close();
   }
-  auto other = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
-                       "999999999");
+  auto other = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "", "999999999");
   EXPECT_EQ(other.status, 1);
   EXPECT_NE(other.err.find("Wrong Owner Password"), std::string::npos) << other.err;
   EXPECT_NE(other.err.find("nothing was loaded"), std::string::npos) << other.err;
-  auto same = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
-                      Password);
+  auto same = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "", Password);
   EXPECT_EQ(same.status, 0) << same.err;
-  auto shortOne = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "",
-                          "31415");
+  auto shortOne = runTool(dir.path(), {"load", "OWNER.DAT", "owner.csv", "--password-fd", "3"}, "", "31415");
   EXPECT_EQ(shortOne.status, 1);
   EXPECT_NE(shortOne.err.find("nine decimal digits"), std::string::npos) << shortOne.err;
 }

@@ -32,15 +32,22 @@ TEST(HwdataValues, ARealFieldTakesFiniteNumbersOnly) {
     bool loads;
   };
   const std::vector<Case> cases = {
-      {"nan", false},   {"NaN", false},      {"-nan", false},   {"inf", false},
-      {"-inf", false},  {"Infinity", false}, {"1e999", false},  {"1e308", true},
-      {"-0.5", true},   {"12", true},
+      {"nan", false},
+      {"NaN", false},
+      {"-nan", false},
+      {"inf", false},
+      {"-inf", false},
+      {"Infinity", false},
+      {"1e999", false},
+      {"1e308", true},
+      {"-0.5", true},
+      {"12", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     TempDir dir;
-    tooltest::writeFileBytes(dir.file("in.csv"), std::string(TransactHeader) + "7,,ALDER,1.00,Y,ok\n" +
-                                                     c.text + ",,ALDER,1.00,Y,x\n");
+    tooltest::writeFileBytes(dir.file("in.csv"),
+                             std::string(TransactHeader) + "7,,ALDER,1.00,Y,ok\n" + c.text + ",,ALDER,1.00,Y,x\n");
     auto result = runTool(dir.path(), {"load", "TRANSACT.DAT", "in.csv"});
     if (c.loads) {
       EXPECT_EQ(result.status, 0) << result.err;
@@ -63,7 +70,11 @@ TEST(HwdataValues, LineBreaksInClientNotesRoundTripAsCrlfInsideAQuotedField) {
                           clientRow("ELMST", "Elm Street", "\"Call Rosa\r\nafter 8\r\n\r\nask for \"\"Joe\"\"\"") +
                           clientRow("BAYVW", "Bayview", "\"one\ntwo\rthree\"") +
                           // Lone CR and LF bytes, written as their glyphs, stay single bytes.
-                          clientRow("GLYPH", "Glyphs", "\xE2\x99\xAA" "a" "\xE2\x97\x99");
+                          clientRow("GLYPH",
+                                    "Glyphs",
+                                    "\xE2\x99\xAA"
+                                    "a"
+                                    "\xE2\x97\x99");
   tooltest::writeFileBytes(dir.file("in.csv"), csv);
   auto loaded = runTool(dir.path(), {"load", "CLIENTS.DAT", "in.csv"});
   ASSERT_EQ(loaded.status, 0) << loaded.err;
@@ -72,14 +83,21 @@ TEST(HwdataValues, LineBreaksInClientNotesRoundTripAsCrlfInsideAQuotedField) {
   auto memoText = [](const tooltest::StoredRecord& r) { return r.memo.substr(0, r.memo.find_last_not_of(' ') + 1); };
   EXPECT_EQ(memoText(records[0]), "Call Rosa\r\nafter 8\r\n\r\nask for \"Joe\"");
   EXPECT_EQ(memoText(records[1]), "one\r\ntwo\r\nthree");
-  EXPECT_EQ(memoText(records[2]), "\x0D" "a" "\x0A");
+  EXPECT_EQ(memoText(records[2]),
+            "\x0D"
+            "a"
+            "\x0A");
 
   auto dumped = runTool(dir.path(), {"dump", "CLIENTS.DAT"});
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_NE(dumped.out.find(",\"Call Rosa\r\nafter 8\r\n\r\nask for \"\"Joe\"\"\"\r\n"), std::string::npos)
       << dumped.out;
   EXPECT_NE(dumped.out.find(",\"one\r\ntwo\r\nthree\"\r\n"), std::string::npos) << dumped.out;
-  EXPECT_NE(dumped.out.find(",\xE2\x99\xAA" "a" "\xE2\x97\x99\r\n"), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find(",\xE2\x99\xAA"
+                            "a"
+                            "\xE2\x97\x99\r\n"),
+            std::string::npos)
+      << dumped.out;
 
   // The dump loads into a fresh file as the same bytes.
   TempDir copy;

@@ -35,12 +35,10 @@ void writeFileBytes(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
-RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
-                  const std::string& input, const std::optional<std::string>& password,
-                  long fileSizeLimit) {
+RunResult runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
+                  const std::optional<std::string>& password, long fileSizeLimit) {
   RunResult result;
-  const std::string outPath = dir + "/.hwdata.out", errPath = dir + "/.hwdata.err",
-                    inPath = dir + "/.hwdata.in";
+  const std::string outPath = dir + "/.hwdata.out", errPath = dir + "/.hwdata.err", inPath = dir + "/.hwdata.in";
   writeFileBytes(inPath, input);
   int pw[2] = {-1, -1};
   if (password && pipe(pw) != 0) return result;
@@ -101,8 +99,7 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
     return result;
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.out = readFileBytes(outPath);
   result.err = readFileBytes(errPath);

@@ -23,10 +23,8 @@ struct RunResult {
 // Runs hwdata with `args` in `dir`. With `password`, it is written to a pipe that the tool
 // sees as file descriptor 3 (pass "--password-fd", "3" in `args`). With `fileSizeLimit`
 // (bytes), no file of the tool may grow beyond it: writes past it fail as on a full disk.
-RunResult runTool(const std::string& dir, const std::vector<std::string>& args,
-                  const std::string& input = "",
-                  const std::optional<std::string>& password = std::nullopt,
-                  long fileSizeLimit = 0);
+RunResult runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "",
+                  const std::optional<std::string>& password = std::nullopt, long fileSizeLimit = 0);
 
 // A fresh temporary directory per test, and working in a directory for a scope: the shared
 // helpers (tests/support/scratch_dir.h).

@@ -13,7 +13,7 @@ namespace rt {
 
 class OwnerSecret {
  public:
-  static constexpr size_t kSaltSize = 16;  // crypto_pwhash_SALTBYTES
+  static constexpr size_t kSaltSize = 16;           // crypto_pwhash_SALTBYTES
   static constexpr size_t kSealOverhead = 24 + 16;  // nonce, then the authentication tag
 
   OwnerSecret() = default;
@@ -44,9 +44,9 @@ class OwnerSecret {
   bool matchesCheck(std::string_view check) const;
 
  private:
-  char* password_ = nullptr;   // sodium_malloc'd, NUL-free, passwordSize_ bytes
+  char* password_ = nullptr;  // sodium_malloc'd, NUL-free, passwordSize_ bytes
   size_t passwordSize_ = 0;
-  uint8_t* key_ = nullptr;     // sodium_malloc'd, 32 bytes
+  uint8_t* key_ = nullptr;  // sodium_malloc'd, 32 bytes
   uint8_t salt_[kSaltSize] = {};
 };
 

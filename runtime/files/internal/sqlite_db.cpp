@@ -12,8 +12,7 @@ namespace rt::sql {
 int Statement::prepare(sqlite3* db, std::string_view sql) {
   sqlite3_finalize(stmt_);
   stmt_ = nullptr;
-  return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
-                            &stmt_, nullptr);
+  return sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr);
 }
 
 void Statement::bind(int index, const Value& v) {
@@ -62,10 +61,22 @@ void Row::assign(const Statement& s) {
   for (int c = 0; c < n; ++c) {
     Value& v = cols[static_cast<size_t>(c)];
     switch (s.columnType(c)) {
-      case SQLITE_INTEGER: v.kind = Value::Kind::Integer; v.i = s.columnInt(c); break;
-      case SQLITE_FLOAT: v.kind = Value::Kind::Real; v.d = s.columnReal(c); break;
-      case SQLITE_TEXT: v.kind = Value::Kind::Text; v.s.assign(s.columnText(c)); break;
-      case SQLITE_BLOB: v.kind = Value::Kind::Blob; v.s.assign(s.columnBlob(c)); break;
+      case SQLITE_INTEGER:
+        v.kind = Value::Kind::Integer;
+        v.i = s.columnInt(c);
+        break;
+      case SQLITE_FLOAT:
+        v.kind = Value::Kind::Real;
+        v.d = s.columnReal(c);
+        break;
+      case SQLITE_TEXT:
+        v.kind = Value::Kind::Text;
+        v.s.assign(s.columnText(c));
+        break;
+      case SQLITE_BLOB:
+        v.kind = Value::Kind::Blob;
+        v.s.assign(s.columnBlob(c));
+        break;
       default: v.kind = Value::Kind::Null; break;
     }
   }
@@ -153,30 +164,24 @@ bool failFrom(sqlite3* db, int rc, std::string_view file) {
         return fail(err::DuplicateKey, "Creates Duplicate Key");
       return fail(err::DiskError, "Constraint Failed: " + name + ": " + msg);
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return fail(err::FileLocked, "File Is Locked: " + name);
-    case SQLITE_CORRUPT:
-      return fail(err::InvalidFile, "Damaged File: " + name);
-    case SQLITE_NOTADB:
-      return fail(err::InvalidFile, "Not A Database: " + name);
-    case SQLITE_READONLY:
-      return fail(err::AccessDenied, "Read-Only File: " + name);
+    case SQLITE_LOCKED: return fail(err::FileLocked, "File Is Locked: " + name);
+    case SQLITE_CORRUPT: return fail(err::InvalidFile, "Damaged File: " + name);
+    case SQLITE_NOTADB: return fail(err::InvalidFile, "Not A Database: " + name);
+    case SQLITE_READONLY: return fail(err::AccessDenied, "Read-Only File: " + name);
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return fail(err::AccessDenied, "Access Denied: " + name);
+    case SQLITE_AUTH: return fail(err::AccessDenied, "Access Denied: " + name);
     case SQLITE_CANTOPEN:
-      if (osError == EACCES || osError == EPERM || osError == EROFS) return fail(err::AccessDenied, "Access Denied: " + name);
+      if (osError == EACCES || osError == EPERM || osError == EROFS)
+        return fail(err::AccessDenied, "Access Denied: " + name);
       return fail(err::DiskError, "Cannot Open: " + name + ": " + (osError ? std::strerror(osError) : msg));
-    case SQLITE_FULL:
-      return fail(err::DiskError, "Disk Full: " + name);
-    case SQLITE_NOMEM:
-      return fail(err::DiskError, "Out Of Memory: " + name);
+    case SQLITE_FULL: return fail(err::DiskError, "Disk Full: " + name);
+    case SQLITE_NOMEM: return fail(err::DiskError, "Out Of Memory: " + name);
     case SQLITE_IOERR:
       if (osError == EACCES || osError == EPERM) return fail(err::AccessDenied, "Access Denied: " + name);
       if (osError == ENOSPC || osError == EDQUOT) return fail(err::DiskError, "Disk Full: " + name);
-      return fail(err::DiskError, std::string(ioCause(rc)) + ": " + name + (osError ? std::string(": ") + std::strerror(osError) : ""));
-    default:
-      return fail(err::DiskError, "File Error: " + name + ": " + msg);
+      return fail(err::DiskError,
+                  std::string(ioCause(rc)) + ": " + name + (osError ? std::string(": ") + std::strerror(osError) : ""));
+    default: return fail(err::DiskError, "File Error: " + name + ": " + msg);
   }
 }
 

@@ -140,8 +140,9 @@ bool countKept(sqlite3* db, const FileLayout& l, bool& kept) {
 }
 
 int keepCount(sqlite3* db) {
-  int rc = sql::exec(db, "DROP TRIGGER IF EXISTS tally_add; DROP TRIGGER IF EXISTS tally_remove; "
-                         "DROP TABLE IF EXISTS tally");
+  int rc = sql::exec(db,
+                     "DROP TRIGGER IF EXISTS tally_add; DROP TRIGGER IF EXISTS tally_remove; "
+                     "DROP TABLE IF EXISTS tally");
   if (rc == SQLITE_OK) rc = sql::exec(db, kTallyTable);
   if (rc == SQLITE_OK) rc = sql::exec(db, "INSERT INTO tally(records) SELECT count(*) FROM records");
   if (rc == SQLITE_OK) rc = sql::exec(db, kTallyAdd);
@@ -198,8 +199,7 @@ int createAll(sqlite3* db, const FileLayout& l) {
   if (rc == SQLITE_OK) rc = sql::exec(db, createHeaderTable());
   if (rc == SQLITE_OK) rc = sql::exec(db, createRecordsTable(l).c_str());
   if (rc == SQLITE_OK && reusesNumbers(l)) rc = sql::exec(db, createFreedTable());
-  for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k)
-    rc = sql::exec(db, createIndex(l, k).c_str());
+  for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k) rc = sql::exec(db, createIndex(l, k).c_str());
   if (rc == SQLITE_OK) rc = keepCount(db);
   if (rc != SQLITE_OK) return rc;
   sql::Statement ins;
@@ -244,8 +244,7 @@ bool check(sqlite3* db, const FileLayout& l, bool checkKeys) {
     }
     if (rc != SQLITE_DONE) return sql::failFrom(db, rc, l.fileName);
   }
-  if (tables.count("header") == 0 || tables["header"] != createHeaderTable())
-    return invalid(l, "No Header");
+  if (tables.count("header") == 0 || tables["header"] != createHeaderTable()) return invalid(l, "No Header");
 
   // The header describes the layout; a file of another layout says whose it is.
   {
@@ -264,8 +263,7 @@ bool check(sqlite3* db, const FileLayout& l, bool checkKeys) {
     if (rc != SQLITE_DONE) return sql::failFrom(db, rc, l.fileName);
     if (rows != headerRows(l)) {
       for (const HeaderRow& r : rows)
-        if (r.kind == "prefix" && r.name != l.prefix)
-          return invalid(l, "Holds " + r.name.substr(0, 3) + " Records");
+        if (r.kind == "prefix" && r.name != l.prefix) return invalid(l, "Holds " + r.name.substr(0, 3) + " Records");
       return invalid(l, "Wrong Header");
     }
   }
@@ -311,8 +309,7 @@ int rebuildKeys(sqlite3* db, const FileLayout& l) {
                      "(SELECT coalesce(max(rec), 0) FROM records)) INSERT INTO freed SELECT x FROM n "
                      "WHERE x NOT IN (SELECT rec FROM records)");
   }
-  for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k)
-    rc = sql::exec(db, createIndex(l, k).c_str());
+  for (size_t k = 0; rc == SQLITE_OK && k < l.keys.size(); ++k) rc = sql::exec(db, createIndex(l, k).c_str());
   if (rc == SQLITE_OK) rc = keepCount(db);
   return rc;
 }

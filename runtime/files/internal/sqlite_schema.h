@@ -39,8 +39,7 @@ const char* createFreedTable();
 // offset, size). Owned files add "salt" and "check" rows with their bytes in `data`.
 struct HeaderRow {
   std::string kind, name;
-  int64_t type = 0, field = 0, offset = 0, size = 0, digits = 0, decimals = 0, attributes = 0,
-          length = 0;
+  int64_t type = 0, field = 0, offset = 0, size = 0, digits = 0, decimals = 0, attributes = 0, length = 0;
   bool operator==(const HeaderRow&) const = default;
 };
 std::vector<HeaderRow> headerRows(const FileLayout& l);

@@ -9,8 +9,8 @@ namespace rt::storage {
 namespace {
 
 // The screen shows 0x00 and 0xFF as blanks; storage must keep them apart from 0x20.
-constexpr char32_t kNulGlyph = 0x2400;   // SYMBOL FOR NULL
-constexpr char32_t kByteFF = 0x00A0;     // no-break space, code page 437's 0xFF
+constexpr char32_t kNulGlyph = 0x2400;  // SYMBOL FOR NULL
+constexpr char32_t kByteFF = 0x00A0;    // no-break space, code page 437's 0xFF
 
 char32_t unicodeOf(uint8_t byte) {
   if (byte == 0x00) return kNulGlyph;

@@ -37,7 +37,8 @@ StationLock::Result StationLock::take(const std::string& dataPath, bool exclusiv
       continue;
     }
     // Still the file under that name? If it was removed meanwhile, the lock is on nothing.
-    struct stat held{}, named{};
+    struct stat held {
+    }, named{};
     if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
         held.st_ino == named.st_ino) {
       fd_ = fd;

@@ -15,7 +15,12 @@ std::vector<uint8_t> encoded(int digits, int64_t value) {
 }
 
 TEST(PackedDecimal, ByteLayoutIsSignNibbleThenDigits) {
-  struct Row { const char* id; int digits; int64_t value; std::vector<uint8_t> bytes; };
+  struct Row {
+    const char* id;
+    int digits;
+    int64_t value;
+    std::vector<uint8_t> bytes;
+  };
   const Row rows[] = {
       {"odd-positive", 5, 1250, {0x00, 0x12, 0x50}},
       {"odd-negative", 5, -1250, {0xD0, 0x12, 0x50}},
@@ -72,7 +77,14 @@ static_assert(sizeof(Record) == 8 + 4 + 2 + 1 + 8 + 3 + 4);
 
 TEST(VarRef, ReadsAndWritesEveryTypeScaled) {
   Record r{};
-  struct Row { const char* id; VarRef ref; int64_t in; int scale; int64_t back; std::string text; };
+  struct Row {
+    const char* id;
+    VarRef ref;
+    int64_t in;
+    int scale;
+    int64_t back;
+    std::string text;
+  };
   const Row rows[] = {
       {"long", VarRef::of(r.count), -123456, 0, -123456, "-123456"},
       {"long-rounds-half-away", VarRef::of(r.count), -25, 1, -3, "-3"},
@@ -97,7 +109,14 @@ TEST(VarRef, ReadsAndWritesEveryTypeScaled) {
 
 TEST(VarRef, OutOfRangeValuesAreRefusedByHoldsAndClampedBySet) {
   Record r{};
-  struct Row { const char* id; VarRef ref; int64_t value; int scale; bool holds; int64_t stored; };
+  struct Row {
+    const char* id;
+    VarRef ref;
+    int64_t value;
+    int scale;
+    bool holds;
+    int64_t stored;
+  };
   const Row rows[] = {
       {"decimal-max", VarRef::of(r.hours), 99999, 2, true, 99999},
       {"decimal-over", VarRef::of(r.hours), 100000, 2, false, 99999},
@@ -138,15 +157,28 @@ TEST(VarRef, SetTextReadsNumbersAndStoresStringsPadded) {
 }
 
 TEST(ParseScaled, ReadsPlainNumbersExactly) {
-  struct Row { const char* id; const char* text; int scale; bool ok; int64_t value; };
+  struct Row {
+    const char* id;
+    const char* text;
+    int scale;
+    bool ok;
+    int64_t value;
+  };
   const Row rows[] = {
-      {"int", "12", 2, true, 1200},        {"fraction", "12.5", 2, true, 1250},
-      {"blanks", " 7 ", 0, true, 7},       {"negative", "-3", 1, true, -30},
-      {"plus-point", "+.25", 2, true, 25}, {"half-up", "0.125", 2, true, 13},
-      {"half-neg", "-0.125", 2, true, -13}, {"below-half", "0.1249", 2, true, 12},
-      {"trailing-point", "5.", 0, true, 5}, {"two-points", "1.2.3", 2, false, 0},
-      {"letters", "12a", 2, false, 0},     {"empty", "", 2, false, 0},
-      {"sign-only", "-", 0, false, 0},     {"inner-blank", "1 2", 0, false, 0},
+      {"int", "12", 2, true, 1200},
+      {"fraction", "12.5", 2, true, 1250},
+      {"blanks", " 7 ", 0, true, 7},
+      {"negative", "-3", 1, true, -30},
+      {"plus-point", "+.25", 2, true, 25},
+      {"half-up", "0.125", 2, true, 13},
+      {"half-neg", "-0.125", 2, true, -13},
+      {"below-half", "0.1249", 2, true, 12},
+      {"trailing-point", "5.", 0, true, 5},
+      {"two-points", "1.2.3", 2, false, 0},
+      {"letters", "12a", 2, false, 0},
+      {"empty", "", 2, false, 0},
+      {"sign-only", "-", 0, false, 0},
+      {"inner-blank", "1 2", 0, false, 0},
       {"too-big", "1000000000000000000", 0, false, 0},
       {"exact-decimal", "0.1", 18, true, 100000000000000000},
   };
@@ -159,7 +191,11 @@ TEST(ParseScaled, ReadsPlainNumbersExactly) {
 }
 
 TEST(TextHelpers, AlignClipAndSearch) {
-  struct Row { const char* id; std::string got; std::string want; };
+  struct Row {
+    const char* id;
+    std::string got;
+    std::string want;
+  };
   const Row rows[] = {
       {"centre-even", centre("  ab  ", 6), "  ab  "},
       {"centre-odd-gap", centre("abc", 8), "  abc   "},

@@ -101,8 +101,7 @@ void crashAtEveryPoint(bool shared) {
     int moved = 0;
     for (const auto& [job, counts] : where) {
       SCOPED_TRACE(job);
-      EXPECT_EQ(counts.first + counts.second, 1) << "in the log " << counts.first << ", archived "
-                                                 << counts.second;
+      EXPECT_EQ(counts.first + counts.second, 1) << "in the log " << counts.first << ", archived " << counts.second;
       moved += counts.second;
     }
     if (moved > 0 && moved < kEntries / 2) ++partial;

@@ -140,20 +140,26 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
     const char* text;
     std::function<void(support::VfsShim&, rt::DataFile&, data::ProjectRecord&)> act;
   } rows[] = {
-      {"disk full", rt::err::DiskError, "Disk Full: PROJECTS.DAT",
+      {"disk full",
+       rt::err::DiskError,
+       "Disk Full: PROJECTS.DAT",
        [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
          shim.failWrites(true, SQLITE_FULL);
          r.CODE.set("FULL");
          f.add();
        }},
-      {"write error", rt::err::DiskError, "Write Error: PROJECTS.DAT",
+      {"write error",
+       rt::err::DiskError,
+       "Write Error: PROJECTS.DAT",
        [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
          shim.failWrites(true);
          r.CODE.set("IOERR");
          f.add();
        }},
       {"duplicate found by a key rebuild", rt::err::DuplicateKey, "Duplicate Key: PROJECTS.DAT", nullptr},
-      {"not open", rt::err::FileNotOpen, "File Not Open: PROJECTS.DAT",
+      {"not open",
+       rt::err::FileNotOpen,
+       "File Not Open: PROJECTS.DAT",
        [](support::VfsShim&, rt::DataFile& f, data::ProjectRecord&) {
          f.close();
          f.next();
@@ -178,8 +184,9 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
       f.close();
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open(dir.file("PROJECTS.DAT").c_str(), &db), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(db, "DROP INDEX \"PRJ:PRJ_KEY\"; UPDATE records SET CODE = 'A'", nullptr, nullptr, nullptr),
-                SQLITE_OK);
+      ASSERT_EQ(
+          sqlite3_exec(db, "DROP INDEX \"PRJ:PRJ_KEY\"; UPDATE records SET CODE = 'A'", nullptr, nullptr, nullptr),
+          SQLITE_OK);
       sqlite3_close(db);
       f.buildKeys();
     } else {

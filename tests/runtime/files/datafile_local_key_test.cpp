@@ -24,8 +24,7 @@ rt::FileLayout sharedArchiveLayout() {
   return l;
 }
 
-void addEntry(rt::DataFile& f, data::ArchiveRecord& rec, const char* client, int32_t date,
-              const char* project) {
+void addEntry(rt::DataFile& f, data::ArchiveRecord& rec, const char* client, int32_t date, const char* project) {
   rec = {};
   rec.CLIENT.set(client);
   rec.PROJECT.set(project);

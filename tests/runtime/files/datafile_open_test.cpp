@@ -75,8 +75,7 @@ TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
     std::function<void(const TempDir&)> make;
     const char* text;
   } rows[] = {
-      {"empty file", [](const TempDir& d) { writeAll(d.file("LOG.DAT"), ""); },
-       "Empty File: LOG.DAT"},
+      {"empty file", [](const TempDir& d) { writeAll(d.file("LOG.DAT"), ""); }, "Empty File: LOG.DAT"},
       {"random bytes",
        [](const TempDir& d) {
          std::string junk;
@@ -201,11 +200,15 @@ TEST(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
     int expected;
   } rows[] = {
       {"own adds and deletes", nullptr, false, 43},
-      {"a file made before files kept a count", "DROP TRIGGER tally_add; DROP TRIGGER tally_remove; DROP TABLE tally",
-       false, 43},
+      {"a file made before files kept a count",
+       "DROP TRIGGER tally_add; DROP TRIGGER tally_remove; DROP TABLE tally",
+       false,
+       43},
       {"a trigger dropped by another tool", "DROP TRIGGER tally_remove; DELETE FROM records WHERE rec = 20", false, 42},
-      {"another tool's insert and delete", "INSERT INTO records(rec, DATE) VALUES (500, 1); DELETE FROM records WHERE rec = 11",
-       false, 43},
+      {"another tool's insert and delete",
+       "INSERT INTO records(rec, DATE) VALUES (500, 1); DELETE FROM records WHERE rec = 11",
+       false,
+       43},
       {"a count made wrong, then the keys rebuilt", "UPDATE tally SET records = 7", true, 43},
   };
   for (const Row& r : rows) {
@@ -296,7 +299,9 @@ TEST(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
   ASSERT_EQ(sqlite3_prepare_v2(db,
                                "SELECT rec, PROJECT, CLIENT, DATE, HOURS, JOB, typeof(DATE), typeof(HOURS) "
                                "FROM records",
-                               -1, &s, nullptr),
+                               -1,
+                               &s,
+                               nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
   auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c))); };
@@ -315,7 +320,9 @@ TEST(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
                                "(SELECT count(*) FROM header WHERE kind = 'field'), "
                                "(SELECT attributes FROM header WHERE kind = 'key' AND name = 'LOG:LOG_KEY'), "
                                "(SELECT length FROM header WHERE kind = 'key' AND name = 'LOG:CLIENT_KEY')",
-                               -1, &s, nullptr),
+                               -1,
+                               &s,
+                               nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(s, 0), 0xA0);

@@ -16,8 +16,7 @@ namespace dftest {
 // A fresh temporary directory per test (the current directory stays as it is).
 using TempDir = support::ScratchDir;
 
-inline void setLog(data::LogRecord& r, const char* project, const char* client, int32_t date,
-                   const char* job) {
+inline void setLog(data::LogRecord& r, const char* project, const char* client, int32_t date, const char* job) {
   std::memset(&r, ' ', sizeof r);
   r.PROJECT.set(project);
   r.CLIENT.set(client);

@@ -54,7 +54,11 @@ TEST(TextFile, LongLinesAreCutAt255AndEveryLineEndIsAccepted) {
   dftest::TempDir dir;
   {
     std::ofstream out(dir.file("L.TXT"), std::ios::binary);
-    out << std::string(300, 'x') << "\r\n" << "dos\r\n" << "mac\r" << "unix\n" << "last";
+    out << std::string(300, 'x') << "\r\n"
+        << "dos\r\n"
+        << "mac\r"
+        << "unix\n"
+        << "last";
   }
   rt::TextFile f(dir.file("L.TXT"));
   f.open();
@@ -92,9 +96,7 @@ TEST(TextFile, PositionsPastTwoGigabytes) {
   dftest::TempDir dir;
   const std::string path = dir.file("BIG.TXT");
   const int64_t far = (int64_t{1} << 32) + 17;  // past 4 GB, as a sparse file
-  {
-    std::ofstream out(path, std::ios::binary);
-  }
+  { std::ofstream out(path, std::ios::binary); }
   ASSERT_EQ(::truncate(path.c_str(), far), 0);
   rt::TextFile f(path);
   f.open();

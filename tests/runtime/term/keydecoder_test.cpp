@@ -61,9 +61,16 @@ TEST(KeyDecoder, PlainKeysAndCharacters) {
       {"utf8-e-acute", "\xc3\xa9", {0x82}},
       {"utf8-box", "\xe2\x95\x90", {0xCD}},
       {"utf8-pound", "\xc2\xa3", {0x9C}},
-      {"utf8-no-byte-dropped", "a\xe2\x82\xac" "b", {'a', 'b'}},      // euro sign
-      {"utf8-four-bytes-dropped", "\xf0\x9f\x98\x80x", {'x'}},         // emoji
-      {"utf8-broken-resyncs", "\xc3" "a\xa9" "b", {'a', 'b'}},
+      {"utf8-no-byte-dropped",
+       "a\xe2\x82\xac"
+       "b",
+       {'a', 'b'}},                                             // euro sign
+      {"utf8-four-bytes-dropped", "\xf0\x9f\x98\x80x", {'x'}},  // emoji
+      {"utf8-broken-resyncs",
+       "\xc3"
+       "a\xa9"
+       "b",
+       {'a', 'b'}},
       {"utf8-overlong-dropped", "\xc0\xaf\xe0\x80\xafz", {'z'}},
       {"utf8-cut-by-tick", "\xe2\x95|x", {'x'}},
   });
@@ -76,11 +83,17 @@ TEST(KeyDecoder, EscapeAndAlt) {
       {"esc-then-typing", "\x1b|a", {key::Esc, 'a'}},
       {"esc-esc", "\x1b\x1b|", {key::Esc, key::Esc}},
       {"esc-then-sequence", "\x1b\x1b[A", {key::Esc, key::Up}},
-      {"alt-f", "\x1b" "f", {key::alt('F')}},
+      {"alt-f",
+       "\x1b"
+       "f",
+       {key::alt('F')}},
       {"alt-shift-t", "\x1bT", {key::alt('T')}},
       {"alt-o-by-tick", "\x1bO|", {key::alt('O')}},
       {"alt-o-then-enter", "\x1bO\r", {key::alt('O'), key::Enter}},
-      {"alt-digit-swallowed", "\x1b" "5x", {'x'}},
+      {"alt-digit-swallowed",
+       "\x1b"
+       "5x",
+       {'x'}},
       {"esc-then-enter", "\x1b\r", {key::Esc, key::Enter}},
       {"esc-then-utf8", "\x1b\xc3\xa9", {key::Esc, 0x82}},
   });
@@ -89,8 +102,7 @@ TEST(KeyDecoder, EscapeAndAlt) {
 TEST(KeyDecoder, FunctionKeysInEveryForm) {
   runTable({
       {"xterm-f1-f4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {2049, 2050, 2051, 2052}},
-      {"xterm-f5-f10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-       {2053, 2054, 2055, 2056, 2057, 2058}},
+      {"xterm-f5-f10", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", {2053, 2054, 2055, 2056, 2057, 2058}},
       {"vt-rxvt-f1-f5", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~", {2049, 2050, 2051, 2052, 2053}},
       {"linux-f1-f5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {2049, 2050, 2051, 2052, 2053}},
       {"csi-f1-f4", "\x1b[P\x1b[1;2Q\x1b[1R\x1b[S", {2049, 2050, 2051, 2052}},
@@ -184,12 +196,26 @@ TEST(KeyDecoder, PendingTellsTheCallerToTick) {
 }
 
 bool isKnownCode(int code) {
-  static const std::set<int> named = {
-      key::Esc, key::Enter, key::Backspace, key::Tab, key::Home, key::Up, key::PgUp, key::Left,
-      key::Right, key::End, key::Down, key::PgDn, key::Ins, key::Del, key::ShiftTab, key::CtrlEsc,
-      key::CtrlEnter, key::CtrlPgUp, key::CtrlPgDn};
-  return key::isCharacter(code) || named.count(code) != 0 ||
-         (code >= key::ctrl('A') && code <= key::ctrl('Z')) ||
+  static const std::set<int> named = {key::Esc,
+                                      key::Enter,
+                                      key::Backspace,
+                                      key::Tab,
+                                      key::Home,
+                                      key::Up,
+                                      key::PgUp,
+                                      key::Left,
+                                      key::Right,
+                                      key::End,
+                                      key::Down,
+                                      key::PgDn,
+                                      key::Ins,
+                                      key::Del,
+                                      key::ShiftTab,
+                                      key::CtrlEsc,
+                                      key::CtrlEnter,
+                                      key::CtrlPgUp,
+                                      key::CtrlPgDn};
+  return key::isCharacter(code) || named.count(code) != 0 || (code >= key::ctrl('A') && code <= key::ctrl('Z')) ||
          (code >= key::alt('A') && code <= key::alt('Z')) || (code >= key::fn(1) && code <= key::fn(10)) ||
          key::isControlChar(code);
 }
@@ -214,8 +240,7 @@ TEST(KeyDecoder, RandomBytesNeverYieldStrayCodesAndAlwaysResynchronise) {
     std::string garbage;
     const int length = static_cast<int>(random() % 40);
     for (int i = 0; i < length; ++i) {
-      garbage.push_back(random() % 2 ? interesting[random() % interesting.size()]
-                                     : static_cast<char>(random() % 256));
+      garbage.push_back(random() % 2 ? interesting[random() % interesting.size()] : static_cast<char>(random() % 256));
     }
     for (char c : garbage) {
       d.feed(static_cast<uint8_t>(c));

@@ -48,8 +48,7 @@ TEST_F(RunProgramTest, RefusesAnythingButABareFileName) {
   writeScript("RCVBL.EXE", "exit 0");
   fs::create_directory(dir_ / "sub");
   writeScript("sub/RCVBL.EXE", "exit 0");
-  const char* refused[] = {"", ".", "..", "sub/RCVBL.EXE", "./RCVBL.EXE", "/bin/true", "../RCVBL.EXE",
-                           "sub/"};
+  const char* refused[] = {"", ".", "..", "sub/RCVBL.EXE", "./RCVBL.EXE", "/bin/true", "../RCVBL.EXE", "sub/"};
   for (const char* name : refused) {
     SCOPED_TRACE(name);
     EXPECT_EQ(rt::runProgram(name), -1);
@@ -110,7 +109,8 @@ TEST(ExitProgramDeathTest, ExitsWithTheCodeAfterTheHook) {
         rt::setExitHook([] { std::fputs("device restored\n", stderr); });
         rt::exitProgram(3);
       },
-      ::testing::ExitedWithCode(3), "device restored");
+      ::testing::ExitedWithCode(3),
+      "device restored");
 }
 
 }  // namespace

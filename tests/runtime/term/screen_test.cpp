@@ -6,19 +6,35 @@ namespace rt {
 namespace {
 
 TEST(Cp437, GlyphsOfTheControlRangeAndBoxBytes) {
-  struct Row { const char* id; uint8_t byte; char32_t code; char ascii; };
+  struct Row {
+    const char* id;
+    uint8_t byte;
+    char32_t code;
+    char ascii;
+  };
   const Row rows[] = {
-      {"nul-blank", 0x00, U' ', ' '},   {"ff-blank", 0xFF, U' ', ' '},
-      {"up", 0x18, U'↑', '^'},          {"down", 0x19, U'↓', 'v'},
-      {"right", 0x1A, U'→', '>'},       {"left", 0x1B, U'←', '<'},
-      {"updown", 0x12, U'↕', '|'},      {"house", 0x7F, U'⌂', '^'},
-      {"check", 0xFB, U'√', '*'},       {"h1", glyph::H1, U'─', '-'},
-      {"v1", glyph::V1, U'│', '|'},     {"tl1", glyph::TL1, U'┌', '+'},
-      {"br2", glyph::BR2, U'╝', '+'},   {"h2", glyph::H2, U'═', '='},
-      {"v2", glyph::V2, U'║', '|'},     {"lt2", glyph::LT2, U'╠', '+'},
-      {"block", glyph::FullBlock, U'█', '#'}, {"shade", 0xB1, U'▒', '#'},
-      {"c-cedilla", 0x80, U'Ç', 'C'},   {"u-umlaut", 0x81, U'ü', 'u'},
-      {"letter", 'A', U'A', 'A'},       {"beta", 0xE1, U'ß', 'B'},
+      {"nul-blank", 0x00, U' ', ' '},
+      {"ff-blank", 0xFF, U' ', ' '},
+      {"up", 0x18, U'↑', '^'},
+      {"down", 0x19, U'↓', 'v'},
+      {"right", 0x1A, U'→', '>'},
+      {"left", 0x1B, U'←', '<'},
+      {"updown", 0x12, U'↕', '|'},
+      {"house", 0x7F, U'⌂', '^'},
+      {"check", 0xFB, U'√', '*'},
+      {"h1", glyph::H1, U'─', '-'},
+      {"v1", glyph::V1, U'│', '|'},
+      {"tl1", glyph::TL1, U'┌', '+'},
+      {"br2", glyph::BR2, U'╝', '+'},
+      {"h2", glyph::H2, U'═', '='},
+      {"v2", glyph::V2, U'║', '|'},
+      {"lt2", glyph::LT2, U'╠', '+'},
+      {"block", glyph::FullBlock, U'█', '#'},
+      {"shade", 0xB1, U'▒', '#'},
+      {"c-cedilla", 0x80, U'Ç', 'C'},
+      {"u-umlaut", 0x81, U'ü', 'u'},
+      {"letter", 'A', U'A', 'A'},
+      {"beta", 0xE1, U'ß', 'B'},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -37,7 +53,11 @@ TEST(Cp437, EveryPrintableByteRoundTripsThroughUtf8) {
 }
 
 TEST(Cp437, Utf8WithoutAByteBecomesAQuestionMark) {
-  struct Row { const char* id; std::string utf8; std::string cp437; };
+  struct Row {
+    const char* id;
+    std::string utf8;
+    std::string cp437;
+  };
   const Row rows[] = {
       {"plain", "Hello", "Hello"},
       {"accent", "caf\xC3\xA9", "caf\x82"},

@@ -32,17 +32,27 @@ TEST(TagTableKeys, EveryFormOfTheTableKeysDecodes) {
     std::string bytes;
     int key;
   } cases[] = {
-      {"ctrl-t", "\x14", key::ctrl('T')},         {"ctrl-u", "\x15", key::ctrl('U')},
-      {"ctrl-f", "\x06", key::ctrl('F')},         {"ctrl-d", "\x04", key::CtrlD},
-      {"ctrl-r", "\x12", key::CtrlR},             {"ctrl-s", "\x13", key::ctrl('S')},
+      {"ctrl-t", "\x14", key::ctrl('T')},
+      {"ctrl-u", "\x15", key::ctrl('U')},
+      {"ctrl-f", "\x06", key::ctrl('F')},
+      {"ctrl-d", "\x04", key::CtrlD},
+      {"ctrl-r", "\x12", key::CtrlR},
+      {"ctrl-s", "\x13", key::ctrl('S')},
       {"ctrl-q", "\x11", key::ctrl('Q')},
-      {"meta alt-t", "\x1bt", key::alt('T')},     {"meta alt-u", "\x1bu", key::alt('U')},
-      {"meta alt-f", "\x1b" "f", key::alt('F')},
-      {"mok alt-t", "\x1b[27;3;116~", key::alt('T')}, {"mok alt-u", "\x1b[27;3;117~", key::alt('U')},
+      {"meta alt-t", "\x1bt", key::alt('T')},
+      {"meta alt-u", "\x1bu", key::alt('U')},
+      {"meta alt-f",
+       "\x1b"
+       "f",
+       key::alt('F')},
+      {"mok alt-t", "\x1b[27;3;116~", key::alt('T')},
+      {"mok alt-u", "\x1b[27;3;117~", key::alt('U')},
       {"mok alt-f", "\x1b[27;3;102~", key::alt('F')},
-      {"kitty alt-t", "\x1b[116;3u", key::alt('T')}, {"kitty alt-u", "\x1b[117;3u", key::alt('U')},
+      {"kitty alt-t", "\x1b[116;3u", key::alt('T')},
+      {"kitty alt-u", "\x1b[117;3u", key::alt('U')},
       {"kitty alt-f", "\x1b[102;3u", key::alt('F')},
-      {"kitty ctrl-d", "\x1b[100;5u", key::CtrlD},   {"mok ctrl-r", "\x1b[27;5;114~", key::CtrlR},
+      {"kitty ctrl-d", "\x1b[100;5u", key::CtrlD},
+      {"mok ctrl-r", "\x1b[27;5;114~", key::CtrlR},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

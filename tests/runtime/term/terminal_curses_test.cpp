@@ -175,8 +175,7 @@ class PtyChild {
       ssize_t ignored = write(report, &job, sizeof job);
       (void)ignored;
       int status = 0;
-      while (waitpid(job, &status, 0) < 0) {
-      }
+      while (waitpid(job, &status, 0) < 0) {}
       _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status));
     }
     setpgid(0, 0);
@@ -333,13 +332,20 @@ void defaultActions() {
 TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
   for (int sig : {SIGSEGV, SIGABRT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [sig](rt::CursesTerminal& t, int) {
-      rt::Screen s;
-      s.put(1, 1, "READY", 0x07);
-      t.present(s);
-      raise(sig);
-      return 0;
-    }, false, defaultActions);
+    PtyChild child(
+        "xterm-256color",
+        "C.UTF-8",
+        80,
+        25,
+        [sig](rt::CursesTerminal& t, int) {
+          rt::Screen s;
+          s.put(1, 1, "READY", 0x07);
+          t.present(s);
+          raise(sig);
+          return 0;
+        },
+        false,
+        defaultActions);
     ASSERT_TRUE(child.ok());
     const int status = child.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -365,12 +371,19 @@ int exhaustStack(int depth) {
 // A runaway recursion leaves no stack for a handler to run on: the device must still be
 // given back before the program goes.
 TEST(CursesTerminal, AStackOverflowRestoresTheDeviceAndStillEndsTheProgram) {
-  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int) {
-    rt::Screen s;
-    s.put(1, 1, "READY", 0x07);
-    t.present(s);
-    return exhaustStack(0);
-  }, false, defaultActions);
+  PtyChild child(
+      "xterm-256color",
+      "C.UTF-8",
+      80,
+      25,
+      [](rt::CursesTerminal& t, int) {
+        rt::Screen s;
+        s.put(1, 1, "READY", 0x07);
+        t.present(s);
+        return exhaustStack(0);
+      },
+      false,
+      defaultActions);
   ASSERT_TRUE(child.ok());
   const int status = child.wait(10000ms);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -614,13 +627,20 @@ TEST(CursesTerminal, ACrashReachesTheHandlerThatWasThereBeforeAfterTheRestore) {
       action.sa_flags = SA_SIGINFO;
       sigaction(row.sig, &action, nullptr);
     };
-    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [&row](rt::CursesTerminal& t, int) {
-      rt::Screen s;
-      s.put(1, 1, "READY", 0x07);
-      t.present(s);
-      row.crash();
-      return 0;
-    }, false, installPrevious);
+    PtyChild child(
+        "xterm-256color",
+        "C.UTF-8",
+        80,
+        25,
+        [&row](rt::CursesTerminal& t, int) {
+          rt::Screen s;
+          s.put(1, 1, "READY", 0x07);
+          t.present(s);
+          row.crash();
+          return 0;
+        },
+        false,
+        installPrevious);
     ASSERT_TRUE(child.ok());
     const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -664,9 +684,7 @@ TEST(CursesTerminal, CtrlCWhileAChildStartsOrEndsDoesNotEndTheProgram) {
   constexpr int Runs = 150;
   support::ScratchDir dir("sundry-sibling-");
   ASSERT_TRUE(dir.ok());
-  {
-    std::ofstream(dir.file("SIB")) << "#!/bin/sh\nexit 0\n";
-  }
+  { std::ofstream(dir.file("SIB")) << "#!/bin/sh\nexit 0\n"; }
   ASSERT_EQ(chmod(dir.file("SIB").c_str(), 0755), 0);
   const std::string where = dir.path();
   PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [&where](rt::CursesTerminal& t, int report) {
@@ -677,8 +695,7 @@ TEST(CursesTerminal, CtrlCWhileAChildStartsOrEndsDoesNotEndTheProgram) {
     t.present(s);
     for (int i = 0; i < Runs; ++i) {
       (void)rt::runProgram("SIB");
-      while (t.readKey(0) != 0) {
-      }  // the Ctrl-C keys that came while the device was ours
+      while (t.readKey(0) != 0) {}  // the Ctrl-C keys that came while the device was ours
     }
     reportCode(report, Runs);
     rt::setTerminal(nullptr);

@@ -17,12 +17,12 @@ TEST(ScriptTerminalParse, TokensBecomeKeyCodes) {
     std::vector<int> keys;
   };
   const Row rows[] = {
-      {"names", "Esc Enter Tab Shift-Tab Backspace",
-       {key::Esc, key::Enter, key::Tab, key::ShiftTab, key::Backspace}},
-      {"moves", "Ins Del Home End Up Down Left Right PgUp PgDn",
-       {key::Ins, key::Del, key::Home, key::End, key::Up, key::Down, key::Left, key::Right, key::PgUp,
-        key::PgDn}},
-      {"ctrl-moves", "Ctrl-PgUp Ctrl-PgDn Ctrl-Esc Ctrl-Enter",
+      {"names", "Esc Enter Tab Shift-Tab Backspace", {key::Esc, key::Enter, key::Tab, key::ShiftTab, key::Backspace}},
+      {"moves",
+       "Ins Del Home End Up Down Left Right PgUp PgDn",
+       {key::Ins, key::Del, key::Home, key::End, key::Up, key::Down, key::Left, key::Right, key::PgUp, key::PgDn}},
+      {"ctrl-moves",
+       "Ctrl-PgUp Ctrl-PgDn Ctrl-Esc Ctrl-Enter",
        {key::CtrlPgUp, key::CtrlPgDn, key::CtrlEsc, key::CtrlEnter}},
       {"function", "F1 F2 F9 F10", {2049, 2050, 2057, 2058}},
       {"ctrl-alt", "Ctrl-A Ctrl-m Alt-F alt-t", {577, 589, 1094, 1108}},

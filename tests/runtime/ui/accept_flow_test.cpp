@@ -62,12 +62,8 @@ MenuRun runMenu() {
         }
         rt::setKeyCode(0);
         break;
-      case 2:
-        f.select(code == key::Esc ? 1 : 3);
-        break;
-      case 3:
-        run.ran.push_back(f.choice(3));
-        break;
+      case 2: f.select(code == key::Esc ? 1 : 3); break;
+      case 3: run.ran.push_back(f.choice(3)); break;
     }
   }
   ADD_FAILURE() << "the menu loop never ended";
@@ -108,11 +104,11 @@ TEST_F(AcceptTest, MenuLoopEscBacksUpThroughBothHiddenFieldsWithTheKeyCodeSeen) 
   keys("Down Enter Esc");
   const MenuRun run = runMenu();
   const std::vector<Step> want = {
-      {1, 0},                     // field 1 completes on arrival (key code 0 at start)
-      {2, 0},                     // then field 2, with the key code cleared by field 1
-      {3, key::Enter},            // the menu completes with Enter
-      {2, key::Esc},              // Esc on the menu: field 2 completes at once with Esc
-      {1, key::Esc},              // field 2 selected field 1, which sees the same Esc
+      {1, 0},           // field 1 completes on arrival (key code 0 at start)
+      {2, 0},           // then field 2, with the key code cleared by field 1
+      {3, key::Enter},  // the menu completes with Enter
+      {2, key::Esc},    // Esc on the menu: field 2 completes at once with Esc
+      {1, key::Esc},    // field 2 selected field 1, which sees the same Esc
   };
   EXPECT_EQ(run.steps, want);
   EXPECT_EQ(run.ran, std::vector<int>{2});
@@ -153,8 +149,10 @@ TEST_F(AcceptTest, EscBacksUpOneFieldInEveryKindButPause) {
     int current;
   };
   const Row rows[] = {
-      {"entry", rt::FieldKind::Entry, 1, 2},   {"menu", rt::FieldKind::Menu, 1, 2},
-      {"choice", rt::FieldKind::Choice, 1, 2}, {"list", rt::FieldKind::List, 1, 2},
+      {"entry", rt::FieldKind::Entry, 1, 2},
+      {"menu", rt::FieldKind::Menu, 1, 2},
+      {"choice", rt::FieldKind::Choice, 1, 2},
+      {"list", rt::FieldKind::List, 1, 2},
       {"textbox", rt::FieldKind::TextBox, 1, 2},
       {"pause-completes", rt::FieldKind::Pause, 2, 3},
   };
@@ -245,9 +243,12 @@ TEST_F(AcceptTest, UpAndShiftTabMoveBackWhenNotAlerted) {
 }
 
 TEST_F(AcceptTest, AlertedKeyEndsTheAcceptWithoutCompletingInEveryKind) {
-  const rt::FieldKind kinds[] = {rt::FieldKind::Entry,  rt::FieldKind::Pause,
-                                 rt::FieldKind::Menu,   rt::FieldKind::Choice,
-                                 rt::FieldKind::List,   rt::FieldKind::TextBox};
+  const rt::FieldKind kinds[] = {rt::FieldKind::Entry,
+                                 rt::FieldKind::Pause,
+                                 rt::FieldKind::Menu,
+                                 rt::FieldKind::Choice,
+                                 rt::FieldKind::List,
+                                 rt::FieldKind::TextBox};
   for (rt::FieldKind kind : kinds) {
     SCOPED_TRACE(static_cast<int>(kind));
     SetUp();

@@ -9,9 +9,7 @@
 namespace accept_test {
 namespace {
 
-std::vector<rt::MenuItem> fruit() {
-  return {{"Apple", 2, 3}, {"Banana", 3, 3}, {"Avocado", 4, 3}, {"Cherry", 5, 3}};
-}
+std::vector<rt::MenuItem> fruit() { return {{"Apple", 2, 3}, {"Banana", 3, 3}, {"Avocado", 4, 3}, {"Cherry", 5, 3}}; }
 
 TEST_F(AcceptTest, MenuKeysMoveTheHighlight) {
   struct Row {
@@ -99,11 +97,11 @@ class ListTest : public AcceptTest {
 TEST_F(ListTest, BarMovesOverUsableRowsAndCompletesAtTheEdges) {
   struct Row {
     const char* id;
-    int usable;     // listRows
-    int start;      // listRow before
+    int usable;  // listRows
+    int start;   // listRow before
     const char* script;
-    int code;       // the key the field completed with
-    int row;        // listRow after
+    int code;  // the key the field completed with
+    int row;   // listRow after
   };
   const Row rows[] = {
       {"down-moves", 5, 1, "Down Down Enter", key::Enter, 3},

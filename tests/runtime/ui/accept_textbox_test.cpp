@@ -25,19 +25,22 @@ TEST_F(AcceptTest, TextBoxEditingKeys) {
       {"overwrite-after-ins", "memo", "Ins \"M\" Enter", "Memo", 0},
       // "aaaa bbbb " / "cccc": Up from the end of line 2 lands on the same column of line 1.
       {"up-keeps-the-column", "aaaa bbbb cccc", "Down End Up \"X\" Enter", "aaaaX bbbb cccc", 0},
-      {"down-on-a-shorter-line-goes-to-its-end", "aaaa bbbb cccc", "End Down \"X\" Enter",
-       "aaaa bbbb ccccX", 0},
+      {"down-on-a-shorter-line-goes-to-its-end", "aaaa bbbb cccc", "End Down \"X\" Enter", "aaaa bbbb ccccX", 0},
       {"down-then-home", "aaaa bbbb cccc", "Down Home \"X\" Enter", "aaaa bbbb Xcccc", 0},
       {"end-of-first-line", "aaaa bbbb cccc", "End \"X\" Enter", "aaaa bbbbX cccc", 0},
       {"right-past-the-end-stays", "ab", "Right Right Right \"c\" Enter", "abc", 0},
       {"left-at-start-stays", "ab", "Left \"c\" Enter", "cab", 0},
       {"tab-completes", "ab", "\"x\" Tab", "xab", 0},
       {"full-variable-beeps",
-       "0123456789012345678901234567890123456789", "End \"xy\" Enter",
-       "0123456789012345678901234567890123456789", 2},
+       "0123456789012345678901234567890123456789",
+       "End \"xy\" Enter",
+       "0123456789012345678901234567890123456789",
+       2},
       {"overwrite-in-a-full-variable-is-fine",
-       "0123456789012345678901234567890123456789", "Ins \"ab\" Enter",
-       "ab23456789012345678901234567890123456789", 0},
+       "0123456789012345678901234567890123456789",
+       "Ins \"ab\" Enter",
+       "ab23456789012345678901234567890123456789",
+       0},
   };
   for (const BoxCase& row : rows) {
     SCOPED_TRACE(row.id);

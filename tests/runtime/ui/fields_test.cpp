@@ -52,7 +52,7 @@ TEST(WrapTextTest, EveryCursorPositionHasALine) {
   const std::vector<rt::WrapLine> lines = rt::wrapText(text, 5);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(rt::wrapLineOf(lines, 0), 0);
-  EXPECT_EQ(rt::wrapLineOf(lines, 5), 0);   // the blank that ends line 1
+  EXPECT_EQ(rt::wrapLineOf(lines, 5), 0);  // the blank that ends line 1
   EXPECT_EQ(rt::wrapLineOf(lines, 6), 1);
   EXPECT_EQ(rt::wrapLineOf(lines, 11), 2);  // after the full last line
 }

@@ -52,8 +52,8 @@ class HelpTest : public support::FreshRunTest {
     // A recognisable screen underneath, so that restoring it can be checked cell by cell.
     for (int row = 1; row <= rt::Screen::Rows; ++row) {
       for (int col = 1; col <= rt::Screen::Cols; ++col) {
-        rt::screen().at(row, col) = rt::Cell{static_cast<uint8_t>('A' + (row + col) % 26),
-                                             static_cast<uint8_t>((row * 7 + col) & 0x7F)};
+        rt::screen().at(row, col) =
+            rt::Cell{static_cast<uint8_t>('A' + (row + col) % 26), static_cast<uint8_t>((row * 7 + col) & 0x7F)};
       }
     }
     rt::screen().setCursor(4, 9);
@@ -69,7 +69,11 @@ class HelpTest : public support::FreshRunTest {
   rt::Screen whileShown(const char* script, F show) {
     term_.append(script);
     std::optional<rt::Screen> seen;
-    rt::setIdle([&] { if (!seen) seen = rt::screen(); }, 1000);
+    rt::setIdle(
+        [&] {
+          if (!seen) seen = rt::screen();
+        },
+        1000);
     show();
     rt::setIdle(nullptr);
     EXPECT_TRUE(seen.has_value()) << "the help window never waited for a key";
@@ -108,8 +112,7 @@ TEST_F(HelpTest, ReadsTheNamedSectionOnly) {
       {"lower-asked", "opt_menu", true, {"Choose an item with the arrow keys", "and press Enter."}},
       {"empty-section", "EMPTY", true, {""}},
       {"missing", "ARC_MENU", false, {"No help for ARC_MENU"}},
-      {"comment-is-no-section", "# Help windows of the test", false,
-       {"No help for # HELP WINDOWS OF THE TEST"}},
+      {"comment-is-no-section", "# Help windows of the test", false, {"No help for # HELP WINDOWS OF THE TEST"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);
@@ -229,12 +232,20 @@ TEST_F(HelpTest, TheHelpFileIsFoundInTheDataDirectoryFirstThenBesideTheProgram) 
       {"beside-the-program", std::nullopt, ours + "beside", ours + "installed", "from beside", true},
       {"installed", std::nullopt, std::nullopt, ours + "installed", "from installed", true},
       {"binary-of-another-program", binary, ours + "beside", std::nullopt, "from beside", true},
-      {"text-of-another-layout", std::string("LOG.HLP 2.0\n[OPT_MENU]\nother\n"), ours + "beside",
-       std::nullopt, "from beside", true},
+      {"text-of-another-layout",
+       std::string("LOG.HLP 2.0\n[OPT_MENU]\nother\n"),
+       ours + "beside",
+       std::nullopt,
+       "from beside",
+       true},
       {"not-utf8", std::string("[OPT_MENU]\n\xb3 box \xc4\n"), ours + "beside", std::nullopt, "from beside", true},
       {"no-section", std::string("# only comments\n"), ours + "beside", std::nullopt, "from beside", true},
-      {"crlf-is-ours", std::string("# ours\r\n[OPT_MENU]\r\nfrom data\r\n"), ours + "beside", std::nullopt,
-       "from data", true},
+      {"crlf-is-ours",
+       std::string("# ours\r\n[OPT_MENU]\r\nfrom data\r\n"),
+       ours + "beside",
+       std::nullopt,
+       "from data",
+       true},
       {"only-another-programs", binary, std::nullopt, std::nullopt, "Help file LOG.HLP has another format", false},
       {"none", std::nullopt, std::nullopt, std::nullopt, "Help file LOG.HLP not found", false},
   };

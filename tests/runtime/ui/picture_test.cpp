@@ -28,7 +28,13 @@ class PictureTest : public support::FreshRunTest {
 };
 
 TEST_F(PictureTest, FormatShowsEachKindInItsWidth) {
-  struct Row { const char* id; Picture pic; VarRef var; int64_t value; const char* shown; };
+  struct Row {
+    const char* id;
+    Picture pic;
+    VarRef var;
+    int64_t value;
+    const char* shown;
+  };
   const Row rows[] = {
       {"hours", Picture::number(5, 2), VarRef::of(hours), 1250, "12.50"},
       {"hours-small", Picture::number(5, 2), VarRef::of(hours), 5, " 0.05"},
@@ -69,7 +75,14 @@ TEST_F(PictureTest, FormatShowsEachKindInItsWidth) {
 
 TEST_F(PictureTest, DeformatReadsNumbersAsPeopleTypeThemAndRefusesTheRest) {
   const int64_t kUnchanged = 42;  // a value every variable below can hold
-  struct Row { const char* id; Picture pic; VarRef var; const char* typed; bool ok; int64_t value; };
+  struct Row {
+    const char* id;
+    Picture pic;
+    VarRef var;
+    const char* typed;
+    bool ok;
+    int64_t value;
+  };
   const Row rows[] = {
       {"n1-plain", Picture::number(5, 2), VarRef::of(hours), "12.5", true, 1250},
       {"n2-blanks", Picture::number(5, 2), VarRef::of(hours), " 7 ", true, 700},
@@ -131,7 +144,12 @@ TEST_F(PictureTest, DeformatReadsNumbersAsPeopleTypeThemAndRefusesTheRest) {
 
 TEST_F(PictureTest, DatesTypedInEveryForm) {
   const int32_t kUnchanged = 77;
-  struct Row { const char* id; const char* typed; bool ok; int y, m, d; };
+  struct Row {
+    const char* id;
+    const char* typed;
+    bool ok;
+    int y, m, d;
+  };
   const Row rows[] = {
       {"t1-full", "01/15/92", true, 1992, 1, 15},
       {"t2-short-month", "1/15/92", true, 1992, 1, 15},
@@ -191,7 +209,12 @@ TEST_F(PictureTest, DatesTypedInEveryForm) {
 }
 
 TEST_F(PictureTest, WhatIsShownReadsBackAsTheSameValue) {
-  struct Row { const char* id; Picture pic; VarRef var; int64_t value; };
+  struct Row {
+    const char* id;
+    Picture pic;
+    VarRef var;
+    int64_t value;
+  };
   const Row rows[] = {
       {"hours", Picture::number(5, 2), VarRef::of(hours), -995},
       {"rate", Picture::number(8, 2, true), VarRef::of(rate), 999999},
@@ -223,7 +246,12 @@ TEST_F(PictureTest, TextIsTakenAsTypedAndCutAtTheWidth) {
 }
 
 TEST_F(PictureTest, AcceptsOnlyTheCharactersOfItsKind) {
-  struct Row { const char* id; Picture pic; const char* yes; const char* no; };
+  struct Row {
+    const char* id;
+    Picture pic;
+    const char* yes;
+    const char* no;
+  };
   const Row rows[] = {
       {"text", Picture::text(5), "aZ 9-\x81", "\x01\x1B"},
       {"date", Picture::date(), "0123456789/-", "a.x"},

@@ -25,8 +25,7 @@ class WindowTest : public support::FreshRunTest {
     ASSERT_EQ(Window::topWindow(), nullptr);
     for (int r = 1; r <= Screen::Rows; ++r)
       for (int c = 1; c <= Screen::Cols; ++c)
-        screen().at(r, c) = Cell{static_cast<uint8_t>('!' + (r * 7 + c) % 90),
-                                 static_cast<uint8_t>((r + c) % 127 + 1)};
+        screen().at(r, c) = Cell{static_cast<uint8_t>('!' + (r * 7 + c) % 90), static_cast<uint8_t>((r + c) % 127 + 1)};
     screen().setCursor(3, 4);
     screen().hideCursor();
   }
@@ -85,13 +84,19 @@ TEST_F(WindowTest, WindowsBeyondTheScreenAreCutAndTextStopsAtTheirEdge) {
 TEST_F(WindowTest, ShadowKeepsTheCharactersBeneathInDarkGreyAndTransparentKeepsThemAsTheyWere) {
   const auto original = snapshot();
   Window w(5, 12, 4, 6, 0x1F);
-  w.shadow(2, 11, 4, 2);   // right shadow, two columns wide
-  w.shadow(5, 3, 1, 10);   // bottom shadow
+  w.shadow(2, 11, 4, 2);  // right shadow, two columns wide
+  w.shadow(5, 3, 1, 10);  // bottom shadow
   w.transparent(1, 11, 1, 2);
   w.transparent(5, 1, 1, 2);
-  struct Row { const char* id; int wr, wc; bool dark; };
-  const Row rows[] = {{"right-shadow", 3, 12, true}, {"bottom-shadow", 5, 5, true},
-                      {"top-right-corner", 1, 12, false}, {"bottom-left-corner", 5, 1, false}};
+  struct Row {
+    const char* id;
+    int wr, wc;
+    bool dark;
+  };
+  const Row rows[] = {{"right-shadow", 3, 12, true},
+                      {"bottom-shadow", 5, 5, true},
+                      {"top-right-corner", 1, 12, false},
+                      {"bottom-left-corner", 5, 1, false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     const int sr = 4 + r.wr - 1, sc = 6 + r.wc - 1;
@@ -121,16 +126,11 @@ TEST_F(WindowTest, BoxesAndLinesJoinWithCornersTeesAndCrosses) {
     const char* expected;
   };
   const Row rows[] = {
-      {"single-box-single-line", Frame::Single, Frame::Single, true,
-       "┌──┬─┐\n│  │ │\n├──┼─┤\n│  │ │\n└──┴─┘\n"},
-      {"double-box-double-line", Frame::Double, Frame::Double, true,
-       "╔══╦═╗\n║  ║ ║\n╠══╬═╣\n║  ║ ║\n╚══╩═╝\n"},
-      {"double-box-single-line", Frame::Double, Frame::Single, true,
-       "╔══╤═╗\n║  │ ║\n╟──┼─╢\n║  │ ║\n╚══╧═╝\n"},
-      {"single-box-double-line", Frame::Single, Frame::Double, true,
-       "┌──╥─┐\n│  ║ │\n╞══╬═╡\n│  ║ │\n└──╨─┘\n"},
-      {"no-tees", Frame::Single, Frame::Single, false,
-       "┌──┬─┐\n│  │ │\n───┼──\n│  │ │\n└──┴─┘\n"},
+      {"single-box-single-line", Frame::Single, Frame::Single, true, "┌──┬─┐\n│  │ │\n├──┼─┤\n│  │ │\n└──┴─┘\n"},
+      {"double-box-double-line", Frame::Double, Frame::Double, true, "╔══╦═╗\n║  ║ ║\n╠══╬═╣\n║  ║ ║\n╚══╩═╝\n"},
+      {"double-box-single-line", Frame::Double, Frame::Single, true, "╔══╤═╗\n║  │ ║\n╟──┼─╢\n║  │ ║\n╚══╧═╝\n"},
+      {"single-box-double-line", Frame::Single, Frame::Double, true, "┌──╥─┐\n│  ║ │\n╞══╬═╡\n│  ║ │\n└──╨─┘\n"},
+      {"no-tees", Frame::Single, Frame::Single, false, "┌──┬─┐\n│  │ │\n───┼──\n│  │ │\n└──┴─┘\n"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
@@ -158,7 +158,11 @@ TEST_F(WindowTest, LineTeesJoinAFrameOfTheirOwnStyleWhenNoneIsDrawn) {
 }
 
 TEST_F(WindowTest, ScrollMovesRowsOfAnAreaAndBlanksTheRowsBroughtIn) {
-  struct Row { const char* id; int n; const char* expected; };
+  struct Row {
+    const char* id;
+    int n;
+    const char* expected;
+  };
   const Row rows[] = {
       {"up-one", 1, "xBBBx|xCCCx|xDDDx|x   x|"},
       {"up-two", 2, "xCCCx|xDDDx|x   x|x   x|"},
