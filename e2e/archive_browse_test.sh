@@ -9,7 +9,7 @@ set -euo pipefail
 data="$E2E_TMP/data"
 e2e_demo_data "$data" csv
 
-dump_archive() { (cd "$data" && "$HWDATA_BIN" dump ARCHIVE.DAT) >"$1" || e2e_fail "hwdata dump failed"; }
+dump_archive() { e2e_dump "$data" ARCHIVE.DAT >"$1"; }
 dump_archive "$E2E_TMP/before.csv"
 # The client with the most archived entries, its first entry in date order (record number
 # within a date), and how many entries it has.

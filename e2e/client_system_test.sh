@@ -58,7 +58,7 @@ e2e_wait_for "01/02/70 E2ECLI  End To End Ltd"
 e2e_keys Escape
 leave_program
 
-(cd "$data" && "$HWDATA_BIN" dump CLIENTS.DAT) >"$E2E_TMP/clients.csv" || e2e_fail "hwdata dump failed"
+e2e_dump "$data" CLIENTS.DAT >"$E2E_TMP/clients.csv"
 python3 - "$E2E_TMP/clients.csv" "$notes" "$(date +%m/%d/%Y)" <<'PY' || e2e_fail "CLIENTS.DAT does not hold the new client as entered"
 import csv, sys
 rows = [r for r in csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8')) if r['CODE'] == 'E2ECLI']
@@ -84,5 +84,5 @@ e2e_wait_for "VIP"
 e2e_keys Escape
 leave_program
 
-(cd "$data" && "$HWDATA_BIN" dump STATUS.DAT) | tr -d '\r' | grep -qx '[0-9]*,VIP' || e2e_fail "STATUS.DAT has no VIP"
+e2e_dump "$data" STATUS.DAT | tr -d '\r' | grep -qx '[0-9]*,VIP' || e2e_fail "STATUS.DAT has no VIP"
 echo "PASS"

@@ -9,37 +9,16 @@ set -euo pipefail
 data="$E2E_TMP/data"
 e2e_demo_data "$data" csv
 
-dump() { (cd "$data" && "$HWDATA_BIN" dump "$1") >"$2" || e2e_fail "hwdata dump $1 failed"; }
-dump LOG.DAT "$E2E_TMP/log_before.csv"
-dump ARCHIVE.DAT "$E2E_TMP/arc_before.csv"
+e2e_dump "$data" LOG.DAT >"$E2E_TMP/log_before.csv"
+e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/arc_before.csv"
 
-# The project with the most entries in the log.
-project=$(python3 - "$E2E_TMP/log_before.csv" <<'PY'
-import collections, csv, sys
-rows = csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8'))
-print(collections.Counter(r['PROJECT'] for r in rows).most_common(1)[0][0])
-PY
-)
+project=$(e2e_busiest_project "$E2E_TMP/log_before.csv")
 [ -n "$project" ] || e2e_fail "no project with log entries in the demo data"
 
-e2e_start "$data"
-e2e_wait_for "MISCELLANEOUS OPTIONS"
-e2e_keys Down Down Down Down Enter
-e2e_wait_for "PROJECTS ON FILE"
-e2e_wait_for "SELECT PROJECT THEN ENTER TO DELETE"
-e2e_type "$project"
-e2e_wait_for "Locate Project Code : $project"
-sleep 0.3
-e2e_keys DC
-# One run per visit: the list closes and the menu is back.
-e2e_wait_gone "PROJECTS ON FILE"
-e2e_wait_for "MISCELLANEOUS OPTIONS"
-e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "the program ended with exit code $code"
+e2e_project_run "$data" "$project" "SELECT PROJECT THEN ENTER TO DELETE" "Locate Project Code" DC Down Down Down Down
 
-dump LOG.DAT "$E2E_TMP/log_after.csv"
-dump ARCHIVE.DAT "$E2E_TMP/arc_after.csv"
+e2e_dump "$data" LOG.DAT >"$E2E_TMP/log_after.csv"
+e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/arc_after.csv"
 python3 - "$project" "$E2E_TMP"/log_before.csv "$E2E_TMP"/arc_before.csv "$E2E_TMP"/log_after.csv \
   "$E2E_TMP"/arc_after.csv <<'PY' || e2e_fail "the delete run did not delete exactly the project's entries"
 import collections, csv, sys

@@ -167,3 +167,40 @@ e2e_demo_data() {
   mkdir -p "$1"
   "$HWDATA_BIN" demo "$1" >/dev/null || e2e_fail "hwdata demo failed"
 }
+
+# A data file of DIR as CSV on standard output: e2e_dump DIR FILE.
+e2e_dump() { (cd "$1" && "$HWDATA_BIN" dump "$2") || e2e_fail "hwdata dump $2 failed"; }
+
+# One run from a project pick list of the menu: e2e_project_run DIR PROJECT TITLE LOCATOR KEY
+# DOWN... starts the program in DIR, goes DOWN to the list's menu item and opens it, waits for
+# TITLE, types PROJECT into the locator (whose label is LOCATOR), presses KEY, and checks that
+# the list closes after its one run and that the program then leaves with exit code 0.
+e2e_project_run() {
+  local dir=$1 project=$2 title=$3 locator=$4 key=$5
+  shift 5
+  e2e_start "$dir"
+  e2e_wait_for "MISCELLANEOUS OPTIONS"
+  e2e_keys "$@" Enter
+  e2e_wait_for "PROJECTS ON FILE"
+  e2e_wait_for "$title"
+  e2e_type "$project"
+  e2e_wait_for "$locator : $project"
+  sleep 0.3
+  e2e_keys "$key"
+  # One run per visit: the list closes and the menu is back.
+  e2e_wait_gone "PROJECTS ON FILE"
+  e2e_wait_for "MISCELLANEOUS OPTIONS"
+  e2e_keys Escape
+  local code
+  code=$(e2e_wait_exit)
+  [ "$code" = 0 ] || e2e_fail "the program ended with exit code $code"
+}
+
+# The project with the most entries in a dump of LOG.DAT: e2e_busiest_project CSV.
+e2e_busiest_project() {
+  python3 - "$1" <<'PY'
+import collections, csv, sys
+rows = csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8'))
+print(collections.Counter(r['PROJECT'] for r in rows).most_common(1)[0][0])
+PY
+}

@@ -8,7 +8,7 @@ set -euo pipefail
 data="$E2E_TMP/data"
 e2e_demo_data "$data" csv
 
-dump_log() { (cd "$data" && "$HWDATA_BIN" dump LOG.DAT) >"$1" || e2e_fail "hwdata dump failed"; }
+dump_log() { e2e_dump "$data" LOG.DAT >"$1"; }
 count_status() {
   python3 - "$1" "$2" <<'PY'
 import csv, sys

@@ -9,7 +9,7 @@ set -euo pipefail
 data="$E2E_TMP/data"
 e2e_demo_data "$data"
 
-dump_messages() { (cd "$data" && "$HWDATA_BIN" dump MESSAGES.DAT) | tail -n +2 | tr -d '\r'; }
+dump_messages() { e2e_dump "$data" MESSAGES.DAT | tail -n +2 | tr -d '\r'; }
 [ -n "$(dump_messages)" ] || e2e_fail "the demo data has no messages record"
 
 # From the main menu's first item down to "Messages" (the eighth), or back to it.

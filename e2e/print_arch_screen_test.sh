@@ -7,7 +7,7 @@ set -euo pipefail
 
 data="$E2E_TMP/data"
 e2e_demo_data "$data" csv
-(cd "$data" && "$HWDATA_BIN" dump ARCHIVE.DAT) >"$E2E_TMP/archive.csv" || e2e_fail "hwdata dump failed"
+e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/archive.csv"
 # The client that comes last in the report: far below the first screen.
 last_client=$(python3 - "$E2E_TMP/archive.csv" <<'PY'
 import csv, sys

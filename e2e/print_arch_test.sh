@@ -11,7 +11,7 @@ e2e_demo_data "$data" csv
 rm -f "$data/PRINTER.DAT"
 printf 'BOLD1,BOLD2,COMP1,COMP2,RESET1,RESET2,VIEWER,SINGLEMULTI\nB1,B2,C1,C2,R1,,,S\n' >"$E2E_TMP/printer.csv"
 (cd "$data" && "$HWDATA_BIN" load PRINTER.DAT "$E2E_TMP/printer.csv") >/dev/null || e2e_fail "hwdata load failed"
-(cd "$data" && "$HWDATA_BIN" dump ARCHIVE.DAT) >"$E2E_TMP/archive.csv" || e2e_fail "hwdata dump failed"
+e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/archive.csv"
 
 e2e_start "$data"
 e2e_wait_for "MISCELLANEOUS OPTIONS"

@@ -9,7 +9,7 @@ set -euo pipefail
 data="$E2E_TMP/data"
 e2e_demo_data "$data"
 
-dump_printer() { (cd "$data" && "$HWDATA_BIN" dump PRINTER.DAT) | tail -n +2 | tr -d '\r'; }
+dump_printer() { e2e_dump "$data" PRINTER.DAT | tail -n +2 | tr -d '\r'; }
 before=$(dump_printer)
 [ -n "$before" ] || e2e_fail "the demo data has no printer record"
 

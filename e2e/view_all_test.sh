@@ -8,7 +8,7 @@ set -euo pipefail
 data="$E2E_TMP/data"
 e2e_demo_data "$data" csv
 
-dump_log() { (cd "$data" && "$HWDATA_BIN" dump LOG.DAT) >"$1" || e2e_fail "hwdata dump failed"; }
+dump_log() { e2e_dump "$data" LOG.DAT >"$1"; }
 
 # In date order (record number within a date): the 100th entry's date, the record number of
 # the first entry of that date (the locator's landing) and of the entry after it.

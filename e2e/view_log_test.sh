@@ -5,15 +5,10 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "$SUNDRY_HELP" "$data/LOG.HLP" 2>/dev/null || true
+e2e_demo_data "$data" csv
 
-dump_log() { (cd "$data" && "$HWDATA_BIN" dump LOG.DAT) >"$1" || e2e_fail "hwdata dump failed"; }
+dump_log() { e2e_dump "$data" LOG.DAT >"$1"; }
 
 # Record numbers in date order (record number within a date), and those whose status is "N".
 in_date_order() {

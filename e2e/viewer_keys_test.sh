@@ -15,7 +15,7 @@ mkdir -p "$data"
 "$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
 cp "$(dirname "$SUNDRY_BIN")/LOG.HLP" "$data/LOG.HLP" 2>/dev/null ||
   cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
-(cd "$data" && "$HWDATA_BIN" dump ARCHIVE.DAT) >"$E2E_TMP/archive.csv" || e2e_fail "hwdata dump failed"
+e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/archive.csv"
 # The client that comes first in the report: on many lines of the first pages.
 first_client=$(python3 - "$E2E_TMP/archive.csv" <<'PY'
 import csv, sys
