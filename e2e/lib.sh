@@ -204,3 +204,21 @@ rows = csv.DictReader(open(sys.argv[1], newline='', encoding='utf-8'))
 print(collections.Counter(r['PROJECT'] for r in rows).most_common(1)[0][0])
 PY
 }
+
+# How many temporary report files ($T + six digits + .TMP) DIR holds: e2e_temp_files DIR.
+e2e_temp_files() { ls "$1" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
+
+# From the main menu of a started program: the archive report to the screen, waiting until
+# the viewer shows its first screen.
+e2e_archive_report_to_screen() {
+  e2e_wait_for "MISCELLANEOUS OPTIONS"
+  e2e_keys Down Down Enter
+  e2e_wait_for "Hourwise Archives"
+  e2e_keys Down Enter
+  e2e_wait_for "Please choose a destination for the report"
+  e2e_keys Down Enter
+  e2e_wait_for "Press <Enter> to begin"
+  e2e_keys Enter
+  e2e_wait_for "PROJECT CLIENT     DATE HOURS JOB" 20
+  e2e_wait_for "Rows"
+}

@@ -7,20 +7,10 @@ set -euo pipefail
 
 data="$E2E_TMP/data"
 e2e_demo_data "$data"
-temp_files() { ls "$data" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
 
 e2e_start "$data"
-e2e_wait_for "MISCELLANEOUS OPTIONS"
-e2e_keys Down Down Enter
-e2e_wait_for "Hourwise Archives"
-e2e_keys Down Enter
-e2e_wait_for "Please choose a destination for the report"
-e2e_keys Down Enter
-e2e_wait_for "Press <Enter> to begin"
-e2e_keys Enter
-e2e_wait_for "PROJECT CLIENT     DATE HOURS JOB" 20
-e2e_wait_for "Rows"
-[ "$(temp_files)" -ge 1 ] || e2e_fail "the report's temporary file is not there while it is shown"
+e2e_archive_report_to_screen
+[ "$(e2e_temp_files "$data")" -ge 1 ] || e2e_fail "the report's temporary file is not there while it is shown"
 
 # The program is the child of the pane's runner script.
 runner=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
@@ -29,5 +19,5 @@ program=$(pgrep -P "$runner" | head -1)
 kill -HUP "$program"
 code=$(e2e_wait_exit)
 [ "$code" = 129 ] || e2e_fail "exit code $code, expected 129 (ended by SIGHUP)"
-[ "$(temp_files)" -eq 0 ] || e2e_fail "temporary files were left behind: $(ls "$data")"
+[ "$(e2e_temp_files "$data")" -eq 0 ] || e2e_fail "temporary files were left behind: $(ls "$data")"
 echo "ok"

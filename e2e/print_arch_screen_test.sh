@@ -16,20 +16,10 @@ print(max(r['CLIENT'].upper() for r in rows))
 PY
 )
 [ -n "$last_client" ] || e2e_fail "the demo archive is empty"
-temp_files() { ls "$data" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
 
 e2e_start "$data"
-e2e_wait_for "MISCELLANEOUS OPTIONS"
-e2e_keys Down Down Enter
-e2e_wait_for "Hourwise Archives"
-e2e_keys Down Enter
-e2e_wait_for "Please choose a destination for the report"
-e2e_keys Down Enter
-e2e_wait_for "Press <Enter> to begin"
-e2e_keys Enter
-e2e_wait_for "PROJECT CLIENT     DATE HOURS JOB" 20
-e2e_wait_for "Rows"
-[ "$(temp_files)" -ge 1 ] || e2e_fail "the report's temporary file is not there while it is shown"
+e2e_archive_report_to_screen
+[ "$(e2e_temp_files "$data")" -ge 1 ] || e2e_fail "the report's temporary file is not there while it is shown"
 e2e_row 25 | grep -qE "Rows +1-23 " || e2e_fail "the first screen is not rows 1-23: $(e2e_row 25)"
 
 e2e_keys NPage
@@ -43,7 +33,7 @@ e2e_screen | sed -n '2,24p' | grep -qF "$last_client" || e2e_fail "the found lin
 
 e2e_keys Escape
 e2e_wait_for "Hourwise Archives"
-[ "$(temp_files)" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
+[ "$(e2e_temp_files "$data")" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
 
 e2e_keys Escape
 e2e_wait_for "MISCELLANEOUS OPTIONS"

@@ -7,14 +7,8 @@
 set -euo pipefail
 . "$E2E_LIB"
 
-[ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
-command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
-
 data="$E2E_TMP/data"
-mkdir -p "$data"
-"$HWDATA_BIN" demo "$data" >/dev/null || e2e_fail "hwdata demo failed"
-cp "$(dirname "$SUNDRY_BIN")/LOG.HLP" "$data/LOG.HLP" 2>/dev/null ||
-  cp "$(dirname "$E2E_LIB")/../help/LOG.HLP" "$data/LOG.HLP"
+e2e_demo_data "$data" csv
 e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/archive.csv"
 # The client that comes first in the report: on many lines of the first pages.
 first_client=$(python3 - "$E2E_TMP/archive.csv" <<'PY'
@@ -24,7 +18,6 @@ print(min(r['CLIENT'].upper() for r in rows))
 PY
 )
 [ -n "$first_client" ] || e2e_fail "the demo archive is empty"
-temp_files() { ls "$data" | grep -ciE '^\$T[0-9]{6}\.TMP$' || true; }
 
 # "Rows" and "Columns" of the bottom line: "top bottom" and "left right".
 rows_field() { e2e_row 25 | sed -nE 's/^ *Rows +([0-9]+)-([0-9]+) .*/\1 \2/p'; }
@@ -53,7 +46,7 @@ e2e_wait_for "MISCELLANEOUS OPTIONS"
 e2e_keys Down Down Enter
 open_viewer
 [ "$(columns_field)" = "1 80" ] || e2e_fail "the first screen is not columns 1-80: $(e2e_row 25)"
-[ "$(temp_files)" -ge 1 ] || e2e_fail "no temporary file while the report is shown"
+[ "$(e2e_temp_files "$data")" -ge 1 ] || e2e_fail "no temporary file while the report is shown"
 row2=$(e2e_row 2)
 row3=$(e2e_row 3)
 
@@ -149,11 +142,11 @@ e2e_wait_for "*** Not Found ***"
 # Ctrl-Esc (F2 everywhere) leaves, and so does Esc; no temporary file stays behind.
 e2e_keys F2
 e2e_wait_for "Hourwise Archives"
-[ "$(temp_files)" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
+[ "$(e2e_temp_files "$data")" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
 open_viewer
 e2e_keys Escape
 e2e_wait_for "Hourwise Archives"
-[ "$(temp_files)" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
+[ "$(e2e_temp_files "$data")" -eq 0 ] || e2e_fail "a temporary file was left behind: $(ls "$data")"
 
 e2e_keys Escape
 e2e_wait_for "MISCELLANEOUS OPTIONS"
