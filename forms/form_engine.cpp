@@ -397,19 +397,7 @@ void FormRun::save() {
 // version is back in the buffers (held for a put or delete, or to be added again). NewTurn:
 // nothing is held and nothing will be written. Done: a delete whose record is gone.
 FormRun::Check FormRun::checkOtherStations() {
-  store_.takeBuffers();
-  store_.insert(2);
-  CHKERR();
-  store_.get(1);
-  CHKERR();
-
-  file_.hold();
-  if (rt::errorCode() != rt::err::None) {
-    reportAndRetry();
-    restoreOperatorVersion();
-    return Check::NewTurn;
-  }
-  held_ = true;
+  if (!keepOperatorVersionAndHold()) return Check::NewTurn;
   file_.get(recordNumber_);
   const int code = rt::errorCode();
 
@@ -455,19 +443,7 @@ void FormRun::showOtherStationsVersion() {
 // stations saving at once cannot both add. True when written (nothing held); false for a new
 // turn, the reason shown.
 bool FormRun::saveSingleRecord() {
-  store_.takeBuffers();
-  store_.insert(2);
-  CHKERR();
-  store_.get(1);
-  CHKERR();
-
-  file_.hold();
-  if (rt::errorCode() != rt::err::None) {
-    reportAndRetry();
-    restoreOperatorVersion();
-    return false;
-  }
-  held_ = true;
+  if (!keepOperatorVersionAndHold()) return false;
   file_.setPhysical();
   file_.next();
   const int code = rt::errorCode();
@@ -501,6 +477,26 @@ bool FormRun::saveSingleRecord() {
   if (held_) release();  // an add leaves the hold standing
   noRecord_ = false;
   recordNumber_ = file_.pointer();
+  return true;
+}
+
+// The operator's version is set aside as snapshot 2 beside the baseline read on entry
+// (snapshot 1), and the record is held for the save. False when the hold failed: reported,
+// the operator's version back in the buffers, nothing held.
+bool FormRun::keepOperatorVersionAndHold() {
+  store_.takeBuffers();
+  store_.insert(2);
+  CHKERR();
+  store_.get(1);
+  CHKERR();
+
+  file_.hold();
+  if (rt::errorCode() != rt::err::None) {
+    reportAndRetry();
+    restoreOperatorVersion();
+    return false;
+  }
+  held_ = true;
   return true;
 }
 

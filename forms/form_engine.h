@@ -75,6 +75,7 @@ class FormRun {
   Check checkOtherStations();
   bool saveSingleRecord();
   void showOtherStationsVersion();
+  bool keepOperatorVersionAndHold();
   void restoreOperatorVersion();
   void writeByMode();
   void reportAndRetry();
