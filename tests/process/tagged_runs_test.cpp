@@ -4,8 +4,6 @@
 #include "process/tagged_runs.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -20,6 +18,7 @@
 #include "runtime/base/errors.h"
 #include "shell/globals.h"
 #include "shell/progress.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/log_entries.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
@@ -214,37 +213,21 @@ TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeit
   std::filesystem::create_directory(tmpl);
   for (const char* f : {"LOG.DAT", "TagFile_.DAT"}) std::filesystem::copy(dir_ / f, tmpl / f);
 
-  int crashes = 0;
-  bool completed = false;
-  for (long killAt = 1; killAt < 2000 && !completed; ++killAt) {
-    SCOPED_TRACE("killed at change " + std::to_string(killAt));
-    const std::filesystem::path run = dir_ / "run";
-    std::filesystem::remove_all(run);
-    std::filesystem::copy(tmpl, run);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (::chdir(run.c_str()) != 0) _exit(2);
-      support::VfsShim shim;
-      data::LOG_FILE.share();
-      data::TF_FILE.share();
-      if (rt::errorCode() != 0) _exit(3);
-      data::LOG_FILE.setStreamGroup(2);
-      shim.killAtChange(killAt);
-      DEL_TAG();
-      _exit(std::filesystem::exists("ERROR.LOG") ? 4 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-      ASSERT_EQ(WEXITSTATUS(status), 0) << "the run failed without a crash";
-      completed = true;
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      ++crashes;
-    }
-    data::LOG_FILE.setDirectory(run.string());
-    data::TF_FILE.setDirectory(run.string());
+  support::CrashRun test;
+  test.templateDir = tmpl;
+  test.runDir = dir_ / "run";
+  test.run = [](const std::filesystem::path& dir) {
+    if (::chdir(dir.c_str()) != 0) return 2;
+    data::LOG_FILE.share();
+    data::TF_FILE.share();
+    if (rt::errorCode() != 0) return 3;
+    data::LOG_FILE.setStreamGroup(2);
+    DEL_TAG();
+    return std::filesystem::exists("ERROR.LOG") ? 4 : 0;
+  };
+  test.check = [&](const std::filesystem::path& dir, bool completed) {
+    data::LOG_FILE.setDirectory(dir.string());
+    data::TF_FILE.setDirectory(dir.string());
     data::LOG_FILE.share();
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
     data::TF_FILE.share();
@@ -268,10 +251,10 @@ TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeit
     }
     data::LOG_FILE.close();
     data::TF_FILE.close();
-    if (HasFailure()) return;
-  }
-  EXPECT_TRUE(completed);
-  EXPECT_GT(crashes, 10);
+  };
+  const support::CrashResult result = support::killAtEveryChange(test);
+  EXPECT_TRUE(result.completed);
+  EXPECT_GT(result.crashes, 10);
 }
 
 }  // namespace
