@@ -10,6 +10,8 @@
 #include "process/tag_set.h"
 #include "process/tagged_runs.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/work_claim.h"
+#include "shell/error_report.h"
 
 namespace browse {
 namespace {
@@ -130,5 +132,13 @@ Table viewLogTable() {
 
 void VIEW_LOG() {
   static const browse::Table table = browse::viewLogTable();
+  // The tags are one set for every station: while one operator tags, another station's visit
+  // would clear them on entry and tag entries of its own, and the first one's Ctrl-D would
+  // delete entries nobody there chose. One station at a time tags; another is told so.
+  rt::WorkClaim tagging;
+  if (!tagging.take(data::TF_FILE, "tags", "Tags In Use")) {
+    CHKERR("VIEW_LOG");
+    return;
+  }
   browse::runTable(table);
 }

@@ -17,12 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Companions SQLite and the station lock keep beside a data file ("LOG.DAT-journal").
+// Companions SQLite, the station lock and the work claims keep beside a data file
+// ("LOG.DAT-journal", "TagFile_.DAT-tags-lock").
 bool isDataCompanion(const std::string& upperName) {
-  for (std::string_view suffix : {"-JOURNAL", "-WAL", "-SHM", "-LOCK"}) {
-    if (upperName.ends_with(suffix)) {
-      return std::string_view(upperName).substr(0, upperName.size() - suffix.size()).ends_with(".DAT");
-    }
+  for (std::string_view suffix : {"-JOURNAL", "-WAL", "-SHM", "-LOCK", "-TAGS-LOCK"}) {
+    if (upperName.ends_with(suffix) &&
+        std::string_view(upperName).substr(0, upperName.size() - suffix.size()).ends_with(".DAT"))
+      return true;
   }
   return false;
 }

@@ -1060,6 +1060,7 @@ DataFile::DataFile(const FileLayout& layout, void* record, char* memo)
 DataFile::~DataFile() { impl_->close(); }
 
 const FileLayout& DataFile::layout() const { return impl_->layout; }
+std::string DataFile::path() const { return impl_->path(); }
 bool DataFile::isOpen() const { return impl_->isOpen(); }
 void* DataFile::record() const { return impl_->record; }
 char* DataFile::memo() const { return impl_->memo; }

@@ -86,6 +86,8 @@ class DataFile {
 
   // The directory that holds the file; the current directory when empty (the default).
   void setDirectory(std::string directory);
+  // The file's path: its name in that directory.
+  std::string path() const;
 
   // --- Opening ---
   // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another station in a

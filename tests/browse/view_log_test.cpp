@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "process/tag_set.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/work_claim.h"
 #include "shell/globals.h"
 #include "shell/progress.h"
 #include "tests/browse/browse_fixture.h"
@@ -247,6 +249,33 @@ TEST_F(ViewLogTest, CtrlRMarksExactlyTheTaggedEntriesToPrintAndKeepsTheTags) {
   EXPECT_EQ(tagged(6), (std::set<int32_t>{2, 4}));
   EXPECT_EQ(markedRows(term_->screenAtKey(7)), (std::vector<int>{2, 4}));
   EXPECT_EQ(barRow(term_->screenAtKey(7)), 4);
+}
+
+// The tags are one set for every station: while another station is in the table, this one is
+// told so and its visit neither clears the other's tags nor tags anything; once the other
+// has left, the table opens as usual.
+TEST_F(ViewLogTest, OneStationAtATimeTags) {
+  addDays(3, Jan1());
+  (void)TAG_(op::Tag, LogTable, 2);  // the other station's choice
+  auto other = std::make_unique<rt::WorkClaim>();
+  ASSERT_TRUE(other->take(data::TF_FILE, "tags", "Tags In Use"));
+
+  keys("Enter");  // dismisses the warning
+  VIEW_LOG();
+  EXPECT_EQ(term_->script().pending(), 0u);
+  EXPECT_EQ(term_->script().extraKeys(), 0) << "one warning, then back";
+  bool warned = false;
+  for (const rt::Screen& f : term_->frames)
+    for (int row = 1; row <= 25; ++row) warned = warned || f.rowText(row).find("Tags In Use") != std::string::npos;
+  EXPECT_TRUE(warned) << "the warning says why";
+  ASSERT_TRUE(std::filesystem::exists(dir_ / "ERROR.LOG"));
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "ERROR.LOG"), 70u);
+  EXPECT_EQ(tagged(3), (std::set<int32_t>{2})) << "the other station's tags are left alone";
+
+  other.reset();  // the other station leaves the table
+  keys("Ctrl-T Ctrl-D Esc Esc");
+  VIEW_LOG();
+  EXPECT_EQ(logRecords(), (std::set<int32_t>{2, 3})) << "the earlier tags cleared on entry, row 1 deleted";
 }
 
 TEST_F(ViewLogTest, TheEngineKeysAreRefused) {

@@ -181,6 +181,8 @@ TEST_F(GetDeviceTest, NamesThatWouldOverwriteTheSystemAreRefused) {
       {"ARCHIVE.DAT-wal", System},
       {"CLIENTS.DAT-shm", System},
       {"LOG.DAT-lock", System},
+      {"TagFile_.DAT-tags-lock", System},
+      {"NOTES.TXT-lock", ""},
       {"ERROR.LOG", System},
       {"error.log", System},
       {"./ERROR.LOG", System},

@@ -9,10 +9,10 @@
 
 namespace rt::storage {
 
-StationLock::Result StationLock::take(const std::string& dataPath, bool exclusive, int& osError) {
+StationLock::Result StationLock::take(const std::string& dataPath, bool exclusive, int& osError, const char* suffix) {
   drop();
   osError = 0;
-  const std::string path = dataPath + "-lock";
+  const std::string path = dataPath + suffix;
   // A few tries: the last station out may remove the lock file between our open and our lock.
   for (int attempt = 0; attempt < 8; ++attempt) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);

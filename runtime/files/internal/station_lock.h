@@ -21,8 +21,9 @@ class StationLock {
   // Takes the lock of the data file at `dataPath`: Taken; InUse when another station holds it
   // in a way that excludes this one; Failed with `osError` set when the lock file can be neither
   // made nor opened for a reason other than a read-only place (there no station can write the
-  // file, and it is taken without a lock file: Taken, held() false).
-  Result take(const std::string& dataPath, bool exclusive, int& osError);
+  // file, and it is taken without a lock file: Taken, held() false). The lock file is the data
+  // file's name followed by `suffix`.
+  Result take(const std::string& dataPath, bool exclusive, int& osError, const char* suffix = "-lock");
   // Lets go; the last station out removes the lock file. Harmless when nothing is held.
   void drop();
   bool held() const { return fd_ >= 0; }

@@ -1,0 +1,32 @@
+#include "runtime/files/work_claim.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <string>
+
+#include "runtime/base/errors.h"
+#include "runtime/files/internal/station_lock.h"
+
+namespace rt {
+
+WorkClaim::WorkClaim() : lock_(std::make_unique<storage::StationLock>()) {}
+WorkClaim::~WorkClaim() = default;
+void WorkClaim::drop() { lock_->drop(); }
+
+bool WorkClaim::take(const DataFile& file, std::string_view name, std::string_view text) {
+  const std::string suffix = "-" + std::string(name) + "-lock";
+  const std::string fileName = file.layout().fileName;
+  int osError = 0;
+  switch (lock_->take(file.path(), true, osError, suffix.c_str())) {
+    case storage::StationLock::Result::Taken: clearError(); return true;
+    case storage::StationLock::Result::InUse: return fail(err::AccessDenied, std::string(text) + ": " + fileName);
+    case storage::StationLock::Result::Failed:
+      return osError == EACCES || osError == EPERM
+                 ? fail(err::AccessDenied, "Access Denied: " + fileName)
+                 : fail(err::DiskError, "Lock Failed: " + fileName + ": " + std::strerror(osError));
+  }
+  return false;
+}
+
+}  // namespace rt
