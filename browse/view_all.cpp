@@ -1,11 +1,12 @@
 // "PROJECT LOG": settings and screen of the full-screen log-entry table. Its settings are the
-// engine's defaults (browse_table.h), so only the file, the screen, the columns, the locator
-// and the form are stated here.
+// engine's defaults (browse_table.h), so only the file, the screen, the columns, the locator,
+// the form and what a new entry does not take over from a copy are stated here.
 #include "browse/view_all.h"
 
 #include "browse/browse_engine.h"
 #include "data/files.h"
 #include "forms/ed_view.h"
+#include "shell/globals.h"
 
 namespace browse {
 namespace {
@@ -59,6 +60,12 @@ Table viewAllTable(Procedure form) {
   };
   t.locator = {LocatorKind::Date, 8, 2, 67, rt::VarRef::of(data::LOG.DATE)};
   t.form = std::move(form);
+  // A new entry has not been posted: the copy key copies what the form shows, but not the
+  // posted flag, which the form does not show and the receivables program sets once it has
+  // taken the entry over.
+  t.beforeForm = [] {
+    if (g::ActionCode == g::action::Add) data::LOG.POSTED.set("");
+  };
   return t;
 }
 

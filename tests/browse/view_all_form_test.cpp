@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browse/view_all.h"
+#include "data/files.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
 #include "shell/globals.h"
@@ -53,6 +54,35 @@ TEST_F(BrowseTest, ViewAllChangesAndDeletesThroughTheLogEntryForm) {
       EXPECT_EQ(text(lastPass().screen, 8, 22, 5), "98.76");
     }
   }
+}
+
+// The copy key starts a new entry from the selected one: what the form shows is copied, but
+// not the posted flag, which the form does not show and the receivables program sets once it
+// has taken the entry over. A copy marked posted would never reach the receivables.
+TEST_F(BrowseTest, ViewAllCopyKeyStartsTheNewEntryNotPosted) {
+  const int32_t posted = addEntry(Jan1(), "PIN102", 525, "Reviewed site changes");
+  data::LOG_FILE.get(posted);
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  data::LOG.POSTED.set("Y");
+  data::LOG_FILE.put();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+
+  keys("Ctrl-C Enter Enter \"01/02/92\" Ctrl-Enter Ctrl-Esc");
+  g::ActionCode = g::action::None;
+  VIEW_ALL();
+
+  Station<data::LogRecord> reader(data::LOG_FILE);
+  reader.file().get(posted + 1);
+  ASSERT_EQ(rt::errorCode(), 0) << "the copy was added: " << rt::errorText();
+  EXPECT_EQ(reader.record.PROJECT.str(), "PIN102") << "the shown fields are copied";
+  EXPECT_EQ(reader.record.JOB.str(), "Reviewed site changes");
+  EXPECT_EQ(reader.record.HOURS.get(), 525);
+  EXPECT_EQ(reader.record.DATE.get(), Jan1() + 1);
+  EXPECT_EQ(reader.record.POSTED.str(), "") << "a new entry has not been posted";
+  reader.file().get(posted);
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  EXPECT_EQ(reader.record.POSTED.str(), "Y") << "the entry copied stays posted";
+  EXPECT_EQ(term_->script().pending(), 0u);
 }
 
 }  // namespace
