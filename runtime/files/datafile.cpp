@@ -352,11 +352,18 @@ struct DataFile::Impl {
   // The statements that find the records after (or before) the position, one set per order,
   // prepared at first use and kept: a read builds no SQL text. Each takes a row limit.
   enum SeekKind { FromEnd, ByNumber, SameValue, Beyond, kSeekKinds };
-  std::vector<sql::Statement*> seekSlots;                  // [order][kind][direction]
+  // Each comes in two widths: whole records (selectList), or only the record number and the
+  // order's key values (numberList), which the key's index covers.
+  std::vector<sql::Statement*> seekSlots;                  // [order][kind][direction][width]
   std::unordered_map<uint64_t, sql::Statement*> putSlots;  // by the set of columns written
 
-  std::string seekSql(SeekKind kind, bool forward) const {
-    const std::string head = "SELECT " + selectList() + " FROM " + table();
+  // The record number and the current order's key columns: the columns of a row of numbers.
+  std::string numberList() const {
+    return order > 0 ? "rec, " + schema::keyColumns(layout, static_cast<size_t>(order - 1)) : "rec";
+  }
+
+  std::string seekSql(SeekKind kind, bool forward, bool numbersOnly) const {
+    const std::string head = "SELECT " + (numbersOnly ? numberList() : selectList()) + " FROM " + table();
     const char* cmp = forward ? " > " : " < ";
     switch (kind) {
       case FromEnd: return head + (order > 0 ? where(order, "") : "") + orderBy(order, forward, 1);
@@ -376,10 +383,11 @@ struct DataFile::Impl {
     }
   }
 
-  sql::Statement* seekStmt(SeekKind kind, bool forward) {
-    const size_t slot = (static_cast<size_t>(order) * kSeekKinds + kind) * 2 + (forward ? 1 : 0);
-    if (seekSlots.size() <= slot) seekSlots.resize((layout.keys.size() + 1) * kSeekKinds * 2, nullptr);
-    if (!seekSlots[slot]) seekSlots[slot] = stmt(seekSql(kind, forward));
+  sql::Statement* seekStmt(SeekKind kind, bool forward, bool numbersOnly) {
+    const size_t slot =
+        ((static_cast<size_t>(order) * kSeekKinds + kind) * 2 + (forward ? 1 : 0)) * 2 + (numbersOnly ? 1 : 0);
+    if (seekSlots.size() <= slot) seekSlots.resize((layout.keys.size() + 1) * kSeekKinds * 4, nullptr);
+    if (!seekSlots[slot]) seekSlots[slot] = stmt(seekSql(kind, forward, numbersOnly));
     return seekSlots[slot];
   }
 
@@ -419,17 +427,18 @@ struct DataFile::Impl {
   };
 
   // Up to `n` records after (forward) or before the position in the current order, nearest
-  // first. False (error recorded) when the file cannot be read.
-  bool fetch(bool forward, int n, sql::RowQueue& out) {
+  // first: whole, or as rows of numbers (numberList). False (error recorded) when the file
+  // cannot be read.
+  bool fetch(bool forward, int n, sql::RowQueue& out, bool numbersOnly = false) {
     if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
     if (anchor != Anchor::At) {  // the order's first or last records
-      sql::Statement* s = seekStmt(FromEnd, forward);
+      sql::Statement* s = seekStmt(FromEnd, forward, numbersOnly);
       if (s) s->bindInt(1, n);
       return collect(s, out);
     }
     const int64_t bound = forward ? nextAfter : prevBefore;
     if (order == 0) {
-      sql::Statement* s = seekStmt(ByNumber, forward);
+      sql::Statement* s = seekStmt(ByNumber, forward, numbersOnly);
       if (s) {
         s->bindInt(1, bound);
         s->bindInt(2, n);
@@ -444,7 +453,7 @@ struct DataFile::Impl {
     if (!snapshot.ok()) return false;
     const int parts = keyDesc(order).componentCount;
     const size_t before = out.size();
-    sql::Statement* same = seekStmt(SameValue, forward);
+    sql::Statement* same = seekStmt(SameValue, forward, numbersOnly);
     if (same) {
       for (int c = 0; c < parts; ++c) same->bind(c + 1, at[static_cast<size_t>(c)]);
       same->bindInt(parts + 1, bound);
@@ -453,7 +462,7 @@ struct DataFile::Impl {
     if (!collect(same, out)) return false;
     const int got = static_cast<int>(out.size() - before);
     if (got >= n) return true;
-    sql::Statement* beyond = seekStmt(Beyond, forward);
+    sql::Statement* beyond = seekStmt(Beyond, forward, numbersOnly);
     if (beyond) {
       for (int c = 0; c < parts; ++c) beyond->bind(c + 1, at[static_cast<size_t>(c)]);
       beyond->bindInt(parts + 1, n - got);
@@ -482,9 +491,29 @@ struct DataFile::Impl {
   int streak = 0;
   int expected = 0;  // expectReads: the size of the next fetch, at least
 
+  // Rows of numbers read ahead for nextSkipping (numberList: the record number, then the
+  // order's key values), kept under the same rules as `ahead`; at most one of the two holds
+  // rows at a time.
+  sql::RowQueue numbers;
+  uint32_t numbersVersion = 0;
+  uint64_t numbersTx = 0;
+  int numbersRun = 0;  // fetches of numbers in a row, which sets the size of the next
+  // A record the walk's test refused but the walk could not stop on yet: the numbers it came
+  // in were outdated by another station's commit and are read again. It is not asked about
+  // again when the walk comes to it (in this call or the next); any other read or positioning
+  // forgets it.
+  int64_t refused = 0;
+
+  void dropNumbers() {
+    numbers.clear();
+    numbersRun = 0;
+  }
+
   void dropAhead() {
     ahead.clear();
     streak = 0;
+    dropNumbers();
+    refused = 0;
   }
 
   // The change counter of the database header (4 bytes at offset 24), which every commit of
@@ -526,8 +555,14 @@ struct DataFile::Impl {
   // counter shows no commit since.
   bool aheadHolds(bool forward) {
     if (ahead.empty() || aheadForward != forward) return false;
-    if (mode == Mode::Shared && aheadTx != 0 && insideOwnWrite() && tx().txSerial == aheadTx) return true;
-    return unchangedSince(aheadVersion);
+    return keptRowsHold(aheadVersion, aheadTx);
+  }
+
+  // Whether rows read at change counter `version`, inside write transaction `txRead` (0: none),
+  // are still what a read would find.
+  bool keptRowsHold(uint32_t version, uint64_t txRead) {
+    if (mode == Mode::Shared && txRead != 0 && insideOwnWrite() && tx().txSerial == txRead) return true;
+    return unchangedSince(version);
   }
 
   // While buffered, a group commit falls just before a read, never between two writes: the
@@ -547,6 +582,8 @@ struct DataFile::Impl {
   bool move(bool forward) {
     if (!isOpen()) return notOpen();
     if (!groupCommitIfDue()) return false;
+    if (!numbers.empty()) dropNumbers();
+    refused = 0;
     if (!aheadHolds(forward)) {
       const int run = aheadForward == forward ? streak : 0;
       dropAhead();
@@ -602,6 +639,119 @@ struct DataFile::Impl {
     if (!fetch(forward, 1, one)) return false;
     clearError();
     return !one.empty();
+  }
+
+  // Puts the position just after the record of a row of numbers, as positionOn does for a
+  // whole row.
+  void positionOnNumbers(const sql::Row& row) {
+    anchor = Anchor::At;
+    at.assign(row.cols.begin() + 1, row.cols.end());
+    nextAfter = prevBefore = row.columnInt(0);
+  }
+
+  // Fetches the next batch of numbers after the position: 64, then 256, then 1024 rows, small
+  // enough that memory stays flat whatever the size of the file. Versioned as move() versions
+  // its rows; rows that no counter versions serve this walk only (`versioned` false).
+  bool fetchNumbers(bool& versioned) {
+    dropNumbers();
+    uint32_t v = 0;
+    const bool inOwnWrite = insideOwnWrite();
+    versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
+    const int run = numbersRun;
+    const int batch = run == 0 ? 64 : run == 1 ? 256 : 1024;
+    if (!fetch(true, batch, numbers, true)) {
+      dropNumbers();
+      return false;
+    }
+    numbersVersion = v;
+    numbersTx = inOwnWrite ? tx().txSerial : 0;
+    numbersRun = run + 1;
+    return true;
+  }
+
+  // Loads record `rec` whole into the buffers and puts the position on it; false with 35 when
+  // it is gone, false (error recorded) when it cannot be read.
+  bool loadNumbered(int64_t rec) {
+    if (!byNumber) byNumber = stmt("SELECT " + selectList() + " FROM " + table() + " WHERE rec = ?1");
+    sql::Statement* s = byNumber;
+    if (!s) return false;
+    sql::ResetOnExit done(*s);
+    s->bindInt(1, rec);
+    const int rc = s->step();
+    if (rc == SQLITE_DONE) return fail(err::RecordNotFound, "Record Not Found");
+    if (rc != SQLITE_ROW) return sqlFail(rc);
+    loaded.assign(*s);
+    if (!loadRow(loaded)) return false;
+    last = static_cast<int32_t>(rec);
+    ++recordsRead;
+    positionOn(loaded);
+    return true;
+  }
+  sql::Row loaded;                     // the row loadNumbered read, its storage kept for the next
+  sql::Statement* byNumber = nullptr;  // loadNumbered's statement, from `cache`
+
+  // nextSkipping: the walk over the numbers after the position.
+  int64_t walkNumbers(const DataFile::NumberTest& passOver) {
+    int64_t passed = 0;
+    if (!isOpen()) {
+      notOpen();
+      return 0;
+    }
+    if (!groupCommitIfDue()) return 0;
+    if (!ahead.empty()) {  // whole rows read ahead by next(): this walk reads numbers
+      ahead.clear();
+      streak = 0;
+    }
+    bool versioned = true;
+    if (!numbers.empty() && !keptRowsHold(numbersVersion, numbersTx)) dropNumbers();
+    for (;;) {
+      if (numbers.empty()) {
+        if (!fetchNumbers(versioned)) return passed;
+        if (numbers.empty()) {
+          anchor = Anchor::End;  // past the end: reading back starts from it
+          dropNumbers();
+          fail(err::RecordNotAvailable, "Record Not Available");
+          return passed;
+        }
+      }
+      // Passing over costs a test of the number; the position moves once, to the last one
+      // passed (rows taken stay in place until the next fetch).
+      const sql::Row* lastPassed = nullptr;
+      while (!numbers.empty()) {
+        const sql::Row& row = numbers.front();
+        const int64_t rec = row.columnInt(0);
+        if (rec == refused || !passOver(static_cast<int32_t>(rec))) break;
+        lastPassed = &row;
+        ++passed;
+        numbers.popFront();
+      }
+      if (lastPassed) positionOnNumbers(*lastPassed);
+      if (numbers.empty()) continue;
+      const sql::Row& stop = numbers.front();
+      const int64_t rec = stop.columnInt(0);
+      // Stopped on a record: it is read as next() would read it, so rows outdated by another
+      // station's commit since their fetch are read again first.
+      if (versioned && !keptRowsHold(numbersVersion, numbersTx)) {
+        refused = rec;
+        dropNumbers();
+        continue;
+      }
+      if (rec == refused) refused = 0;
+      if (loadNumbered(rec)) {
+        numbers.popFront();
+        if (!versioned) dropNumbers();
+        clearError();
+        return passed;
+      }
+      if (errorCode() != err::RecordNotFound) {
+        dropNumbers();
+        return passed;
+      }
+      // Deleted by another station since the fetch: the walk goes on after it.
+      positionOnNumbers(stop);
+      numbers.popFront();
+      dropNumbers();
+    }
   }
 
   // Reads the row a get statement finds into the buffers and repositions on it.
@@ -799,6 +949,7 @@ struct DataFile::Impl {
     countKnown = false;
     seekSlots.clear();
     putSlots.clear();
+    byNumber = nullptr;
     cache.clear();
   }
 
@@ -1254,6 +1405,11 @@ void DataFile::skip(int32_t n) {
     }
   }
   clearError();
+}
+
+int64_t DataFile::nextSkipping(const NumberTest& passOver) {
+  impl_->invariants();
+  return impl_->walkNumbers(passOver);
 }
 
 void DataFile::expectReads(int n) {
