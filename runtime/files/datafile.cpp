@@ -184,6 +184,31 @@ struct DataFile::Impl {
     return cache.emplace(text, std::move(s)).first->second.get();
   }
 
+  // The statements of the record operations, prepared at first use and kept as long as
+  // `cache` keeps them (dropCache forgets both), so that a get, add or delete builds no SQL
+  // text.
+  struct Slots {
+    std::vector<sql::Statement*> getByKey, duplicate;  // by key number - 1
+    sql::Statement *byNumber = nullptr, *insert = nullptr, *lowestFreed = nullptr, *highest = nullptr,
+                   *takeFreed = nullptr, *erase = nullptr, *keepFreed = nullptr, *savepoint = nullptr,
+                   *releaseSavepoint = nullptr, *undoSavepoint = nullptr;
+  } slots;
+
+  // The statement in `slot`, prepared from `text()` at first use; nullptr (error recorded) when
+  // it cannot be prepared.
+  template <class Text>
+  sql::Statement* cached(sql::Statement*& slot, const Text& text) {
+    if (!slot) slot = stmt(text());
+    return slot;
+  }
+  sql::Statement*& keySlot(std::vector<sql::Statement*>& slotsOfKeys, int key) {
+    if (slotsOfKeys.size() < layout.keys.size()) slotsOfKeys.resize(layout.keys.size(), nullptr);
+    return slotsOfKeys[static_cast<size_t>(key - 1)];
+  }
+  sql::Statement* byNumberStmt() {
+    return cached(slots.byNumber, [&] { return "SELECT " + selectList() + " FROM " + table() + " WHERE rec = ?1"; });
+  }
+
   // --- Columns and buffers -----------------------------------------------------------------
   std::string selectList() const {
     if (encrypted()) return "rec, sealed";
@@ -672,8 +697,7 @@ struct DataFile::Impl {
   // Loads record `rec` whole into the buffers and puts the position on it; false with 35 when
   // it is gone, false (error recorded) when it cannot be read.
   bool loadNumbered(int64_t rec) {
-    if (!byNumber) byNumber = stmt("SELECT " + selectList() + " FROM " + table() + " WHERE rec = ?1");
-    sql::Statement* s = byNumber;
+    sql::Statement* s = byNumberStmt();
     if (!s) return false;
     sql::ResetOnExit done(*s);
     s->bindInt(1, rec);
@@ -687,8 +711,7 @@ struct DataFile::Impl {
     positionOn(loaded);
     return true;
   }
-  sql::Row loaded;                     // the row loadNumbered read, its storage kept for the next
-  sql::Statement* byNumber = nullptr;  // loadNumbered's statement, from `cache`
+  sql::Row loaded;  // the row loadNumbered read, its storage kept for the next
 
   // nextSkipping: the walk over the numbers after the position.
   int64_t walkNumbers(const DataFile::NumberTest& passOver) {
@@ -807,8 +830,8 @@ struct DataFile::Impl {
 
   bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
 
-  bool runCached(const char* text) {
-    sql::Statement* st = stmt(text);
+  bool runCached(sql::Statement*& slot, const char* text) {
+    sql::Statement* st = cached(slot, [&] { return std::string(text); });
     if (!st) return false;
     sql::ResetOnExit done(*st);
     const int rc = st->step();
@@ -826,7 +849,7 @@ struct DataFile::Impl {
       return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
     }
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
-    if (steps && !runCached("SAVEPOINT write")) {
+    if (steps && !runCached(slots.savepoint, "SAVEPOINT write")) {
       settle(false);
       return false;
     }
@@ -837,12 +860,12 @@ struct DataFile::Impl {
   // takes the transaction again when the file stays held or locked).
   bool endWrite(bool ok, bool steps) {
     if (steps) {
-      if (ok) ok = runCached("RELEASE write");
+      if (ok) ok = runCached(slots.releaseSavepoint, "RELEASE write");
       if (!ok) {
         const int code = errorCode();
         const std::string text = errorText();
-        runCached("ROLLBACK TO write");
-        runCached("RELEASE write");
+        runCached(slots.undoSavepoint, "ROLLBACK TO write");
+        runCached(slots.releaseSavepoint, "RELEASE write");
         fail(code, text);
       }
     }
@@ -949,7 +972,7 @@ struct DataFile::Impl {
     countKnown = false;
     seekSlots.clear();
     putSlots.clear();
-    byNumber = nullptr;
+    slots = {};
     cache.clear();
   }
 
@@ -1431,8 +1454,10 @@ void DataFile::get(Key key) {
     fail(err::RecordNotFound, "Record Not Found");
     return;
   }
-  sql::Statement* s = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() + d.where(key, d.equalTo(key, 1)) +
-                             " ORDER BY rec LIMIT 1");
+  sql::Statement* s = d.cached(d.keySlot(d.slots.getByKey, key), [&] {
+    return "SELECT " + d.selectList() + " FROM " + d.table() + d.where(key, d.equalTo(key, 1)) +
+           " ORDER BY rec LIMIT 1";
+  });
   if (!s) return;
   for (size_t c = 0; c < v.size(); ++c) s->bind(static_cast<int>(c) + 1, v[c]);
   // The order stays the one last set; the position in it moves to the record read.
@@ -1447,7 +1472,7 @@ void DataFile::get(int32_t recordNumber) {
     clearError();
     return;
   }
-  sql::Statement* s = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() + " WHERE rec = ?1");
+  sql::Statement* s = d.byNumberStmt();
   if (!s) return;
   s->bindInt(1, recordNumber);
   d.takeGot(*s);
@@ -1492,19 +1517,29 @@ void DataFile::add() {
   if (!d.beginWrite(true)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   int64_t rec = 0;
-  const std::string cols = d.selectList();
-  std::string params = "?1";
-  for (size_t i = 1, n = static_cast<size_t>(std::count(cols.begin(), cols.end(), ',')) + 1; i < n; ++i)
-    params += ", ?" + std::to_string(i + 1);
-  sql::Statement* ins = ok ? d.stmt("INSERT INTO " + d.table() + "(" + cols + ") VALUES (" + params + ")") : nullptr;
+  sql::Statement* ins = ok ? d.cached(d.slots.insert,
+                                      [&] {
+                                        const std::string cols = d.selectList();
+                                        std::string params = "?1";
+                                        const auto n = std::count(cols.begin(), cols.end(), ',') + 1;
+                                        for (int i = 1; i < n; ++i) params += ", ?" + std::to_string(i + 1);
+                                        return "INSERT INTO " + d.table() + "(" + cols + ") VALUES (" + params + ")";
+                                      })
+                           : nullptr;
   ok = ins != nullptr;
   if (ok && schema::reusesNumbers(d.layout)) {
-    // The lowest number given up by a delete, else one past the highest.
+    // The lowest number given up by a delete, else one past the highest: the number SQLite
+    // gives a row added without one (a file that reuses numbers has no AUTOINCREMENT), so
+    // only an owned file, which seals each record with its number, asks for it first.
     for (;;) {
-      sql::Statement* lowest = d.stmt("SELECT rec FROM " + d.freedTable() + " ORDER BY rec LIMIT 1");
-      sql::Statement* highest = d.stmt("SELECT coalesce(max(rec), 0) + 1 FROM " + d.table());
-      sql::Statement* take = d.stmt("DELETE FROM " + d.freedTable() + " WHERE rec = ?1");
-      if (!lowest || !highest || !take) {
+      sql::Statement* lowest =
+          d.cached(d.slots.lowestFreed, [&] { return "SELECT rec FROM " + d.freedTable() + " ORDER BY rec LIMIT 1"; });
+      sql::Statement* highest = !d.encrypted() ? nullptr : d.cached(d.slots.highest, [&] {
+        return "SELECT coalesce(max(rec), 0) + 1 FROM " + d.table();
+      });
+      sql::Statement* take =
+          d.cached(d.slots.takeFreed, [&] { return "DELETE FROM " + d.freedTable() + " WHERE rec = ?1"; });
+      if (!lowest || (d.encrypted() && !highest) || !take) {
         ok = false;
         break;
       }
@@ -1518,11 +1553,13 @@ void DataFile::add() {
         sql::ResetOnExit done(*take);
         take->bindInt(1, rec);
         rc = take->step();
-      } else if (rc == SQLITE_DONE) {
+      } else if (rc == SQLITE_DONE && d.encrypted()) {
         sql::ResetOnExit done(*highest);
         rc = highest->step();
         if (rc == SQLITE_ROW) rec = highest->columnInt(0);
         rc = rc == SQLITE_ROW ? SQLITE_DONE : rc;
+      } else if (rc == SQLITE_DONE) {
+        rec = 0;  // numbered by SQLite
       }
       if (rc != SQLITE_DONE) {
         ok = d.sqlFail(rc);
@@ -1533,9 +1570,16 @@ void DataFile::add() {
         break;
       }
       sql::ResetOnExit done(*ins);
-      ins->bindInt(1, rec);
+      if (rec > 0) ins->bindInt(1, rec);
+      else ins->bindNull(1);
       d.bindRecord(*ins, 2, rec);
       rc = ins->step();
+      if (rc == SQLITE_DONE && rec == 0) {
+        rec = sqlite3_last_insert_rowid(d.db);
+        // Record numbers are LONGs: a number past them is never given (the add is undone).
+        if (rec > std::numeric_limits<int32_t>::max())
+          ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
+      }
       if (rc == SQLITE_DONE) break;
       // A number that another tool used meanwhile: take the next free one.
       if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) continue;
@@ -1657,7 +1701,7 @@ void DataFile::remove() {
     return;
   }
   if (!d.beginWrite(true)) return;
-  sql::Statement* del = d.stmt("DELETE FROM " + d.table() + " WHERE rec = ?1");
+  sql::Statement* del = d.cached(d.slots.erase, [&] { return "DELETE FROM " + d.table() + " WHERE rec = ?1"; });
   bool ok = del != nullptr;
   if (ok) {
     sql::ResetOnExit done(*del);
@@ -1667,7 +1711,8 @@ void DataFile::remove() {
     else if (sqlite3_changes(d.db) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
   }
   if (ok && schema::reusesNumbers(d.layout)) {
-    sql::Statement* freed = d.stmt("INSERT OR IGNORE INTO " + d.freedTable() + "(rec) VALUES (?1)");
+    sql::Statement* freed =
+        d.cached(d.slots.keepFreed, [&] { return "INSERT OR IGNORE INTO " + d.freedTable() + "(rec) VALUES (?1)"; });
     ok = freed != nullptr;
     if (ok) {
       sql::ResetOnExit done(*freed);
@@ -1691,8 +1736,10 @@ bool DataFile::duplicate(int key) {
   const std::vector<sql::Value> v = d.keyFromBuffer(key, false);
   if (d.outOfKey(key, v)) return false;
   const int n = static_cast<int>(v.size());
-  sql::Statement* s = d.stmt("SELECT 1 FROM " + d.table() +
-                             d.where(key, d.equalTo(key, 1) + " AND rec <> ?" + std::to_string(n + 1)) + " LIMIT 1");
+  sql::Statement* s = d.cached(d.keySlot(d.slots.duplicate, key), [&] {
+    return "SELECT 1 FROM " + d.table() + d.where(key, d.equalTo(key, 1) + " AND rec <> ?" + std::to_string(n + 1)) +
+           " LIMIT 1";
+  });
   if (!s) return false;
   sql::ResetOnExit done(*s);
   for (int c = 0; c < n; ++c) s->bind(c + 1, v[static_cast<size_t>(c)]);

@@ -245,6 +245,37 @@ TEST_F(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
   EXPECT_EQ(rec.JOB.str(), "c");
 }
 
+TEST_F(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
+  add("P", "C", 1, "a");
+  file.close();
+  {
+    // Another program wrote the last number a LONG can hold.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(
+                  db, "INSERT INTO records(rec, DATE, JOB) VALUES (2147483647, 2, 'last')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  file.open();
+  ASSERT_CODE(0);
+  dftest::setLog(rec, "P", "C", 3, "past the last");
+  file.add();
+  EXPECT_CODE(rt::err::DiskError);
+  EXPECT_EQ(file.records(), 2) << "the refused add left nothing behind";
+  file.stream();
+  file.add();
+  EXPECT_CODE(rt::err::DiskError) << "refused inside buffered writing too";
+  file.flush();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.records(), 2);
+  file.get(int32_t{1});
+  file.remove();
+  ASSERT_CODE(0);
+  EXPECT_EQ(add("P", "C", 4, "b"), 1) << "a deleted number is given all the same";
+  EXPECT_EQ(file.records(), 2);
+}
+
 TEST(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
   TempDir dir;
   data::ClientRecord cli{};
