@@ -913,6 +913,22 @@ struct DataFile::Impl {
     return true;
   }
 
+  // Record numbers are LONGs: a number past them is never given. The record just added as
+  // `rec` is then taken out again (an add of several statements is undone by its savepoint), and
+  // the add fails; true when `rec` is a LONG.
+  bool withinLongs(int64_t rec, bool steps) {
+    if (rec <= std::numeric_limits<int32_t>::max()) return true;
+    if (!steps) {
+      sql::Statement* del = cached(slots.erase, [&] { return "DELETE FROM " + table() + " WHERE rec = ?1"; });
+      if (!del) return false;
+      sql::ResetOnExit done(*del);
+      del->bindInt(1, rec);
+      const int rc = del->step();
+      if (rc != SQLITE_DONE) return sqlFail(rc);
+    }
+    return fail(err::DiskError, std::string("No Record Numbers Left: ") + layout.fileName);
+  }
+
   // --- Owner key ---------------------------------------------------------------------------
   bool readHeaderBlob(const char* kind, std::string& out, bool& found) {
     sql::Statement* s = stmt("SELECT data FROM " + headerTable() + " WHERE kind = ?1");
@@ -1514,7 +1530,11 @@ void DataFile::add() {
   if (!d.enter()) return;
   if (d.encrypted() && !d.ensureKey()) return;
   d.dropAhead();  // the new record may fall among the rows read ahead
-  if (!d.beginWrite(true)) return;
+  // An add of one statement (the INSERT and the triggers that count it) is undone whole by
+  // SQLite when it fails; one that also takes a deleted number, or writes an owned file's check
+  // value, is one step of several statements (a savepoint).
+  bool steps = d.encrypted();
+  if (!d.beginWrite(steps)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   int64_t rec = 0;
   sql::Statement* ins = ok ? d.cached(d.slots.insert,
@@ -1549,6 +1569,13 @@ void DataFile::add() {
         rc = lowest->step();
         if (rc == SQLITE_ROW) rec = lowest->columnInt(0);
       }
+      if (rc == SQLITE_ROW && !steps) {
+        if (!d.runCached(d.slots.savepoint, "SAVEPOINT write")) {
+          ok = false;
+          break;
+        }
+        steps = true;
+      }
       if (rc == SQLITE_ROW) {
         sql::ResetOnExit done(*take);
         take->bindInt(1, rec);
@@ -1576,9 +1603,7 @@ void DataFile::add() {
       rc = ins->step();
       if (rc == SQLITE_DONE && rec == 0) {
         rec = sqlite3_last_insert_rowid(d.db);
-        // Record numbers are LONGs: a number past them is never given (the add is undone).
-        if (rec > std::numeric_limits<int32_t>::max())
-          ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
+        ok = d.withinLongs(rec, steps);
       }
       if (rc == SQLITE_DONE) break;
       // A number that another tool used meanwhile: take the next free one.
@@ -1593,11 +1618,9 @@ void DataFile::add() {
     const int rc = ins->step();
     if (rc == SQLITE_DONE) rec = sqlite3_last_insert_rowid(d.db);
     else ok = d.sqlFail(rc);
-    // Record numbers are LONGs: a number past them is never given (the add is undone).
-    if (ok && rec > std::numeric_limits<int32_t>::max())
-      ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
+    if (ok) ok = d.withinLongs(rec, steps);
   }
-  if (!d.endWrite(ok, true)) return;
+  if (!d.endWrite(ok, steps)) return;
   d.last = static_cast<int32_t>(rec);
   d.keepImage(d.last);
   clearError();
