@@ -245,6 +245,37 @@ TEST_F(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
   EXPECT_EQ(rec.JOB.str(), "c");
 }
 
+TEST_F(LogFile, InsideBufferedWritingADeletedNumberIsGivenAgainAtOnce) {
+  // Adds and deletes in one buffered pass, and another station's delete between its commits:
+  // each add takes the lowest number free at that moment.
+  for (int i = 1; i <= 6; ++i) add("P", "C", i, "x");
+  file.close();
+  file.share();
+  data::LogRecord theirs{};
+  rt::DataFile other(data::LOG_LAYOUT, &theirs);
+  other.setDirectory(dir.path());
+  other.share();
+  ASSERT_CODE(0);
+  file.stream();  // one commit for the whole pass: no group commit falls at the get
+  EXPECT_EQ(add("P", "C", 7, "a"), 7) << "none free: one past the highest";
+  EXPECT_EQ(add("P", "C", 8, "b"), 8);
+  file.get(int32_t{3});
+  file.remove();
+  ASSERT_CODE(0);
+  EXPECT_EQ(add("P", "C", 9, "c"), 3) << "deleted in this pass, given again in it";
+  EXPECT_EQ(add("P", "C", 10, "d"), 9);
+  file.flush();
+  other.get(int32_t{5});
+  other.remove();
+  ASSERT_CODE(0);
+  file.stream();
+  EXPECT_EQ(add("P", "C", 11, "e"), 5) << "deleted by another station before this commit";
+  EXPECT_EQ(add("P", "C", 12, "f"), 10);
+  file.flush();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.records(), 10);
+}
+
 TEST_F(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
   add("P", "C", 1, "a");
   file.close();
