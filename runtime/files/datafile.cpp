@@ -1537,15 +1537,21 @@ void DataFile::add() {
   if (!d.beginWrite(steps)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   int64_t rec = 0;
-  sql::Statement* ins = ok ? d.cached(d.slots.insert,
-                                      [&] {
-                                        const std::string cols = d.selectList();
-                                        std::string params = "?1";
-                                        const auto n = std::count(cols.begin(), cols.end(), ',') + 1;
-                                        for (int i = 1; i < n; ++i) params += ", ?" + std::to_string(i + 1);
-                                        return "INSERT INTO " + d.table() + "(" + cols + ") VALUES (" + params + ")";
-                                      })
-                           : nullptr;
+  // OR FAIL: SQLite checks every key before it writes any part of the record, so a refused
+  // add has written nothing; without the default's undo of a half-done statement the INSERT
+  // needs no statement journal (a copy of every page it touches, which the trigger that
+  // counts the records would otherwise ask for). An add that fails for a full disk or an I/O
+  // error may then undo the writes not yet committed, as the contract allows.
+  sql::Statement* ins =
+      ok ? d.cached(d.slots.insert,
+                    [&] {
+                      const std::string cols = d.selectList();
+                      std::string params = "?1";
+                      const auto n = std::count(cols.begin(), cols.end(), ',') + 1;
+                      for (int i = 1; i < n; ++i) params += ", ?" + std::to_string(i + 1);
+                      return "INSERT OR FAIL INTO " + d.table() + "(" + cols + ") VALUES (" + params + ")";
+                    })
+         : nullptr;
   ok = ins != nullptr;
   if (ok && schema::reusesNumbers(d.layout)) {
     // The lowest number given up by a delete, else one past the highest: the number SQLite

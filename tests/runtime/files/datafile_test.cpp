@@ -489,6 +489,68 @@ TEST(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
   }
 }
 
+TEST(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
+  // The tag file: a unique key and a key with duplicates. A repeat refused by the unique key,
+  // alone, inside buffered writing, and after a deleted number was taken for it, must leave
+  // no row, no index entry and no count behind.
+  TempDir dir;
+  data::TagRecord tf{};
+  rt::DataFile file(data::TF_LAYOUT, &tf);
+  file.setDirectory(dir.path());
+  file.create();
+  ASSERT_CODE(0);
+  const auto addTag = [&](int32_t ptr, const char* val) {
+    file.clear();
+    tf.USR.set(0);
+    tf.TBL.set(207);
+    tf.PTR.set(ptr);
+    tf.VAL.set(val);
+    file.add();
+  };
+  for (int32_t p : {1, 2, 3}) {
+    addTag(p, "first");
+    ASSERT_CODE(0);
+  }
+  file.get(int32_t{2});
+  file.remove();  // number 2 is free: the next add takes it
+  addTag(2, "first");
+  ASSERT_CODE(0);
+  file.get(int32_t{1});
+  file.remove();
+  ASSERT_CODE(0);
+  struct Case {
+    const char* id;
+    bool buffered;
+  } cases[] = {{"alone, taking the deleted number", false}, {"buffered", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.buffered) file.stream();
+    addTag(3, "repeat");
+    EXPECT_CODE(rt::err::DuplicateKey);
+    if (c.buffered) {
+      file.flush();
+      EXPECT_CODE(0);
+    }
+    EXPECT_EQ(file.records(), 2);
+  }
+  addTag(9, "after");
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.pointer(), 1) << "the deleted number stayed free for the next add";
+  std::vector<std::string> byValue;
+  file.setKey(data::TF_VALKEY);
+  for (file.next(); rt::errorCode() == 0; file.next()) byValue.push_back(tf.VAL.str() + std::to_string(tf.PTR.get()));
+  EXPECT_EQ(byValue, (std::vector<std::string>{"after9", "first2", "first3"}));
+  file.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("TagFile_.DAT").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") << "every key matches the records";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
 TEST(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
   // A form that changes only another field of the record it read must be able to save it.
   TempDir dir;
