@@ -743,7 +743,7 @@ struct DataFile::Impl {
       while (!numbers.empty()) {
         const sql::Row& row = numbers.front();
         const int64_t rec = row.columnInt(0);
-        if (rec == refused || !passOver(static_cast<int32_t>(rec))) break;
+        if (rec == refused || !passOver || !passOver(static_cast<int32_t>(rec))) break;
         lastPassed = &row;
         ++passed;
         numbers.popFront();

@@ -150,11 +150,11 @@ class DataFile {
   // or remove() act on it. 33 when no record is left to stop on: the position is then at the
   // end (as after next() fails there), and the buffers and pointer() are as they were.
   // `passOver` is asked once about each record the walk comes to, in order; it may use other
-  // files, never this one. The numbers are read ahead in batches (growing to 1024, each
-  // statement run to its end) under the rules of next()'s read-ahead; the records passed over
-  // are those a fetch found, and the record stopped on is read as next() reads it: in a shared
-  // file it sees every commit that ended before the walk came to it (a record another
-  // station deleted meanwhile is not stopped on, nor counted; the walk goes on after it).
+  // files, never this one (an empty test passes over nothing: nextSkipping is then next()). The numbers are read ahead
+  // in batches (growing to 1024, each statement run to its end) under the rules of next()'s read-ahead; the records
+  // passed over are those a fetch found, and the record stopped on is read as next() reads it: in a shared file it sees
+  // every commit that ended before the walk came to it (a record another station deleted meanwhile is not stopped on,
+  // nor counted; the walk goes on after it).
   using NumberTest = std::function<bool(int32_t recordNumber)>;
   int64_t nextSkipping(const NumberTest& passOver);
   // A hint for the run of reads that fills a page: the next read that fetches ahead fetches at

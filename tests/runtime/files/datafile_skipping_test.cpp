@@ -180,6 +180,10 @@ TEST_F(Skipping, PassingOverEverythingEndsAtTheEndWithTheBuffersUntouched) {
   file.previous();
   ASSERT_CODE(0);
   EXPECT_EQ(file.pointer(), inOrder.back()) << "reading back starts from the end";
+  start(data::LOG_LOG_KEY);
+  EXPECT_EQ(file.nextSkipping({}), 0) << "an empty test passes over nothing";
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.pointer(), inOrder.front());
   // An empty range: a file without records.
   rt::DataFile::NumberTest never = [](int32_t) -> bool {
     ADD_FAILURE() << "asked about a record of an empty file";
