@@ -1,7 +1,8 @@
-// The tag set and the tagged-entry runs on a 1,000,000-entry LOG.DAT against raw SQLite doing
-// the same work on the same files: tagging every entry (Alt-T) against inserting the same tag
-// rows, and DEL_TAG and CHG_TAG with 10,000 tags among the 1,000,000 entries against one
-// DELETE (of the entries and their tags) and one UPDATE. Both sides open the files
+// The tag set and the tagged-entry runs on a 1,000,000-entry LOG.DAT (SUNDRY_BENCH_ENTRIES
+// when given) against raw SQLite doing the same work on the same files: tagging every entry
+// (Alt-T) against inserting the same tag rows, and DEL_TAG and CHG_TAG with every 100th entry
+// tagged (10,000 tags among 1,000,000) against one DELETE (of the entries and their tags) and
+// one UPDATE. Both sides open the files
 // exclusively. The ratios (ours / raw), the machine's load and the peak memory are printed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -26,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 namespace op = tags::op;
 
-constexpr int kEntries = 1000000;
+// SUNDRY_BENCH_ENTRIES when given, so that the peak memory can be held against the log's size.
+int kEntries = 1000000;
 constexpr int kTagEvery = 100;  // 10,000 tags among 1,000,000
 constexpr int kFirstDate = 40000, kDays = 730;
 
@@ -209,6 +211,7 @@ void printLoad(const char* when) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  kEntries = bench::entries(kEntries);
   std::string tmpl = (fs::temp_directory_path() / "sundry-tags-bench-").string() + std::string(6, 'X');
   if (!mkdtemp(tmpl.data())) return 1;
   g_root = tmpl;
@@ -223,10 +226,10 @@ int main(int argc, char** argv) {
     if (!reporter.times.count(o) || !reporter.times.count(b)) return;
     std::printf("%-52s %6.2fx  (aim <= 3x)\n", what, reporter.times[o] / reporter.times[b]);
   };
-  std::printf("\nRatios, ours / raw SQLite:\n");
-  ratio("tag all 1,000,000 (Alt-T) / INSERT of the tag rows", "BM_TagAllOurs", "BM_TagAllRaw");
-  ratio("DEL_TAG, 10,000 tags / DELETE entries and tags", "BM_DelTagOurs", "BM_DelTagRaw");
-  ratio("CHG_TAG, 10,000 tags / UPDATE", "BM_ChgTagOurs", "BM_ChgTagRaw");
+  std::printf("\n%d entries. Ratios, ours / raw SQLite:\n", kEntries);
+  ratio("tag all (Alt-T) / INSERT of the tag rows", "BM_TagAllOurs", "BM_TagAllRaw");
+  ratio("DEL_TAG, every 100th tagged / DELETE entries and tags", "BM_DelTagOurs", "BM_DelTagRaw");
+  ratio("CHG_TAG, every 100th tagged / UPDATE", "BM_ChgTagOurs", "BM_ChgTagRaw");
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   std::printf("peak memory of the process: %.1f MiB\n", static_cast<double>(u.ru_maxrss) / 1024.0);

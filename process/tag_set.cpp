@@ -54,16 +54,6 @@ bool nextTag(std::string_view location) {
   return rt::errorCode() == rt::err::None;
 }
 
-// Adds the tag whose key fields and value the buffer holds. On failure the buffer is
-// cleared, so the cache does not answer for a tag that is not there.
-bool addTag() {
-  TF_FILE.add();
-  CHKERR("TAG_: add");
-  if (rt::errorCode() == rt::err::None) return true;
-  clearBuffer();
-  return false;
-}
-
 std::string isTagged(int table, int32_t record) {
   if (bufferHolds(table, record)) return tags::Mark;
   if (found(table, record)) return tags::Mark;
@@ -71,10 +61,26 @@ std::string isTagged(int table, int32_t record) {
   return {};
 }
 
-std::string tag(int table, int32_t record, std::string_view value) {
-  const bool existed = found(table, record);
+// Adds the tag (user, table, record) with `value`; false when the file already holds it (the
+// tag key refuses a second one, 40) or the add failed (reported, the buffer cleared). Asking
+// the key to refuse a repeat costs one look-up in the key, where asking first (found) and then
+// adding costs two, so an operation that usually adds (tagging every entry) adds first.
+bool addedNew(int table, int32_t record, std::string_view value) {
+  setKeyFields(table, record);
   TF.VAL.set(value);
-  if (!existed) return addTag() ? tags::Mark : std::string{};
+  TF_FILE.add();
+  if (rt::errorCode() == rt::err::DuplicateKey) return false;
+  CHKERR("TAG_: add");
+  if (rt::errorCode() != rt::err::None) clearBuffer();
+  return rt::errorCode() == rt::err::None;
+}
+
+std::string tag(int table, int32_t record, std::string_view value) {
+  if (addedNew(table, record, value)) return tags::Mark;
+  if (rt::errorCode() != rt::err::DuplicateKey) return {};
+  // Another station's delete between the refusal and the look-up: the tag is added after all.
+  if (!found(table, record)) return addedNew(table, record, value) ? tags::Mark : std::string{};
+  TF.VAL.set(value);
   TF_FILE.put();  // the tag takes the new value
   CHKERR("TAG_: rewrite");
   return {};
@@ -91,11 +97,12 @@ std::string untag(int table, int32_t record) {
 }
 
 std::string toggle(int table, int32_t record, std::string_view value) {
-  const bool existed = found(table, record);
-  TF.VAL.set(value);
-  if (!existed) return addTag() ? tags::Mark : std::string{};
-  TF_FILE.remove();
-  CHKERR("TAG_: delete");
+  if (addedNew(table, record, value)) return tags::Mark;
+  if (rt::errorCode() != rt::err::DuplicateKey) return {};
+  if (found(table, record)) {
+    TF_FILE.remove();
+    CHKERR("TAG_: delete");
+  }
   clearBuffer();
   return {};
 }

@@ -1,11 +1,13 @@
 // DEL_TAG and CHG_TAG: one pass over LOG.DAT in date order, asking the tag set about each
-// entry and acting on the tagged ones. The log's writes are buffered (grouped into a few
-// atomic commits); DEL_TAG buffers the tag file jointly with the log, so an entry and its tag
-// go in one commit and a run killed at any instant never leaves a deleted entry's tag behind.
+// entry and acting on the tagged ones. The pass reads only the record numbers of the entries
+// it passes over (nextSkipping) and reads an entry whole only when it is tagged. The log's
+// writes are buffered (grouped into a few atomic commits); DEL_TAG buffers the tag file
+// jointly with the log, so an entry and its tag go in one commit and a run killed at any
+// instant never leaves a deleted entry's tag behind.
 #include "process/tagged_runs.h"
 
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,14 +95,15 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
   log.setKey(data::LOG_LOG_KEY);
   CHKERR(location);
 
+  const rt::DataFile::NumberTest untagged = [&](int32_t number) { return !tagged.contains(number); };
   for (;;) {
-    log.next();
+    const int64_t passed = log.nextSkipping(untagged);
+    // The entries after the last tagged one are not counted: Read stops at that one.
     if (rt::errorCode() == rt::err::RecordNotAvailable) break;
     CHKERR(location);
     // A read that fails for another reason would fail again: the run stops, reported.
     if (rt::errorCode() != rt::err::None) break;
-    ++read;
-    if (!tagged.contains(log.pointer())) continue;
+    read += passed + 1;
     ++processed;
     counter.count(processed);
     // What was not done is not counted as done: the count goes back after a reported failure.
@@ -151,15 +154,15 @@ void runOverLog(uint8_t operation, std::string_view counterText) {
     rt::DataFile& log = data::LOG_FILE;
     log.clear(rt::Fill::Lowest);
     log.setKey(data::LOG_LOG_KEY);
-    for (;;) {
-      log.next();
-      if (rt::errorCode() == rt::err::RecordNotAvailable) break;
-      CHKERR("tag all: read");
-      // A read that fails for another reason would fail again: reported once, the run stops.
-      if (rt::errorCode() != rt::err::None) break;
-      (void)TAG_(operation, LogTable, log.pointer());
+    // Only each entry's record number is needed: the walk passes over every entry, tagging it
+    // on the way, and reads none whole.
+    (void)log.nextSkipping([&](int32_t number) {
+      (void)TAG_(operation, LogTable, number);
       counter.count(++count);
-    }
+      return true;
+    });
+    // 33 at the end; a read that failed otherwise is reported once, and the run stops there.
+    if (rt::errorCode() != rt::err::RecordNotAvailable) CHKERR("tag all: read");
     counter.finish();
   }
   (void)TAG_(op::EndBatch);

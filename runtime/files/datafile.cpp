@@ -184,6 +184,31 @@ struct DataFile::Impl {
     return cache.emplace(text, std::move(s)).first->second.get();
   }
 
+  // The statements of the record operations, prepared at first use and kept as long as
+  // `cache` keeps them (dropCache forgets both), so that a get, add or delete builds no SQL
+  // text.
+  struct Slots {
+    std::vector<sql::Statement*> getByKey, duplicate;  // by key number - 1
+    sql::Statement *byNumber = nullptr, *insert = nullptr, *lowestFreed = nullptr, *highest = nullptr,
+                   *takeFreed = nullptr, *erase = nullptr, *keepFreed = nullptr, *savepoint = nullptr,
+                   *releaseSavepoint = nullptr, *undoSavepoint = nullptr;
+  } slots;
+
+  // The statement in `slot`, prepared from `text()` at first use; nullptr (error recorded) when
+  // it cannot be prepared.
+  template <class Text>
+  sql::Statement* cached(sql::Statement*& slot, const Text& text) {
+    if (!slot) slot = stmt(text());
+    return slot;
+  }
+  sql::Statement*& keySlot(std::vector<sql::Statement*>& slotsOfKeys, int key) {
+    if (slotsOfKeys.size() < layout.keys.size()) slotsOfKeys.resize(layout.keys.size(), nullptr);
+    return slotsOfKeys[static_cast<size_t>(key - 1)];
+  }
+  sql::Statement* byNumberStmt() {
+    return cached(slots.byNumber, [&] { return "SELECT " + selectList() + " FROM " + table() + " WHERE rec = ?1"; });
+  }
+
   // --- Columns and buffers -----------------------------------------------------------------
   std::string selectList() const {
     if (encrypted()) return "rec, sealed";
@@ -352,11 +377,18 @@ struct DataFile::Impl {
   // The statements that find the records after (or before) the position, one set per order,
   // prepared at first use and kept: a read builds no SQL text. Each takes a row limit.
   enum SeekKind { FromEnd, ByNumber, SameValue, Beyond, kSeekKinds };
-  std::vector<sql::Statement*> seekSlots;                  // [order][kind][direction]
+  // Each comes in two widths: whole records (selectList), or only the record number and the
+  // order's key values (numberList), which the key's index covers.
+  std::vector<sql::Statement*> seekSlots;                  // [order][kind][direction][width]
   std::unordered_map<uint64_t, sql::Statement*> putSlots;  // by the set of columns written
 
-  std::string seekSql(SeekKind kind, bool forward) const {
-    const std::string head = "SELECT " + selectList() + " FROM " + table();
+  // The record number and the current order's key columns: the columns of a row of numbers.
+  std::string numberList() const {
+    return order > 0 ? "rec, " + schema::keyColumns(layout, static_cast<size_t>(order - 1)) : "rec";
+  }
+
+  std::string seekSql(SeekKind kind, bool forward, bool numbersOnly) const {
+    const std::string head = "SELECT " + (numbersOnly ? numberList() : selectList()) + " FROM " + table();
     const char* cmp = forward ? " > " : " < ";
     switch (kind) {
       case FromEnd: return head + (order > 0 ? where(order, "") : "") + orderBy(order, forward, 1);
@@ -376,10 +408,11 @@ struct DataFile::Impl {
     }
   }
 
-  sql::Statement* seekStmt(SeekKind kind, bool forward) {
-    const size_t slot = (static_cast<size_t>(order) * kSeekKinds + kind) * 2 + (forward ? 1 : 0);
-    if (seekSlots.size() <= slot) seekSlots.resize((layout.keys.size() + 1) * kSeekKinds * 2, nullptr);
-    if (!seekSlots[slot]) seekSlots[slot] = stmt(seekSql(kind, forward));
+  sql::Statement* seekStmt(SeekKind kind, bool forward, bool numbersOnly) {
+    const size_t slot =
+        ((static_cast<size_t>(order) * kSeekKinds + kind) * 2 + (forward ? 1 : 0)) * 2 + (numbersOnly ? 1 : 0);
+    if (seekSlots.size() <= slot) seekSlots.resize((layout.keys.size() + 1) * kSeekKinds * 4, nullptr);
+    if (!seekSlots[slot]) seekSlots[slot] = stmt(seekSql(kind, forward, numbersOnly));
     return seekSlots[slot];
   }
 
@@ -419,17 +452,18 @@ struct DataFile::Impl {
   };
 
   // Up to `n` records after (forward) or before the position in the current order, nearest
-  // first. False (error recorded) when the file cannot be read.
-  bool fetch(bool forward, int n, sql::RowQueue& out) {
+  // first: whole, or as rows of numbers (numberList). False (error recorded) when the file
+  // cannot be read.
+  bool fetch(bool forward, int n, sql::RowQueue& out, bool numbersOnly = false) {
     if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
     if (anchor != Anchor::At) {  // the order's first or last records
-      sql::Statement* s = seekStmt(FromEnd, forward);
+      sql::Statement* s = seekStmt(FromEnd, forward, numbersOnly);
       if (s) s->bindInt(1, n);
       return collect(s, out);
     }
     const int64_t bound = forward ? nextAfter : prevBefore;
     if (order == 0) {
-      sql::Statement* s = seekStmt(ByNumber, forward);
+      sql::Statement* s = seekStmt(ByNumber, forward, numbersOnly);
       if (s) {
         s->bindInt(1, bound);
         s->bindInt(2, n);
@@ -444,7 +478,7 @@ struct DataFile::Impl {
     if (!snapshot.ok()) return false;
     const int parts = keyDesc(order).componentCount;
     const size_t before = out.size();
-    sql::Statement* same = seekStmt(SameValue, forward);
+    sql::Statement* same = seekStmt(SameValue, forward, numbersOnly);
     if (same) {
       for (int c = 0; c < parts; ++c) same->bind(c + 1, at[static_cast<size_t>(c)]);
       same->bindInt(parts + 1, bound);
@@ -453,7 +487,7 @@ struct DataFile::Impl {
     if (!collect(same, out)) return false;
     const int got = static_cast<int>(out.size() - before);
     if (got >= n) return true;
-    sql::Statement* beyond = seekStmt(Beyond, forward);
+    sql::Statement* beyond = seekStmt(Beyond, forward, numbersOnly);
     if (beyond) {
       for (int c = 0; c < parts; ++c) beyond->bind(c + 1, at[static_cast<size_t>(c)]);
       beyond->bindInt(parts + 1, n - got);
@@ -482,9 +516,29 @@ struct DataFile::Impl {
   int streak = 0;
   int expected = 0;  // expectReads: the size of the next fetch, at least
 
+  // Rows of numbers read ahead for nextSkipping (numberList: the record number, then the
+  // order's key values), kept under the same rules as `ahead`; at most one of the two holds
+  // rows at a time.
+  sql::RowQueue numbers;
+  uint32_t numbersVersion = 0;
+  uint64_t numbersTx = 0;
+  int numbersRun = 0;  // fetches of numbers in a row, which sets the size of the next
+  // A record the walk's test refused but the walk could not stop on yet: the numbers it came
+  // in were outdated by another station's commit and are read again. It is not asked about
+  // again when the walk comes to it (in this call or the next); any other read or positioning
+  // forgets it.
+  int64_t refused = 0;
+
+  void dropNumbers() {
+    numbers.clear();
+    numbersRun = 0;
+  }
+
   void dropAhead() {
     ahead.clear();
     streak = 0;
+    dropNumbers();
+    refused = 0;
   }
 
   // The change counter of the database header (4 bytes at offset 24), which every commit of
@@ -526,8 +580,14 @@ struct DataFile::Impl {
   // counter shows no commit since.
   bool aheadHolds(bool forward) {
     if (ahead.empty() || aheadForward != forward) return false;
-    if (mode == Mode::Shared && aheadTx != 0 && insideOwnWrite() && tx().txSerial == aheadTx) return true;
-    return unchangedSince(aheadVersion);
+    return keptRowsHold(aheadVersion, aheadTx);
+  }
+
+  // Whether rows read at change counter `version`, inside write transaction `txRead` (0: none),
+  // are still what a read would find.
+  bool keptRowsHold(uint32_t version, uint64_t txRead) {
+    if (mode == Mode::Shared && txRead != 0 && insideOwnWrite() && tx().txSerial == txRead) return true;
+    return unchangedSince(version);
   }
 
   // While buffered, a group commit falls just before a read, never between two writes: the
@@ -547,6 +607,8 @@ struct DataFile::Impl {
   bool move(bool forward) {
     if (!isOpen()) return notOpen();
     if (!groupCommitIfDue()) return false;
+    if (!numbers.empty()) dropNumbers();
+    refused = 0;
     if (!aheadHolds(forward)) {
       const int run = aheadForward == forward ? streak : 0;
       dropAhead();
@@ -604,6 +666,117 @@ struct DataFile::Impl {
     return !one.empty();
   }
 
+  // Puts the position just after the record of a row of numbers, as positionOn does for a
+  // whole row.
+  void positionOnNumbers(const sql::Row& row) {
+    anchor = Anchor::At;
+    at.assign(row.cols.begin() + 1, row.cols.end());
+    nextAfter = prevBefore = row.columnInt(0);
+  }
+
+  // Fetches the next batch of numbers after the position: 64, then 256, then 1024 rows, small
+  // enough that memory stays flat whatever the size of the file. Versioned as move() versions
+  // its rows; rows that no counter versions serve this walk only (`versioned` false).
+  bool fetchNumbers(bool& versioned) {
+    dropNumbers();
+    uint32_t v = 0;
+    const bool inOwnWrite = insideOwnWrite();
+    versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
+    const int run = numbersRun;
+    const int batch = run == 0 ? 64 : run == 1 ? 256 : 1024;
+    if (!fetch(true, batch, numbers, true)) {
+      dropNumbers();
+      return false;
+    }
+    numbersVersion = v;
+    numbersTx = inOwnWrite ? tx().txSerial : 0;
+    numbersRun = run + 1;
+    return true;
+  }
+
+  // Loads record `rec` whole into the buffers and puts the position on it; false with 35 when
+  // it is gone, false (error recorded) when it cannot be read.
+  bool loadNumbered(int64_t rec) {
+    sql::Statement* s = byNumberStmt();
+    if (!s) return false;
+    sql::ResetOnExit done(*s);
+    s->bindInt(1, rec);
+    const int rc = s->step();
+    if (rc == SQLITE_DONE) return fail(err::RecordNotFound, "Record Not Found");
+    if (rc != SQLITE_ROW) return sqlFail(rc);
+    loaded.assign(*s);
+    if (!loadRow(loaded)) return false;
+    last = static_cast<int32_t>(rec);
+    ++recordsRead;
+    positionOn(loaded);
+    return true;
+  }
+  sql::Row loaded;  // the row loadNumbered read, its storage kept for the next
+
+  // nextSkipping: the walk over the numbers after the position.
+  int64_t walkNumbers(const DataFile::NumberTest& passOver) {
+    int64_t passed = 0;
+    if (!isOpen()) {
+      notOpen();
+      return 0;
+    }
+    if (!groupCommitIfDue()) return 0;
+    if (!ahead.empty()) {  // whole rows read ahead by next(): this walk reads numbers
+      ahead.clear();
+      streak = 0;
+    }
+    bool versioned = true;
+    if (!numbers.empty() && !keptRowsHold(numbersVersion, numbersTx)) dropNumbers();
+    for (;;) {
+      if (numbers.empty()) {
+        if (!fetchNumbers(versioned)) return passed;
+        if (numbers.empty()) {
+          anchor = Anchor::End;  // past the end: reading back starts from it
+          dropNumbers();
+          fail(err::RecordNotAvailable, "Record Not Available");
+          return passed;
+        }
+      }
+      // Passing over costs a test of the number; the position moves once, to the last one
+      // passed (rows taken stay in place until the next fetch).
+      const sql::Row* lastPassed = nullptr;
+      while (!numbers.empty()) {
+        const sql::Row& row = numbers.front();
+        const int64_t rec = row.columnInt(0);
+        if (rec == refused || !passOver || !passOver(static_cast<int32_t>(rec))) break;
+        lastPassed = &row;
+        ++passed;
+        numbers.popFront();
+      }
+      if (lastPassed) positionOnNumbers(*lastPassed);
+      if (numbers.empty()) continue;
+      const sql::Row& stop = numbers.front();
+      const int64_t rec = stop.columnInt(0);
+      // Stopped on a record: it is read as next() would read it, so rows outdated by another
+      // station's commit since their fetch are read again first.
+      if (versioned && !keptRowsHold(numbersVersion, numbersTx)) {
+        refused = rec;
+        dropNumbers();
+        continue;
+      }
+      if (rec == refused) refused = 0;
+      if (loadNumbered(rec)) {
+        numbers.popFront();
+        if (!versioned) dropNumbers();
+        clearError();
+        return passed;
+      }
+      if (errorCode() != err::RecordNotFound) {
+        dropNumbers();
+        return passed;
+      }
+      // Deleted by another station since the fetch: the walk goes on after it.
+      positionOnNumbers(stop);
+      numbers.popFront();
+      dropNumbers();
+    }
+  }
+
   // Reads the row a get statement finds into the buffers and repositions on it.
   bool takeGot(sql::Statement& s) {
     dropAhead();
@@ -657,8 +830,8 @@ struct DataFile::Impl {
 
   bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
 
-  bool runCached(const char* text) {
-    sql::Statement* st = stmt(text);
+  bool runCached(sql::Statement*& slot, const char* text) {
+    sql::Statement* st = cached(slot, [&] { return std::string(text); });
     if (!st) return false;
     sql::ResetOnExit done(*st);
     const int rc = st->step();
@@ -676,7 +849,7 @@ struct DataFile::Impl {
       return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
     }
     if (!t.txn && !t.begin(kSharedBusyMs)) return false;
-    if (steps && !runCached("SAVEPOINT write")) {
+    if (steps && !runCached(slots.savepoint, "SAVEPOINT write")) {
       settle(false);
       return false;
     }
@@ -687,12 +860,12 @@ struct DataFile::Impl {
   // takes the transaction again when the file stays held or locked).
   bool endWrite(bool ok, bool steps) {
     if (steps) {
-      if (ok) ok = runCached("RELEASE write");
+      if (ok) ok = runCached(slots.releaseSavepoint, "RELEASE write");
       if (!ok) {
         const int code = errorCode();
         const std::string text = errorText();
-        runCached("ROLLBACK TO write");
-        runCached("RELEASE write");
+        runCached(slots.undoSavepoint, "ROLLBACK TO write");
+        runCached(slots.releaseSavepoint, "RELEASE write");
         fail(code, text);
       }
     }
@@ -738,6 +911,22 @@ struct DataFile::Impl {
     }
     if (!ok) return fail(failedCode, failedText);
     return true;
+  }
+
+  // Record numbers are LONGs: a number past them is never given. The record just added as
+  // `rec` is then taken out again (an add of several statements is undone by its savepoint), and
+  // the add fails; true when `rec` is a LONG.
+  bool withinLongs(int64_t rec, bool steps) {
+    if (rec <= std::numeric_limits<int32_t>::max()) return true;
+    if (!steps) {
+      sql::Statement* del = cached(slots.erase, [&] { return "DELETE FROM " + table() + " WHERE rec = ?1"; });
+      if (!del) return false;
+      sql::ResetOnExit done(*del);
+      del->bindInt(1, rec);
+      const int rc = del->step();
+      if (rc != SQLITE_DONE) return sqlFail(rc);
+    }
+    return fail(err::DiskError, std::string("No Record Numbers Left: ") + layout.fileName);
   }
 
   // --- Owner key ---------------------------------------------------------------------------
@@ -799,6 +988,7 @@ struct DataFile::Impl {
     countKnown = false;
     seekSlots.clear();
     putSlots.clear();
+    slots = {};
     cache.clear();
   }
 
@@ -1257,6 +1447,11 @@ void DataFile::skip(int32_t n) {
   clearError();
 }
 
+int64_t DataFile::nextSkipping(const NumberTest& passOver) {
+  impl_->invariants();
+  return impl_->walkNumbers(passOver);
+}
+
 void DataFile::expectReads(int n) {
   impl_->expected = n < 0 ? 0 : n;
   clearError();
@@ -1276,8 +1471,10 @@ void DataFile::get(Key key) {
     fail(err::RecordNotFound, "Record Not Found");
     return;
   }
-  sql::Statement* s = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() + d.where(key, d.equalTo(key, 1)) +
-                             " ORDER BY rec LIMIT 1");
+  sql::Statement* s = d.cached(d.keySlot(d.slots.getByKey, key), [&] {
+    return "SELECT " + d.selectList() + " FROM " + d.table() + d.where(key, d.equalTo(key, 1)) +
+           " ORDER BY rec LIMIT 1";
+  });
   if (!s) return;
   for (size_t c = 0; c < v.size(); ++c) s->bind(static_cast<int>(c) + 1, v[c]);
   // The order stays the one last set; the position in it moves to the record read.
@@ -1292,7 +1489,7 @@ void DataFile::get(int32_t recordNumber) {
     clearError();
     return;
   }
-  sql::Statement* s = d.stmt("SELECT " + d.selectList() + " FROM " + d.table() + " WHERE rec = ?1");
+  sql::Statement* s = d.byNumberStmt();
   if (!s) return;
   s->bindInt(1, recordNumber);
   d.takeGot(*s);
@@ -1334,22 +1531,42 @@ void DataFile::add() {
   if (!d.enter()) return;
   if (d.encrypted() && !d.ensureKey()) return;
   d.dropAhead();  // the new record may fall among the rows read ahead
-  if (!d.beginWrite(true)) return;
+  // An add of one statement (the INSERT and the triggers that count it) is undone whole by
+  // SQLite when it fails; one that also takes a deleted number, or writes an owned file's check
+  // value, is one step of several statements (a savepoint).
+  bool steps = d.encrypted();
+  if (!d.beginWrite(steps)) return;
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   int64_t rec = 0;
-  const std::string cols = d.selectList();
-  std::string params = "?1";
-  for (size_t i = 1, n = static_cast<size_t>(std::count(cols.begin(), cols.end(), ',')) + 1; i < n; ++i)
-    params += ", ?" + std::to_string(i + 1);
-  sql::Statement* ins = ok ? d.stmt("INSERT INTO " + d.table() + "(" + cols + ") VALUES (" + params + ")") : nullptr;
+  // OR FAIL: SQLite checks every key before it writes any part of the record, so a refused
+  // add has written nothing; without the default's undo of a half-done statement the INSERT
+  // needs no statement journal (a copy of every page it touches, which the trigger that
+  // counts the records would otherwise ask for). An add that fails for a full disk or an I/O
+  // error may then undo the writes not yet committed, as the contract allows.
+  sql::Statement* ins =
+      ok ? d.cached(d.slots.insert,
+                    [&] {
+                      const std::string cols = d.selectList();
+                      std::string params = "?1";
+                      const auto n = std::count(cols.begin(), cols.end(), ',') + 1;
+                      for (int i = 1; i < n; ++i) params += ", ?" + std::to_string(i + 1);
+                      return "INSERT OR FAIL INTO " + d.table() + "(" + cols + ") VALUES (" + params + ")";
+                    })
+         : nullptr;
   ok = ins != nullptr;
   if (ok && schema::reusesNumbers(d.layout)) {
-    // The lowest number given up by a delete, else one past the highest.
+    // The lowest number given up by a delete, else one past the highest: the number SQLite
+    // gives a row added without one (a file that reuses numbers has no AUTOINCREMENT), so
+    // only an owned file, which seals each record with its number, asks for it first.
     for (;;) {
-      sql::Statement* lowest = d.stmt("SELECT rec FROM " + d.freedTable() + " ORDER BY rec LIMIT 1");
-      sql::Statement* highest = d.stmt("SELECT coalesce(max(rec), 0) + 1 FROM " + d.table());
-      sql::Statement* take = d.stmt("DELETE FROM " + d.freedTable() + " WHERE rec = ?1");
-      if (!lowest || !highest || !take) {
+      sql::Statement* lowest =
+          d.cached(d.slots.lowestFreed, [&] { return "SELECT rec FROM " + d.freedTable() + " ORDER BY rec LIMIT 1"; });
+      sql::Statement* highest = !d.encrypted() ? nullptr : d.cached(d.slots.highest, [&] {
+        return "SELECT coalesce(max(rec), 0) + 1 FROM " + d.table();
+      });
+      sql::Statement* take =
+          d.cached(d.slots.takeFreed, [&] { return "DELETE FROM " + d.freedTable() + " WHERE rec = ?1"; });
+      if (!lowest || (d.encrypted() && !highest) || !take) {
         ok = false;
         break;
       }
@@ -1359,15 +1576,24 @@ void DataFile::add() {
         rc = lowest->step();
         if (rc == SQLITE_ROW) rec = lowest->columnInt(0);
       }
+      if (rc == SQLITE_ROW && !steps) {
+        if (!d.runCached(d.slots.savepoint, "SAVEPOINT write")) {
+          ok = false;
+          break;
+        }
+        steps = true;
+      }
       if (rc == SQLITE_ROW) {
         sql::ResetOnExit done(*take);
         take->bindInt(1, rec);
         rc = take->step();
-      } else if (rc == SQLITE_DONE) {
+      } else if (rc == SQLITE_DONE && d.encrypted()) {
         sql::ResetOnExit done(*highest);
         rc = highest->step();
         if (rc == SQLITE_ROW) rec = highest->columnInt(0);
         rc = rc == SQLITE_ROW ? SQLITE_DONE : rc;
+      } else if (rc == SQLITE_DONE) {
+        rec = 0;  // numbered by SQLite
       }
       if (rc != SQLITE_DONE) {
         ok = d.sqlFail(rc);
@@ -1378,9 +1604,14 @@ void DataFile::add() {
         break;
       }
       sql::ResetOnExit done(*ins);
-      ins->bindInt(1, rec);
+      if (rec > 0) ins->bindInt(1, rec);
+      else ins->bindNull(1);
       d.bindRecord(*ins, 2, rec);
       rc = ins->step();
+      if (rc == SQLITE_DONE && rec == 0) {
+        rec = sqlite3_last_insert_rowid(d.db);
+        ok = d.withinLongs(rec, steps);
+      }
       if (rc == SQLITE_DONE) break;
       // A number that another tool used meanwhile: take the next free one.
       if (rc == SQLITE_CONSTRAINT_PRIMARYKEY) continue;
@@ -1394,11 +1625,9 @@ void DataFile::add() {
     const int rc = ins->step();
     if (rc == SQLITE_DONE) rec = sqlite3_last_insert_rowid(d.db);
     else ok = d.sqlFail(rc);
-    // Record numbers are LONGs: a number past them is never given (the add is undone).
-    if (ok && rec > std::numeric_limits<int32_t>::max())
-      ok = fail(err::DiskError, std::string("No Record Numbers Left: ") + d.layout.fileName);
+    if (ok) ok = d.withinLongs(rec, steps);
   }
-  if (!d.endWrite(ok, true)) return;
+  if (!d.endWrite(ok, steps)) return;
   d.last = static_cast<int32_t>(rec);
   d.keepImage(d.last);
   clearError();
@@ -1502,7 +1731,7 @@ void DataFile::remove() {
     return;
   }
   if (!d.beginWrite(true)) return;
-  sql::Statement* del = d.stmt("DELETE FROM " + d.table() + " WHERE rec = ?1");
+  sql::Statement* del = d.cached(d.slots.erase, [&] { return "DELETE FROM " + d.table() + " WHERE rec = ?1"; });
   bool ok = del != nullptr;
   if (ok) {
     sql::ResetOnExit done(*del);
@@ -1512,7 +1741,8 @@ void DataFile::remove() {
     else if (sqlite3_changes(d.db) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
   }
   if (ok && schema::reusesNumbers(d.layout)) {
-    sql::Statement* freed = d.stmt("INSERT OR IGNORE INTO " + d.freedTable() + "(rec) VALUES (?1)");
+    sql::Statement* freed =
+        d.cached(d.slots.keepFreed, [&] { return "INSERT OR IGNORE INTO " + d.freedTable() + "(rec) VALUES (?1)"; });
     ok = freed != nullptr;
     if (ok) {
       sql::ResetOnExit done(*freed);
@@ -1536,8 +1766,10 @@ bool DataFile::duplicate(int key) {
   const std::vector<sql::Value> v = d.keyFromBuffer(key, false);
   if (d.outOfKey(key, v)) return false;
   const int n = static_cast<int>(v.size());
-  sql::Statement* s = d.stmt("SELECT 1 FROM " + d.table() +
-                             d.where(key, d.equalTo(key, 1) + " AND rec <> ?" + std::to_string(n + 1)) + " LIMIT 1");
+  sql::Statement* s = d.cached(d.keySlot(d.slots.duplicate, key), [&] {
+    return "SELECT 1 FROM " + d.table() + d.where(key, d.equalTo(key, 1) + " AND rec <> ?" + std::to_string(n + 1)) +
+           " LIMIT 1";
+  });
   if (!s) return false;
   sql::ResetOnExit done(*s);
   for (int c = 0; c < n; ++c) s->bind(c + 1, v[static_cast<size_t>(c)]);

@@ -5,6 +5,7 @@
 // an operation fails, unless the operation says otherwise.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -142,6 +143,22 @@ class DataFile {
   bool eof();                                    // no record after the position
   bool bof();                                    // no record before the position
   void skip(int32_t n);                          // moves n records (back when negative), stops at an end
+  // next() for a run that wants few of the records it passes over: reads on in the current
+  // order past every record whose number `passOver` accepts, reading only record numbers and
+  // key values (which the key's index holds: no record is read or converted), and reads the
+  // first record it refuses into the buffers as next() reads it. Returns the number of records
+  // passed over. Afterwards the position, pointer() and recordsRead() are as after a next()
+  // that read that record: a following next() or nextSkipping() reads on after it, and put()
+  // or remove() act on it. 33 when no record is left to stop on: the position is then at the
+  // end (as after next() fails there), and the buffers and pointer() are as they were.
+  // `passOver` is asked once about each record the walk comes to, in order; it may use other
+  // files, never this one (an empty test passes over nothing: nextSkipping is then next()). The numbers are read ahead
+  // in batches (growing to 1024, each statement run to its end) under the rules of next()'s read-ahead; the records
+  // passed over are those a fetch found, and the record stopped on is read as next() reads it: in a shared file it sees
+  // every commit that ended before the walk came to it (a record another station deleted meanwhile is not stopped on,
+  // nor counted; the walk goes on after it).
+  using NumberTest = std::function<bool(int32_t recordNumber)>;
+  int64_t nextSkipping(const NumberTest& passOver);
   // A hint for the run of reads that fills a page: the next read that fetches ahead fetches at
   // least `n` records (at most 256) in one statement, instead of growing from one. Kept until
   // that read; it changes what is fetched at once, never what the reads give.

@@ -106,6 +106,23 @@ TEST_F(TaggedRunsTest, TheWindowAndItsCounters) {
   EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 3, 4, 7, 8}));
 }
 
+TEST_F(TaggedRunsTest, TheLastCountsShownStopAtTheLastTaggedEntryWheneverTheyAreDrawn) {
+  // Counts drawn only at the first and at the end: the end shows the entries read up to the
+  // last tagged one, not the size of the log, for either run.
+  shell::ProgressCounter::setInterval(std::chrono::hours(1));
+  for (void (*run)() : {CHG_TAG, DEL_TAG}) {
+    term_->frames.clear();
+    if (logRecords().empty()) addEntries(9);
+    (void)TAG_(op::ClearAll);
+    tag({3, 4, 6});
+    keys("");
+    run();
+    ASSERT_FALSE(counters().empty());
+    EXPECT_EQ(counters().front(), (std::pair<std::string, std::string>{"3", "1"}));
+    EXPECT_EQ(counters().back(), (std::pair<std::string, std::string>{"6", "3"}));
+  }
+}
+
 TEST_F(TaggedRunsTest, NothingTaggedChangesNothingAndShowsNoCounter) {
   addEntries(4);
   keys("");

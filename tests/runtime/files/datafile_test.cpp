@@ -245,6 +245,68 @@ TEST_F(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
   EXPECT_EQ(rec.JOB.str(), "c");
 }
 
+TEST_F(LogFile, InsideBufferedWritingADeletedNumberIsGivenAgainAtOnce) {
+  // Adds and deletes in one buffered pass, and another station's delete between its commits:
+  // each add takes the lowest number free at that moment.
+  for (int i = 1; i <= 6; ++i) add("P", "C", i, "x");
+  file.close();
+  file.share();
+  data::LogRecord theirs{};
+  rt::DataFile other(data::LOG_LAYOUT, &theirs);
+  other.setDirectory(dir.path());
+  other.share();
+  ASSERT_CODE(0);
+  file.stream();  // one commit for the whole pass: no group commit falls at the get
+  EXPECT_EQ(add("P", "C", 7, "a"), 7) << "none free: one past the highest";
+  EXPECT_EQ(add("P", "C", 8, "b"), 8);
+  file.get(int32_t{3});
+  file.remove();
+  ASSERT_CODE(0);
+  EXPECT_EQ(add("P", "C", 9, "c"), 3) << "deleted in this pass, given again in it";
+  EXPECT_EQ(add("P", "C", 10, "d"), 9);
+  file.flush();
+  other.get(int32_t{5});
+  other.remove();
+  ASSERT_CODE(0);
+  file.stream();
+  EXPECT_EQ(add("P", "C", 11, "e"), 5) << "deleted by another station before this commit";
+  EXPECT_EQ(add("P", "C", 12, "f"), 10);
+  file.flush();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.records(), 10);
+}
+
+TEST_F(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
+  add("P", "C", 1, "a");
+  file.close();
+  {
+    // Another program wrote the last number a LONG can hold.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(
+                  db, "INSERT INTO records(rec, DATE, JOB) VALUES (2147483647, 2, 'last')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  file.open();
+  ASSERT_CODE(0);
+  dftest::setLog(rec, "P", "C", 3, "past the last");
+  file.add();
+  EXPECT_CODE(rt::err::DiskError);
+  EXPECT_EQ(file.records(), 2) << "the refused add left nothing behind";
+  file.stream();
+  file.add();
+  EXPECT_CODE(rt::err::DiskError) << "refused inside buffered writing too";
+  file.flush();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.records(), 2);
+  file.get(int32_t{1});
+  file.remove();
+  ASSERT_CODE(0);
+  EXPECT_EQ(add("P", "C", 4, "b"), 1) << "a deleted number is given all the same";
+  EXPECT_EQ(file.records(), 2);
+}
+
 TEST(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
   TempDir dir;
   data::ClientRecord cli{};
@@ -425,6 +487,68 @@ TEST(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
     }
     file.close();
   }
+}
+
+TEST(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
+  // The tag file: a unique key and a key with duplicates. A repeat refused by the unique key,
+  // alone, inside buffered writing, and after a deleted number was taken for it, must leave
+  // no row, no index entry and no count behind.
+  TempDir dir;
+  data::TagRecord tf{};
+  rt::DataFile file(data::TF_LAYOUT, &tf);
+  file.setDirectory(dir.path());
+  file.create();
+  ASSERT_CODE(0);
+  const auto addTag = [&](int32_t ptr, const char* val) {
+    file.clear();
+    tf.USR.set(0);
+    tf.TBL.set(207);
+    tf.PTR.set(ptr);
+    tf.VAL.set(val);
+    file.add();
+  };
+  for (int32_t p : {1, 2, 3}) {
+    addTag(p, "first");
+    ASSERT_CODE(0);
+  }
+  file.get(int32_t{2});
+  file.remove();  // number 2 is free: the next add takes it
+  addTag(2, "first");
+  ASSERT_CODE(0);
+  file.get(int32_t{1});
+  file.remove();
+  ASSERT_CODE(0);
+  struct Case {
+    const char* id;
+    bool buffered;
+  } cases[] = {{"alone, taking the deleted number", false}, {"buffered", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.buffered) file.stream();
+    addTag(3, "repeat");
+    EXPECT_CODE(rt::err::DuplicateKey);
+    if (c.buffered) {
+      file.flush();
+      EXPECT_CODE(0);
+    }
+    EXPECT_EQ(file.records(), 2);
+  }
+  addTag(9, "after");
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.pointer(), 1) << "the deleted number stayed free for the next add";
+  std::vector<std::string> byValue;
+  file.setKey(data::TF_VALKEY);
+  for (file.next(); rt::errorCode() == 0; file.next()) byValue.push_back(tf.VAL.str() + std::to_string(tf.PTR.get()));
+  EXPECT_EQ(byValue, (std::vector<std::string>{"after9", "first2", "first3"}));
+  file.close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.file("TagFile_.DAT").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") << "every key matches the records";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 TEST(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
