@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "browse/browse_engine.h"
 #include "browse/view_it.h"
 #include "data/files.h"
@@ -115,17 +116,7 @@ std::vector<double> runTable(const std::string& client, const std::string& scrip
 }
 
 void report(benchmark::State& state, const std::vector<double>& times, const std::string& key) {
-  size_t i = 0;
-  double total = 0;
-  size_t n = 0;
-  for (auto _ : state) {
-    const double t = times.at(std::min(i, times.size() - 1));
-    state.SetIterationTime(t);
-    total += t;
-    ++n;
-    ++i;
-  }
-  g_seconds[key] = n ? total / static_cast<double>(n) : 0;
+  g_seconds[key] = bench::reportTimes(state, times);
 }
 
 // --- Raw SQLite ------------------------------------------------------------------------------

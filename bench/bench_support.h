@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +75,22 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   std::map<std::string, double> times;
 };
+
+// Hands times measured beforehand (one a planned iteration, the last one repeated if there
+// are fewer) to a manual-time benchmark and returns their mean, for the ratios printed later.
+inline double reportTimes(benchmark::State& state, const std::vector<double>& times) {
+  size_t i = 0;
+  double total = 0;
+  size_t n = 0;
+  for (auto _ : state) {
+    const double t = times.at(std::min(i, times.size() - 1));
+    state.SetIterationTime(t);
+    total += t;
+    ++n;
+    ++i;
+  }
+  return n ? total / static_cast<double>(n) : 0;
+}
 
 // The closing lines of a benchmark run.
 inline void printMachine() {

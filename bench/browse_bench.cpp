@@ -106,17 +106,7 @@ std::vector<double> runEngine(const std::string& script, void (*form)() = nullpt
 }
 
 void report(benchmark::State& state, const std::vector<double>& times, const std::string& key) {
-  size_t i = 0;
-  double total = 0;
-  size_t n = 0;
-  for (auto _ : state) {
-    const double t = times.at(std::min(i, times.size() - 1));
-    state.SetIterationTime(t);
-    total += t;
-    ++n;
-    ++i;
-  }
-  g_seconds[key] = n ? total / static_cast<double>(n) : 0;
+  g_seconds[key] = bench::reportTimes(state, times);
 }
 
 // --- Raw SQLite ------------------------------------------------------------------------------

@@ -19,23 +19,7 @@ e2e_project_run "$data" "$project" "SELECT PROJECT THEN ENTER TO ARCHIVE" "Locat
 
 e2e_dump "$data" LOG.DAT >"$E2E_TMP/log_after.csv"
 e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/arc_after.csv"
-python3 - "$project" "$E2E_TMP"/log_before.csv "$E2E_TMP"/arc_before.csv "$E2E_TMP"/log_after.csv \
-  "$E2E_TMP"/arc_after.csv <<'PY' || e2e_fail "the archive run did not move the project's entries exactly"
-import collections, csv, sys
-project, log_before, arc_before, log_after, arc_after = sys.argv[1:]
-FIELDS = ['PROJECT', 'CLIENT', 'DATE', 'HOURS', 'JOB', 'STATUS', 'RATE', 'TOTAL']
-def entries(path, keep=lambda r: True):
-    return collections.Counter(tuple(r[f] for f in FIELDS)
-                               for r in csv.DictReader(open(path, newline='', encoding='utf-8')) if keep(r))
-ours = lambda r: r['PROJECT'] == project
-others = lambda r: r['PROJECT'] != project
-moved = entries(log_before, ours)
-assert sum(moved.values()) > 0, "the project had no entries"
-assert not entries(log_after, ours), "entries of the project are still in LOG.DAT"
-assert entries(log_after, others) == entries(log_before, others), "other log entries changed"
-added = entries(arc_after) - entries(arc_before)
-assert added == moved, f"ARCHIVE.DAT gained {sum(added.values())} entries, the project had {sum(moved.values())}"
-assert entries(arc_before) - entries(arc_after) == collections.Counter(), "archived entries were lost"
-print(f"{sum(moved.values())} entries of {project} archived")
-PY
+python3 "$(dirname "$E2E_LIB")/project_run_check.py" archive "$project" "$E2E_TMP"/log_before.csv \
+  "$E2E_TMP"/arc_before.csv "$E2E_TMP"/log_after.csv "$E2E_TMP"/arc_after.csv ||
+  e2e_fail "the archive run did not move the project's entries exactly"
 echo "PASS"

@@ -19,21 +19,7 @@ e2e_project_run "$data" "$project" "SELECT PROJECT THEN ENTER TO DELETE" "Locate
 
 e2e_dump "$data" LOG.DAT >"$E2E_TMP/log_after.csv"
 e2e_dump "$data" ARCHIVE.DAT >"$E2E_TMP/arc_after.csv"
-python3 - "$project" "$E2E_TMP"/log_before.csv "$E2E_TMP"/arc_before.csv "$E2E_TMP"/log_after.csv \
-  "$E2E_TMP"/arc_after.csv <<'PY' || e2e_fail "the delete run did not delete exactly the project's entries"
-import collections, csv, sys
-project, log_before, arc_before, log_after, arc_after = sys.argv[1:]
-FIELDS = ['PROJECT', 'CLIENT', 'DATE', 'HOURS', 'JOB', 'STATUS', 'RATE', 'TOTAL']
-def entries(path, keep=lambda r: True):
-    return collections.Counter(tuple(r[f] for f in FIELDS)
-                               for r in csv.DictReader(open(path, newline='', encoding='utf-8')) if keep(r))
-ours = lambda r: r['PROJECT'] == project
-others = lambda r: r['PROJECT'] != project
-moved = entries(log_before, ours)
-assert sum(moved.values()) > 0, "the project had no entries"
-assert not entries(log_after, ours), "entries of the project are still in LOG.DAT"
-assert entries(log_after, others) == entries(log_before, others), "other log entries changed"
-assert entries(arc_after) == entries(arc_before), "ARCHIVE.DAT changed"
-print(f"{sum(moved.values())} entries of {project} deleted")
-PY
+python3 "$(dirname "$E2E_LIB")/project_run_check.py" delete "$project" "$E2E_TMP"/log_before.csv \
+  "$E2E_TMP"/arc_before.csv "$E2E_TMP"/log_after.csv "$E2E_TMP"/arc_after.csv ||
+  e2e_fail "the delete run did not delete exactly the project's entries"
 echo "PASS"
