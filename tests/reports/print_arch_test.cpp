@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "data/files.h"
 #include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/tempfile.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
@@ -208,7 +210,65 @@ TEST_F(PrintArchTest, AReportCutShortByAFullDiskIsReportedNotPassedForWhole) {
   ASSERT_EQ(log.size(), 2 * shell::ErrorLogEntrySize) << "the setup line and the report, once each";
   EXPECT_EQ(log.substr(55, 12), "PRINT_ARCH/6");
   EXPECT_EQ(log.substr(shell::ErrorLogEntrySize + 55, 12), "PRINT_ARCH/7");
-  EXPECT_NE(log.substr(15, 40).find("No space"), std::string::npos) << log.substr(15, 40);
+  EXPECT_EQ(log.substr(15, 16), "Disk full: full ") << "the cause first";
+  // The notice after the warning gives the whole path.
+  bool noticed = false;
+  for (const rt::Screen& f : term_->frames)
+    noticed = noticed || text(f, 25).find("Disk full: full (/dev/full)") != std::string::npos;
+  EXPECT_TRUE(noticed);
+}
+
+TEST_F(PrintArchTest, AnotherNameOfAFileOfTheSystemIsNeverWritten) {
+  addEntries(3);
+  std::ofstream("ERROR.LOG") << "earlier entries";
+  std::filesystem::create_directory("other");
+  std::ofstream("other/LOG.DAT") << "another data directory's log";
+  std::filesystem::create_hard_link("ARCHIVE.DAT", "hardarc.txt");
+  std::filesystem::create_hard_link("ERROR.LOG", "harderr.txt");
+  std::filesystem::create_symlink(dir_ / "other" / "LOG.DAT", "otherlog.txt");
+  std::filesystem::create_symlink("/proc/self/exe", "self.txt");
+  struct Row {
+    const char* name;
+    std::string file;  // the file the name leads to
+  };
+  const Row rows[] = {
+      {"hardarc.txt", "ARCHIVE.DAT"},
+      {"harderr.txt", "ERROR.LOG"},
+      {"otherlog.txt", "other/LOG.DAT"},
+      {"self.txt", std::filesystem::canonical("/proc/self/exe").string()},
+      {"/proc/self/exe", std::filesystem::canonical("/proc/self/exe").string()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string before = fileBytes(r.file);
+    keys("Down Down Enter \"" + std::string(r.name) + "\" Enter Enter");
+    PRINT_ARCH();
+    EXPECT_EQ(fileBytes(r.file), before);
+    EXPECT_NE(g::ActionCode, g::action::None) << "the destination was never confirmed";
+  }
+  data::ARC_FILE.setPhysical();
+  data::ARC_FILE.next();
+  EXPECT_EQ(rt::errorCode(), 0) << "the archive reads as before";
+}
+
+TEST_F(PrintArchTest, ALinkPutInPlaceOfTheNameAfterItWasTakenIsNotWrittenEither) {
+  addEntries(3);
+  const std::string before = fileBytes("ARCHIVE.DAT");
+  keys(ToDisk);
+  // Once the name is taken and the run starts, OUT.TXT becomes another name of the archive.
+  term_->onPresent = [&](const rt::Screen& s) {
+    if (s.dump().find("Building Index") != std::string::npos && !std::filesystem::exists("OUT.TXT"))
+      std::filesystem::create_hard_link("ARCHIVE.DAT", "OUT.TXT");
+  };
+  PRINT_ARCH();
+  term_->onPresent = nullptr;
+  EXPECT_EQ(fileBytes("ARCHIVE.DAT"), before);
+  const std::string log = fileBytes(shell::ErrorLogName);
+  ASSERT_EQ(log.size(), shell::ErrorLogEntrySize) << "refused once";
+  EXPECT_EQ(log.substr(15, 27), "File of the system: OUT.TXT");
+  std::string project, client, job;
+  addArchive(entry(9, project, client, job));
+  EXPECT_EQ(data::ARC_FILE.records(), 4) << "the archive is written as before";
 }
 
 TEST_F(PrintArchTest, CancelInTheDestinationPrintsNothing) {
