@@ -347,11 +347,17 @@ TEST_F(PrintArchTest, APrinterThatRefusesTheJobIsReportedAndLogged) {
   PRINT_ARCH();
   const std::string log = fileBytes(shell::ErrorLogName);
   ASSERT_EQ(log.size(), shell::ErrorLogEntrySize);
-  EXPECT_EQ(log.substr(15, 32), "LPT1: The printer or class does ");
+  EXPECT_EQ(log.substr(15, 32), "Printer refused: LPT1 (queue nos") << "the cause first";
   EXPECT_EQ(log.substr(55, 15), "PRINT_ARCH/9   ");
-  bool warned = false;
-  for (const rt::Screen& f : term_->frames) warned = warned || f.dump().find("LPT1: The printer") != std::string::npos;
-  EXPECT_TRUE(warned) << "the warning window named the printer";
+  bool warned = false, noticed = false;
+  for (const rt::Screen& f : term_->frames) {
+    warned = warned || f.dump().find("Printer refused: LPT1 (queue n") != std::string::npos;
+    noticed = noticed ||
+              text(f, 25).find("Printer refused: LPT1 (queue nosuch: The printer or class does not exist.)") !=
+                  std::string::npos;
+  }
+  EXPECT_TRUE(warned) << "the warning window named the cause and the printer";
+  EXPECT_TRUE(noticed) << "the notice after it gave the whole cause";
   EXPECT_TRUE(tempFiles().empty()) << "the spool file is removed after a failure too";
 }
 
