@@ -16,6 +16,7 @@
 #include "shell/globals.h"
 #include "shell/message_window.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/vfs_shim.h"
 
 namespace reporttest {
 namespace {
@@ -269,6 +270,51 @@ TEST_F(PrintArchTest, ALinkPutInPlaceOfTheNameAfterItWasTakenIsNotWrittenEither)
   std::string project, client, job;
   addArchive(entry(9, project, client, job));
   EXPECT_EQ(data::ARC_FILE.records(), 4) << "the archive is written as before";
+}
+
+TEST_F(PrintArchTest, AReadErrorThatLastsStopsTheRunOnceWithThePageFooterWritten) {
+  // The shim must be SQLite's file system before the archive opens.
+  data::ARC_FILE.close();
+  support::VfsShim shim;
+  data::ARC_FILE.share();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  addEntries(200);
+  long reads = 0, failFrom = -1;
+  shim.onRead = [&](const support::VfsShim::File& f) {
+    if (!f.mainDb() || f.path == nullptr || std::string(f.path).find("ARCHIVE.DAT") == std::string::npos)
+      return SQLITE_OK;
+    ++reads;
+    return failFrom >= 0 && reads >= failFrom ? SQLITE_IOERR_READ : SQLITE_OK;
+  };
+  // A run without faults counts the reads; the second fails every read from halfway on.
+  keys(ToDisk);
+  PRINT_ARCH();
+  ASSERT_EQ(fileBytes("OUT.TXT"), expectedReport(200, "  ", "  "));
+  ASSERT_GT(reads, 2);
+  failFrom = reads / 2;
+  reads = 0;
+  keys(ToDisk);
+  PRINT_ARCH();
+  shim.onRead = nullptr;
+  const std::string log = fileBytes(shell::ErrorLogName);
+  ASSERT_EQ(log.size(), shell::ErrorLogEntrySize) << "reported once";
+  EXPECT_EQ(log.substr(55, 12), "PRINT_ARCH/8");
+  int warnings = 0;
+  bool shown = false;
+  for (const rt::Screen& f : term_->frames) {
+    const bool red = f.dump().find("PRINT_ARCH/8") != std::string::npos;
+    if (red && !shown) ++warnings;
+    shown = red;
+  }
+  EXPECT_EQ(warnings, 1) << "one warning window";
+  const std::string report = fileBytes("OUT.TXT");
+  ASSERT_LT(report.size(), expectedReport(200, "  ", "  ").size()) << "the run stopped";
+  // Whatever was printed stands with its footer: the report is the whole report of the
+  // first entries it printed.
+  bool whole = false;
+  for (int n = 1; n < 200 && !whole; ++n) whole = report == expectedReport(n, "  ", "  ");
+  EXPECT_TRUE(whole) << report.substr(report.size() > 300 ? report.size() - 300 : 0);
+  EXPECT_EQ(g::ActionCode, g::action::None);
 }
 
 TEST_F(PrintArchTest, CancelInTheDestinationPrintsNothing) {
