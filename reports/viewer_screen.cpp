@@ -25,8 +25,8 @@ const rt::Layout& viewerLayout() {
   static const rt::Layout layout = [] {
     rt::Layout l;
     l.colour = TextColour;
-    // F1 in the search prompt, or while a long read runs, shows this help from LOG.HLP;
-    // the viewer's own keys bring up its help window.
+    // F1 while a long read runs shows this help from LOG.HLP (the search prompt sets its
+    // own while it is open); the viewer's own keys bring up its help window.
     l.help = "VIEW_";
     const std::string arrows{static_cast<char>(27), static_cast<char>(18), static_cast<char>(26)};
     l.items = {
