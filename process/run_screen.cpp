@@ -27,6 +27,8 @@ rt::Layout noticeLayout(std::string_view message, int messageCol) {
   l.cols = 44;
   l.row = 0;
   l.col = 0;
+  // Its own help: the run's help below it is about choosing and confirming, not this.
+  l.help = "NOTFOUND";
   l.items = {
       rt::box(1, 1, 5, 44, Frame),
       rt::line(3, 1, 44, Frame),

@@ -39,6 +39,7 @@ const rt::Layout& deviceLayout() {
     l.row = 9;
     l.col = 17;
     l.colour = Grey;
+    l.help = "GETDEVICE";
     l.items = {
         rt::box(1, 1, 6, 48, Grey),
         rt::paint(2, 2, 4, 46, Inner),

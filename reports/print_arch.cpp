@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "reports/getdevice.h"
 #include "reports/printer_port.h"
+#include "reports/report_name.h"
 #include "reports/showcancel.h"
 #include "reports/viewer.h"
 #include "runtime/base/errors.h"
@@ -24,6 +25,7 @@
 #include "shell/globals.h"
 #include "shell/message_window.h"
 #include "shell/progress.h"
+#include "shell/prompts.h"
 
 namespace reports {
 namespace {
@@ -92,11 +94,28 @@ std::string archiveStatusLine(int64_t records, int64_t processed, int64_t printe
 
 namespace {
 
+// A printer or a disk that refuses the report: the warning window keeps only the first
+// characters of the cause, so the whole of it (port, queue or path, and what the printing
+// program or the system said) follows as a notice of its own.
+void reportRefusal(std::string_view location) {
+  const std::string whole = rt::errorText();
+  const int code = rt::errorCode();
+  CHKERR(location);
+  PAUSEMSG_(whole, "C");
+  rt::fail(code, whole);
+}
+
 // One run of the report over the archive, from the setup line to the last footer.
 class ArchiveRun {
  public:
-  ArchiveRun(const std::string& path, const data::PrinterRecord& codes, shell::MessageWindow& message)
-      : path_(path), codes_(codes), message_(message), progress_([this](int64_t) { drawStatus(); }) {}
+  // `named`: the report goes to a file the operator named, which must not turn out to be one
+  // of the system's files when it is opened.
+  ArchiveRun(const std::string& path, bool named, const data::PrinterRecord& codes, shell::MessageWindow& message)
+      : path_(path),
+        named_(named),
+        codes_(codes),
+        message_(message),
+        progress_([this](int64_t) { drawStatus(); }) {}
 
   // Prints the report; true when the operator stopped it with Ctrl-Esc.
   bool run() {
@@ -105,7 +124,9 @@ class ArchiveRun {
     message_.setLine("Building Index", 'C');
     message_.setLine("");
 
-    printSetupLine();
+    // A file that cannot be opened for the setup line cannot take the report either: the
+    // refusal is said once.
+    if (!printSetupLine()) return cancelled_;
 
     data::ARC_FILE.setKey(data::ARC_CLIENT_KEY);
     CHKERR("PRINT_ARCH/4");
@@ -115,8 +136,13 @@ class ArchiveRun {
     sections.footer = [this](int page) { return std::vector<std::string>{"", reports::archivePageLine(page, codes_)}; };
     sections.formFeed = true;
     rt::Report report(path_, std::move(sections));
+    guard(report);
     readStep();
-    if (!report.open(true)) CHKERR("PRINT_ARCH/5");
+    if (!report.open(true)) {
+      reportRefusal("PRINT_ARCH/5");
+      progress_.finish();
+      return cancelled_;
+    }
     while (!stop_) {
       report.print(reports::archiveDetailLine(data::ARC));
       if (rt::errorCode() != 0 && !writeReported_) reportWriteError();
@@ -128,23 +154,32 @@ class ArchiveRun {
   }
 
  private:
-  // The setup line alone, through a report of its own that starts the output afresh.
-  void printSetupLine() {
+  // The setup line alone, through a report of its own that starts the output afresh. False
+  // when the file could not be opened.
+  bool printSetupLine() {
     rt::ReportSections setup;
     setup.pageLength = 66;
     rt::Report report(path_, std::move(setup));
+    guard(report);
     if (!report.open(false)) {
-      CHKERR("PRINT_ARCH/6");
-      return;
+      reportRefusal("PRINT_ARCH/6");
+      return false;
     }
     report.print(codes_.COMP1.raw());
-    if (!report.close()) CHKERR("PRINT_ARCH/6");
+    if (!report.close()) reportRefusal("PRINT_ARCH/6");
+    return true;
+  }
+
+  // The name was judged before the run, but a link can be put in its place since: the file
+  // reached is judged again on the descriptor opened.
+  void guard(rt::Report& report) const {
+    if (named_) report.refuseFiles(reports::isSystemFileIdentity);
   }
 
   // A report cut short (a full disk) is said once, not once per line.
   void reportWriteError() {
     writeReported_ = true;
-    CHKERR("PRINT_ARCH/7");
+    reportRefusal("PRINT_ARCH/7");
   }
 
   void readStep() {
@@ -187,6 +222,7 @@ class ArchiveRun {
   void drawStatus() { message_.writeLine(reports::archiveStatusLine(records_, processed_, printed_), 'C'); }
 
   const std::string& path_;
+  bool named_;
   const data::PrinterRecord& codes_;
   shell::MessageWindow& message_;
   shell::ProgressCounter progress_;
@@ -221,13 +257,13 @@ void PRINT_ARCH() {
   {
     shell::MessageWindow message;
     message.setLine("");
-    ArchiveRun run(path, codes, message);
+    ArchiveRun run(path, !temp.has_value(), codes, message);
     cancelled = run.run();
     if (cancelled) SHOWCANCEL_();
   }
   if (screen != 0) VIEW_(path);
   if (port != 0) {
-    if (!reports::sendToPrinter(port, path)) CHKERR("PRINT_ARCH/9");
+    if (!reports::sendToPrinter(port, path)) reportRefusal("PRINT_ARCH/9");
     g::ReportDestination.set("LPT" + std::to_string(port));
   }
   if (temp && !temp->remove()) CHKERR("PRINT_ARCH/10");

@@ -19,12 +19,37 @@ namespace {
 
 std::string portName(int port) { return "LPT" + std::to_string(port); }
 
-bool printerFail(int port, std::string_view why) {
-  return rt::fail(rt::err::PrinterError, portName(port) + ": " + std::string(why));
+// Every text says the cause and the port first, within the 30 characters the warning window
+// shows ("No such device: LPT2"); the whole of it follows in brackets for the error text's
+// other readers (the notice after the warning): the queue or the device, and what the
+// printing program or the system said.
+bool printerFail(int port, std::string_view cause, std::string_view detail = {}) {
+  std::string text = std::string(cause) + ": " + portName(port);
+  if (!detail.empty()) text += " (" + std::string(detail) + ")";
+  return rt::fail(rt::err::PrinterError, text);
+}
+
+// What a device that cannot be written is, in the words of a printer's operator.
+std::string_view deviceCause(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return "No such device";
+    case EACCES:
+    case EPERM:
+    case EROFS: return "Access denied";
+    case EBUSY: return "Printer busy";
+    case ENOSPC: return "Device full";
+    default: return "Printer error";
+  }
+}
+
+bool deviceFail(int port, const std::string& device, int e) {
+  return printerFail(port, deviceCause(e), device + ": " + std::strerror(e));
 }
 
 // The first line of what the printing program said, without its own name in front and
-// without trailing blanks: the error log keeps only the first 32 characters of a text.
+// without trailing blanks.
 std::string firstLine(const std::string& text) {
   std::string line = text.substr(0, text.find('\n'));
   for (std::string_view prefix : {"lp: ", "error - "})
@@ -55,23 +80,21 @@ bool writeAll(int fd, const char* data, size_t size) {
 bool copyToDevice(int port, const std::string& path, const std::string& device) {
   Descriptor in, out;
   in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return printerFail(port, "cannot read the report: " + std::string(std::strerror(errno)));
+  if (in.fd < 0) return printerFail(port, "Report unreadable", path + ": " + std::strerror(errno));
   // No O_CREAT: a mistyped device path must not quietly become a file of its own.
   out.fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (out.fd < 0) return printerFail(port, device + ": " + std::strerror(errno));
+  if (out.fd < 0) return deviceFail(port, device, errno);
   std::vector<char> buffer(1 << 16);
   for (;;) {
     const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return printerFail(port, "cannot read the report: " + std::string(std::strerror(errno)));
+    if (n < 0) return printerFail(port, "Report unreadable", path + ": " + std::strerror(errno));
     if (n == 0) break;
-    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(n))) {
-      return printerFail(port, device + ": " + std::strerror(errno));
-    }
+    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(n))) return deviceFail(port, device, errno);
   }
   if (::close(out.fd) != 0) {
     out.fd = -1;
-    return printerFail(port, device + ": " + std::strerror(errno));
+    return deviceFail(port, device, errno);
   }
   out.fd = -1;
   rt::clearError();
@@ -82,21 +105,21 @@ bool spoolToQueue(int port, const std::string& path, const std::string& queue) {
   // An absolute path, so that no file name can be read as an option.
   std::error_code ec;
   const std::string file = std::filesystem::absolute(path, ec).string();
-  if (ec) return printerFail(port, "cannot find the report: " + ec.message());
+  if (ec) return printerFail(port, "Report not found", path + ": " + ec.message());
   std::vector<std::string> argv = {"lp"};
   if (!queue.empty()) argv.insert(argv.end(), {"-d", queue});
   argv.insert(argv.end(), {"-o", "raw", file});
   std::string said;
   const int code = rt::runCommand(argv, said);
+  const std::string where = queue.empty() ? std::string("the default printer") : "queue " + queue;
   if (code == -1) {
-    // The window shows only the first 32 characters: the common case is said in few words.
     const std::string why = firstLine(said);
-    if (why == std::strerror(ENOENT)) return printerFail(port, "lp is not installed");
-    return printerFail(port, "lp: " + why);
+    if (why == std::strerror(ENOENT)) return printerFail(port, "lp not installed", "install the cups-client package");
+    return printerFail(port, "lp did not start", "lp: " + why);
   }
   if (code != 0) {
     const std::string why = firstLine(said);
-    return printerFail(port, why.empty() ? "lp ended with code " + std::to_string(code) : why);
+    return printerFail(port, "Printer refused", where + ": " + (why.empty() ? "lp ended with code " + std::to_string(code) : why));
   }
   rt::clearError();
   return true;
@@ -113,8 +136,9 @@ int printerPortNumber(std::string_view destination) {
 bool sendToPrinter(int port, const std::string& path) {
   if (port < 1 || port > 4) return rt::fail(rt::err::PrinterError, "No such printer port");
   const std::string& target = g::PrinterPort[static_cast<size_t>(port - 1)];
-  // Said within the 32 characters the error window shows, with where to set it.
-  if (target.empty() && port != 1) return printerFail(port, std::string("not set in ") + shell::SettingsFileName);
+  if (target.empty() && port != 1) {
+    return printerFail(port, "Port not set", std::string("set ") + portName(port) + " in " + shell::SettingsFileName);
+  }
   if (!target.empty() && target.front() == '/') return copyToDevice(port, path, target);
   return spoolToQueue(port, path, target);
 }

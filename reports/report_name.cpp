@@ -1,5 +1,6 @@
 #include "reports/report_name.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -48,6 +49,11 @@ bool isThisProgram(const fs::path& full) {
   return !ec && self == full;
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A name refused as typed, whatever directory it is in: every data file ends so.
+bool refusedAsTyped(const std::string& name) { return rt::upper(name).ends_with(".DAT"); }
+
 bool creatable(const fs::path& full) {
   std::error_code ec;
   const fs::file_status st = fs::status(full, ec);
@@ -81,9 +87,25 @@ fs::path resolved(const fs::path& path, std::error_code& ec) {
 
 }  // namespace
 
+bool isSystemFileIdentity(const struct stat& file) {
+  // By stat() on the paths alone: opening a data file and closing it again would drop the
+  // locks SQLite holds on it for this process.
+  struct stat st {};
+  if (::stat("/proc/self/exe", &st) == 0 && sameFile(st, file)) return true;
+  const std::string help = rt::findHelpFile();
+  if (!help.empty() && ::stat(help.c_str(), &st) == 0 && sameFile(st, file)) return true;
+  std::error_code ec;
+  for (fs::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!isSystemFile(name)) continue;
+    if (::stat(it->path().c_str(), &st) == 0 && sameFile(st, file)) return true;
+  }
+  return false;
+}
+
 std::string refusedReportName(std::string_view entered) {
   const std::string name = rt::clip(entered);
-  if (rt::upper(name).ends_with(".DAT")) return "Cannot be end with \".DAT\"";
+  if (refusedAsTyped(name)) return "Cannot be end with \".DAT\"";
   if (name.find_first_not_of(' ') == std::string::npos) return "Enter a file name";
   std::error_code ec;
   // Resolved through links and "..", so that no spelling of a name reaches a file of the
@@ -92,9 +114,14 @@ std::string refusedReportName(std::string_view entered) {
   if (ec) return "File cannot be created";
   const fs::path dataDir = fs::weakly_canonical(fs::current_path(ec), ec);
   if (fs::is_directory(full, ec)) return "Name is a directory";
-  if ((full.parent_path() == dataDir && isSystemFile(full.filename().string())) || isThisProgram(full)) {
+  if ((full.parent_path() == dataDir && isSystemFile(full.filename().string())) || isThisProgram(full) ||
+      refusedAsTyped(full.filename().string())) {
     return "Name is a file of the system";
   }
+  // Another name of a file of the system (a hard link, a link into another directory that
+  // holds one) leads to that file all the same.
+  struct stat st {};
+  if (::stat(full.c_str(), &st) == 0 && isSystemFileIdentity(st)) return "Name is a file of the system";
   if (name.back() == '/' || !creatable(full)) return "File cannot be created";
   return "";
 }

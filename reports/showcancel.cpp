@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reports/printer_port.h"
+#include "reports/report_name.h"
 #include "runtime/files/report.h"
 #include "runtime/files/tempfile.h"
 #include "shell/error_report.h"
@@ -41,6 +42,10 @@ void SHOWCANCEL_() {
     path = spool->path();
   }
   rt::Report notice(path, {});
+  // A file the operator named may have become another name of a file of the system since
+  // the report was written: it is judged again as the report itself was.
+  if (!rt::TempFile::isTempName(std::string_view(path).substr(path.rfind('/') + 1)))
+    notice.refuseFiles(reports::isSystemFileIdentity);
   // Whether the destination opened is not asked here: each line's write says so.
   (void)notice.open(true);
   for (const NoticeLine& l : Lines) {

@@ -178,6 +178,13 @@ void searchPrompt(View& v) {
     struct AlertsCleared {
       ~AlertsCleared() { rt::clearAlerts(); }
     } alertsCleared;
+    // F1 in the prompt is the prompt's own help, the viewer's again once it is left.
+    struct PromptHelp {
+      rt::Window& w;
+      std::string before;
+      explicit PromptHelp(rt::Window& window) : w(window), before(window.help()) { w.setHelp("VIEW_SRCH"); }
+      ~PromptHelp() { w.setHelp(before); }
+    } promptHelp(v.w);
     rt::Fields fields(v.w);
     fields.addHidden(1, SearchCol);
     rt::FieldSpec entry;

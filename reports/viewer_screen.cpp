@@ -1,5 +1,6 @@
 #include "reports/viewer_screen.h"
 
+#include <algorithm>
 #include <string>
 
 #include "runtime/base/cp437.h"
@@ -9,6 +10,8 @@ namespace {
 
 constexpr uint8_t HelpColour = 0x30;  // black on cyan
 constexpr uint8_t HelpKeys = 0x3F;    // white on cyan
+constexpr size_t RowsWidth = 11;      // the line numbers' places, columns 7 to 17
+constexpr size_t CountersWidth = 50;  // columns 2 to 51: the counters and what they push on
 
 std::string padded(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));
@@ -22,8 +25,8 @@ const rt::Layout& viewerLayout() {
   static const rt::Layout layout = [] {
     rt::Layout l;
     l.colour = TextColour;
-    // F1 in the search prompt, or while a long read runs, shows this help from LOG.HLP;
-    // the viewer's own keys bring up its help window.
+    // F1 while a long read runs shows this help from LOG.HLP (the search prompt sets its
+    // own while it is open); the viewer's own keys bring up its help window.
     l.help = "VIEW_";
     const std::string arrows{static_cast<char>(27), static_cast<char>(18), static_cast<char>(26)};
     l.items = {
@@ -103,18 +106,14 @@ const rt::Layout& viewerHelpLayout() {
 void showTopLine(rt::Window& w, std::string_view text) { w.putChars(1, TopLineCol, padded(text, TopLineWidth)); }
 
 void showCounters(rt::Window& w, int64_t top, int64_t bottom, int left) {
+  // The counters' part of the bottom line is painted whole every time, so nothing of a wider
+  // earlier text is left behind. The 11 places after "Rows" hold line numbers up to five
+  // digits each; longer numbers push "Columns" and its numbers on (a report may have any
+  // number of lines), up to the key hints at column 53.
   const std::string rows = std::to_string(top) + "-" + std::to_string(bottom);
-  // The 11 places after "Rows" hold line numbers up to five digits each; longer numbers
-  // (reports of over 99,999 lines) take the places up to "Columns", and beyond that the
-  // label's own, so the numbers are never cut.
-  if (rows.size() <= 13) {
-    w.putChars(25, 2, "Rows");
-    w.putChars(25, 7, padded(rows, 13));
-  } else {
-    w.putChars(25, 2, padded(rows, 18));
-  }
   const std::string cols = std::to_string(left) + "-" + std::to_string(left + 79);
-  w.putChars(25, 28, padded(cols, 7));
+  const std::string line = "Rows " + padded(rows, std::max<size_t>(RowsWidth, rows.size())) + "  Columns " + cols;
+  w.putChars(25, 2, padded(line, CountersWidth));
 }
 
 void showTextRow(rt::Window& w, int row, std::string_view line, int left) {

@@ -25,7 +25,8 @@ const rt::Layout& viewerHelpLayout();
 
 // The top-line field (cut or padded to its 78 characters).
 void showTopLine(rt::Window& w, std::string_view text);
-// "Rows" top-bottom and "Columns" left-(left+79) on the bottom line.
+// "Rows" top-bottom and "Columns" left-(left+79) on the bottom line, columns 2 to 51 painted
+// whole; numbers longer than the 11 places after "Rows" push "Columns" on.
 void showCounters(rt::Window& w, int64_t top, int64_t bottom, int left);
 // Text row `row` (1 to 23) from a line: its characters from column `left` on, 80 of them,
 // blank beyond the line's end. The bytes are shown as they are (code page 437).

@@ -39,6 +39,8 @@ void drawLoseChangesWindow(rt::Window& w) {
 
 std::string ABORTEDITYN_() {
   rt::Window w(9, 45, 14, 17, 0x1F);
+  // Its own help: the form's below it does not say what these keys do here.
+  w.setHelp("LOSE_CHG");
   drawLoseChangesWindow(w);
   rt::screen().hideCursor();
   for (;;) {

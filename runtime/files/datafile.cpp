@@ -1316,7 +1316,7 @@ void DataFile::create() {
       ::unlink(tmp.c_str());
       if (e == EEXIST) fail(err::AccessDenied, "File Exists: " + name);
       else if (e == EACCES || e == EPERM) fail(err::AccessDenied, "Access Denied: " + name);
-      else if (e == ENOSPC) fail(err::DiskError, "Disk Full: " + name);
+      else if (e == ENOSPC) fail(err::DiskError, "Disk full: " + name);
       else fail(err::DiskError, "Cannot Create: " + name + ": " + std::strerror(e));
       return;
     }

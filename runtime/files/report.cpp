@@ -17,9 +17,20 @@ namespace {
 
 constexpr size_t FlushAt = 1 << 18;  // bytes kept before a write: few system calls per page run
 
+// The file's own name, without its directory.
+std::string nameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
+}
+
+// The cause and the file's name first, so that both fit in what the warning window and the
+// error log keep; the whole path follows when it says more than the name.
 bool systemFail(int e, const std::string& path) {
-  if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + path);
-  return fail(err::DiskError, path + ": " + std::strerror(e));
+  const std::string name = nameOf(path);
+  const std::string where = name + (name == path ? "" : " (" + path + ")");
+  if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + where);
+  if (e == ENOSPC || e == EDQUOT) return fail(err::DiskError, "Disk full: " + where);
+  return fail(err::DiskError, std::string(std::strerror(e)) + ": " + where);
 }
 
 }  // namespace
@@ -30,9 +41,34 @@ Report::~Report() { (void)close(); }
 
 bool Report::open(bool append) {
   (void)close();
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : O_TRUNC);
-  fd_ = ::open(path_.c_str(), flags, 0644);
-  if (fd_ < 0) return systemFail(errno, path_);
+  // Never O_TRUNC: the file is emptied only once the descriptor is known not to be a refused
+  // file, so that no link swapped in between a check and the open can have it emptied.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0);
+  const int fd = ::open(path_.c_str(), flags, 0644);
+  if (fd < 0) return systemFail(errno, path_);
+  if (refused_) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      const int e = errno;
+      ::close(fd);
+      return systemFail(e, path_);
+    }
+    if (refused_(st)) {
+      // Deliberately left open until the program ends: the file may be a data file SQLite
+      // has open, and closing any descriptor of it would drop the locks SQLite holds on it
+      // for this process. One descriptor for each refusal is a small price.
+      return fail(err::AccessDenied, "File of the system: " + nameOf(path_) + " (" + path_ + ")");
+    }
+  }
+  if (!append) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
+      const int e = errno;
+      ::close(fd);
+      return systemFail(e, path_);
+    }
+  }
+  fd_ = fd;
   buffer_.clear();
   buffer_.reserve(FlushAt + 4096);
   page_ = 0;

@@ -5,6 +5,8 @@
 // denied, 37 not open, 90 other system errors); a failed write is kept and reported again
 // by close(), so a report cut short by a full disk never passes for a whole one.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +31,11 @@ class Report {
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;
 
+  // Files the report must never write: `refused` is asked about the file open() reached,
+  // as fstat() describes its descriptor, before a byte of it is changed. A refused file is
+  // left as it was and open() fails with code 5.
+  void refuseFiles(std::function<bool(const struct stat&)> refused) { refused_ = std::move(refused); }
+
   // Opens the file: made anew (an existing one is emptied), or appended to with `append`.
   bool open(bool append = false);
   // Prints a detail line. The first detail of a page prints the header first; a detail
@@ -51,6 +58,7 @@ class Report {
 
   std::string path_;
   ReportSections sections_;
+  std::function<bool(const struct stat&)> refused_;
   int fd_ = -1;
   std::string buffer_;
   int page_ = 0;

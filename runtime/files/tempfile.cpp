@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "runtime/base/errors.h"
 #include "runtime/base/signal_cleanup.h"
@@ -17,7 +18,13 @@ namespace {
 
 // Names are drawn at random so that stations sharing the directory rarely meet; an existing
 // name is never reused, only drawn again.
+std::function<int32_t()>& nameDraw() {
+  static std::function<int32_t()> draw;
+  return draw;
+}
+
 int32_t drawNumber() {
+  if (nameDraw()) return nameDraw()();
   static std::mt19937 engine{std::random_device{}()};
   return std::uniform_int_distribution<int32_t>(100000, 999999)(engine);
 }
@@ -95,6 +102,8 @@ bool TempFile::remove() {
   clearError();
   return true;
 }
+
+void TempFile::setNameDraw(std::function<int32_t()> draw) { nameDraw() = std::move(draw); }
 
 bool TempFile::isTempName(std::string_view name) {
   if (name.size() != 12) return false;

@@ -4,6 +4,8 @@
 // signal too, through runtime/base/signal_cleanup.h). Operations set
 // the runtime's error state (errors.h: 5 denied, 90 other system errors); nothing throws.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,11 @@ class TempFile {
 
   // Whether `name` has the form of a temporary file's name (any letter case).
   static bool isTempName(std::string_view name);
+
+  // Replaces the random draw of the six digits with `draw` (each call gives the next number
+  // to try, 100000-999999), so that a test can make a name come up that is already taken;
+  // an empty function restores the random draw.
+  static void setNameDraw(std::function<int32_t()> draw);
 
  private:
   void keepAtSignal();

@@ -28,7 +28,7 @@ bool diskFail(const std::string& path) {
   const std::string name = nameOf(path);
   if (e == ENOENT) return fail(err::FileNotFound, "File Not Found: " + name);
   if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + name);
-  if (e == ENOSPC || e == EDQUOT) return fail(err::DiskError, "Disk Full: " + name);
+  if (e == ENOSPC || e == EDQUOT) return fail(err::DiskError, "Disk full: " + name);
   return fail(err::DiskError, "File Error: " + name + ": " + std::strerror(e));
 }
 

@@ -167,6 +167,16 @@ TEST_F(GetDeviceTest, NamesThatWouldOverwriteTheSystemAreRefused) {
   std::filesystem::create_symlink(dir_ / "ARCHIVE.DAT", outsideLink);
   // A link to a file that is not there yet would make that file: LOG.DAT, here.
   std::filesystem::create_symlink(dir_ / "LOG.DAT", "dangling.txt");
+  // Other names of the system's files: hard links, a link to another data directory's file
+  // (that name typed would be refused), the program itself.
+  std::filesystem::create_hard_link("ARCHIVE.DAT", "hardarc.txt");
+  std::filesystem::create_hard_link("ERROR.LOG", "harderr.txt");
+  std::filesystem::create_directory("other");
+  std::ofstream("other/LOG.DAT") << "x";
+  std::filesystem::create_symlink(dir_ / "other" / "LOG.DAT", "otherlog.txt");
+  std::filesystem::create_symlink("/proc/self/exe", "self.txt");
+  std::error_code noLink;
+  std::filesystem::create_hard_link(std::filesystem::canonical("/proc/self/exe"), "hardself.txt", noLink);
   struct Row {
     std::string name;
     const char* why;
@@ -200,6 +210,13 @@ TEST_F(GetDeviceTest, NamesThatWouldOverwriteTheSystemAreRefused) {
       {".", "Name is a directory"},
       {"nodir/out.txt", "File cannot be created"},
       {"dangling.txt", "Name is a file of the system"},
+      {"hardarc.txt", System},
+      {"harderr.txt", System},
+      {"otherlog.txt", System},
+      {"/proc/self/exe", System},
+      {"self.txt", System},
+      {noLink ? "self.txt" : "hardself.txt", System},
+      {"other/notes.txt", ""},
       {"", "Enter a file name"},
       {"    ", "Enter a file name"},
       {"report.da", ""},

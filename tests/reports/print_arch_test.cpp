@@ -4,16 +4,19 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "data/files.h"
 #include "runtime/base/clock.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/tempfile.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/vfs_shim.h"
 
 namespace reporttest {
 namespace {
@@ -208,7 +211,110 @@ TEST_F(PrintArchTest, AReportCutShortByAFullDiskIsReportedNotPassedForWhole) {
   ASSERT_EQ(log.size(), 2 * shell::ErrorLogEntrySize) << "the setup line and the report, once each";
   EXPECT_EQ(log.substr(55, 12), "PRINT_ARCH/6");
   EXPECT_EQ(log.substr(shell::ErrorLogEntrySize + 55, 12), "PRINT_ARCH/7");
-  EXPECT_NE(log.substr(15, 40).find("No space"), std::string::npos) << log.substr(15, 40);
+  EXPECT_EQ(log.substr(15, 16), "Disk full: full ") << "the cause first";
+  // The notice after the warning gives the whole path.
+  bool noticed = false;
+  for (const rt::Screen& f : term_->frames)
+    noticed = noticed || text(f, 25).find("Disk full: full (/dev/full)") != std::string::npos;
+  EXPECT_TRUE(noticed);
+}
+
+TEST_F(PrintArchTest, AnotherNameOfAFileOfTheSystemIsNeverWritten) {
+  addEntries(3);
+  std::ofstream("ERROR.LOG") << "earlier entries";
+  std::filesystem::create_directory("other");
+  std::ofstream("other/LOG.DAT") << "another data directory's log";
+  std::filesystem::create_hard_link("ARCHIVE.DAT", "hardarc.txt");
+  std::filesystem::create_hard_link("ERROR.LOG", "harderr.txt");
+  std::filesystem::create_symlink(dir_ / "other" / "LOG.DAT", "otherlog.txt");
+  std::filesystem::create_symlink("/proc/self/exe", "self.txt");
+  struct Row {
+    const char* name;
+    std::string file;  // the file the name leads to
+  };
+  const Row rows[] = {
+      {"hardarc.txt", "ARCHIVE.DAT"},
+      {"harderr.txt", "ERROR.LOG"},
+      {"otherlog.txt", "other/LOG.DAT"},
+      {"self.txt", std::filesystem::canonical("/proc/self/exe").string()},
+      {"/proc/self/exe", std::filesystem::canonical("/proc/self/exe").string()},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string before = fileBytes(r.file);
+    keys("Down Down Enter \"" + std::string(r.name) + "\" Enter Enter");
+    PRINT_ARCH();
+    EXPECT_EQ(fileBytes(r.file), before);
+    EXPECT_NE(g::ActionCode, g::action::None) << "the destination was never confirmed";
+  }
+  data::ARC_FILE.setPhysical();
+  data::ARC_FILE.next();
+  EXPECT_EQ(rt::errorCode(), 0) << "the archive reads as before";
+}
+
+TEST_F(PrintArchTest, ALinkPutInPlaceOfTheNameAfterItWasTakenIsNotWrittenEither) {
+  addEntries(3);
+  const std::string before = fileBytes("ARCHIVE.DAT");
+  keys(ToDisk);
+  // Once the name is taken and the run starts, OUT.TXT becomes another name of the archive.
+  term_->onPresent = [&](const rt::Screen& s) {
+    if (s.dump().find("Building Index") != std::string::npos && !std::filesystem::exists("OUT.TXT"))
+      std::filesystem::create_hard_link("ARCHIVE.DAT", "OUT.TXT");
+  };
+  PRINT_ARCH();
+  term_->onPresent = nullptr;
+  EXPECT_EQ(fileBytes("ARCHIVE.DAT"), before);
+  const std::string log = fileBytes(shell::ErrorLogName);
+  ASSERT_EQ(log.size(), shell::ErrorLogEntrySize) << "refused once";
+  EXPECT_EQ(log.substr(15, 27), "File of the system: OUT.TXT");
+  std::string project, client, job;
+  addArchive(entry(9, project, client, job));
+  EXPECT_EQ(data::ARC_FILE.records(), 4) << "the archive is written as before";
+}
+
+TEST_F(PrintArchTest, AReadErrorThatLastsStopsTheRunOnceWithThePageFooterWritten) {
+  // The shim must be SQLite's file system before the archive opens.
+  data::ARC_FILE.close();
+  support::VfsShim shim;
+  data::ARC_FILE.share();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  addEntries(200);
+  long reads = 0, failFrom = -1;
+  shim.onRead = [&](const support::VfsShim::File& f) {
+    if (!f.mainDb() || f.path == nullptr || std::string(f.path).find("ARCHIVE.DAT") == std::string::npos)
+      return SQLITE_OK;
+    ++reads;
+    return failFrom >= 0 && reads >= failFrom ? SQLITE_IOERR_READ : SQLITE_OK;
+  };
+  // A run without faults counts the reads; the second fails every read from halfway on.
+  keys(ToDisk);
+  PRINT_ARCH();
+  ASSERT_EQ(fileBytes("OUT.TXT"), expectedReport(200, "  ", "  "));
+  ASSERT_GT(reads, 2);
+  failFrom = reads / 2;
+  reads = 0;
+  keys(ToDisk);
+  PRINT_ARCH();
+  shim.onRead = nullptr;
+  const std::string log = fileBytes(shell::ErrorLogName);
+  ASSERT_EQ(log.size(), shell::ErrorLogEntrySize) << "reported once";
+  EXPECT_EQ(log.substr(55, 12), "PRINT_ARCH/8");
+  int warnings = 0;
+  bool shown = false;
+  for (const rt::Screen& f : term_->frames) {
+    const bool red = f.dump().find("PRINT_ARCH/8") != std::string::npos;
+    if (red && !shown) ++warnings;
+    shown = red;
+  }
+  EXPECT_EQ(warnings, 1) << "one warning window";
+  const std::string report = fileBytes("OUT.TXT");
+  ASSERT_LT(report.size(), expectedReport(200, "  ", "  ").size()) << "the run stopped";
+  // Whatever was printed stands with its footer: the report is the whole report of the
+  // first entries it printed.
+  bool whole = false;
+  for (int n = 1; n < 200 && !whole; ++n) whole = report == expectedReport(n, "  ", "  ");
+  EXPECT_TRUE(whole) << report.substr(report.size() > 300 ? report.size() - 300 : 0);
+  EXPECT_EQ(g::ActionCode, g::action::None);
 }
 
 TEST_F(PrintArchTest, CancelInTheDestinationPrintsNothing) {
@@ -287,11 +393,17 @@ TEST_F(PrintArchTest, APrinterThatRefusesTheJobIsReportedAndLogged) {
   PRINT_ARCH();
   const std::string log = fileBytes(shell::ErrorLogName);
   ASSERT_EQ(log.size(), shell::ErrorLogEntrySize);
-  EXPECT_EQ(log.substr(15, 32), "LPT1: The printer or class does ");
+  EXPECT_EQ(log.substr(15, 32), "Printer refused: LPT1 (queue nos") << "the cause first";
   EXPECT_EQ(log.substr(55, 15), "PRINT_ARCH/9   ");
-  bool warned = false;
-  for (const rt::Screen& f : term_->frames) warned = warned || f.dump().find("LPT1: The printer") != std::string::npos;
-  EXPECT_TRUE(warned) << "the warning window named the printer";
+  bool warned = false, noticed = false;
+  for (const rt::Screen& f : term_->frames) {
+    warned = warned || f.dump().find("Printer refused: LPT1 (queue n") != std::string::npos;
+    noticed = noticed ||
+              text(f, 25).find("Printer refused: LPT1 (queue nosuch: The printer or class does not exist.)") !=
+                  std::string::npos;
+  }
+  EXPECT_TRUE(warned) << "the warning window named the cause and the printer";
+  EXPECT_TRUE(noticed) << "the notice after it gave the whole cause";
   EXPECT_TRUE(tempFiles().empty()) << "the spool file is removed after a failure too";
 }
 

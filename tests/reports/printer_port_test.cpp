@@ -65,18 +65,22 @@ TEST_F(PrinterPortTest, UnsetLpt1IsTheDefaultPrinterAndOtherUnsetPortsAreRefused
   EXPECT_EQ(lpArgs(), "-o\nraw\n" + (dir_ / "JOB.TXT").string() + "\n");
   EXPECT_FALSE(reports::sendToPrinter(2, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText(), "LPT2: not set in SUNDRY.INI");
+  EXPECT_EQ(rt::errorText(), "Port not set: LPT2 (set LPT2 in SUNDRY.INI)");
 }
 
 TEST_F(PrinterPortTest, ARefusedJobOrAMissingLpIsAnError) {
   installFakeLp("lp: error - The printer or class does not exist.");
   EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText(), "LPT1: The printer or class does not exist.");
+  EXPECT_EQ(rt::errorText(), "Printer refused: LPT1 (the default printer: The printer or class does not exist.)");
+  g::PrinterPort[0] = "office";
+  EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
+  EXPECT_EQ(rt::errorText(), "Printer refused: LPT1 (queue office: The printer or class does not exist.)");
+  g::PrinterPort[0] = "";
   ::setenv("PATH", (dir_ / "nothing-here").c_str(), 1);
   EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText(), "LPT1: lp is not installed") << "said within the 32 characters the window shows";
+  EXPECT_EQ(rt::errorText(), "lp not installed: LPT1 (install the cups-client package)");
 }
 
 TEST_F(PrinterPortTest, ADevicePathIsWrittenDirectlyAndNeverCreated) {
@@ -87,6 +91,7 @@ TEST_F(PrinterPortTest, ADevicePathIsWrittenDirectlyAndNeverCreated) {
   g::PrinterPort[0] = (dir_ / "no-such-device").string();
   EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
+  EXPECT_EQ(rt::errorText(), "No such device: LPT1 (" + (dir_ / "no-such-device").string() + ": No such file or directory)");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-device"));
 }
 

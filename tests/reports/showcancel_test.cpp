@@ -36,6 +36,17 @@ TEST_F(ShowCancelTest, ADestinationThatCannotBeWrittenIsReportedLineByLine) {
   }
 }
 
+TEST_F(ShowCancelTest, ANamedFileThatBecameAnotherNameOfADataFileIsLeftAlone) {
+  // The report went to OUT.TXT; before the notice, OUT.TXT was made a link to the archive.
+  std::filesystem::create_hard_link("ARCHIVE.DAT", "OUT.TXT");
+  const std::string before = fileBytes("ARCHIVE.DAT");
+  g::ReportDestination.set("OUT.TXT");
+  keys("");
+  SHOWCANCEL_();
+  EXPECT_EQ(fileBytes("ARCHIVE.DAT"), before);
+  EXPECT_EQ(fileBytes(shell::ErrorLogName).size(), 4 * shell::ErrorLogEntrySize) << "each line said it failed";
+}
+
 TEST_F(ShowCancelTest, APrinterIsSentTheNoticeAsAJob) {
   installFakeLp();
   g::ReportDestination.set("LPT1");

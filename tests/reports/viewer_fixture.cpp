@@ -38,8 +38,15 @@ std::string ViewerTest::trimmed(std::string s) {
 }
 
 std::string ViewerTest::rows(const rt::Screen& s) {
-  const std::string field = text(s, 25, 2, 18);
-  return trimmed(field.rfind("Rows ", 0) == 0 ? field.substr(5) : field);
+  const std::string line = text(s, 25, 2, 50);
+  const size_t from = line.rfind("Rows ", 0) == 0 ? 5 : 0;
+  return trimmed(line.substr(from, line.find("Columns") - from));
+}
+
+std::string ViewerTest::columns(const rt::Screen& s) {
+  const std::string line = text(s, 25, 2, 50);
+  const size_t at = line.find("Columns ");
+  return at == std::string::npos ? "" : trimmed(line.substr(at + 8));
 }
 
 std::string ViewerTest::row(const rt::Screen& s, int r) { return trimmed(text(s, r)); }

@@ -35,9 +35,10 @@ class ViewerTest : public support::ScreenTest {
   static std::string textRow(const rt::Screen& s, int n) { return row(s, n + 1); }
   // The top-line message, the "Rows" and the "Columns" fields of a screen.
   static std::string message(const rt::Screen& s) { return trimmed(text(s, 1, 2, 78)); }
-  // "Rows" (with the label's place when the numbers need it) up to "Columns".
+  // The numbers after "Rows", up to "Columns", and those after "Columns", wherever the
+  // width of the numbers put them.
   static std::string rows(const rt::Screen& s);
-  static std::string columns(const rt::Screen& s) { return trimmed(text(s, 25, 28, 7)); }
+  static std::string columns(const rt::Screen& s);
   static std::string trimmed(std::string s);
 
   // The screen the operator saw after the last key: the one read for the closing Esc.

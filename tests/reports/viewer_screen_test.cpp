@@ -118,25 +118,50 @@ TEST_F(ViewerScreenTest, F1ShowsTheHelpWindowUntilAKeyIsPressed) {
   EXPECT_EQ(after.at(3, 17).attr, 0x17);
 }
 
-TEST_F(ViewerScreenTest, LargeLineNumbersAreNeverCut) {
+TEST_F(ViewerScreenTest, LargeLineNumbersAreNeverCutAndPushTheColumnsOn) {
   struct Row {
     int64_t top, bottom;
-    const char* bottomLine;  // columns 1 to 27
+    const char* bottomLine;  // columns 1 to 52
   };
   const Row table[] = {
-      {1, 23, " Rows 1-23         Columns "},
-      {99978, 100000, " Rows 99978-100000 Columns "},
-      {1234567, 1234589, " 1234567-1234589   Columns "},
-      {99999978, 100000000, " 99999978-100000000Columns "},
+      {1, 23, " Rows 1-23         Columns 181-260"},
+      {99, 121, " Rows 99-121       Columns 181-260"},
+      {99978, 100000, " Rows 99978-100000  Columns 181-260"},
+      {2137912, 2137934, " Rows 2137912-2137934  Columns 181-260"},
+      {99999978, 100000000, " Rows 99999978-100000000  Columns 181-260"},
   };
-  for (const Row& r : table) {
-    SCOPED_TRACE(r.bottomLine);
-    keys("");
-    rt::Window w(viewer::viewerLayout());
-    viewer::showCounters(w, r.top, r.bottom, 181);
-    EXPECT_EQ(text(rt::screen(), 25, 1, 27), r.bottomLine);
-    EXPECT_EQ(text(rt::screen(), 25, 28, 7), "181-260");
+  // Each after the widest and after the narrowest: what an earlier text left is painted over.
+  for (const Row& before : {table[0], table[4]}) {
+    for (const Row& r : table) {
+      SCOPED_TRACE(std::string(before.bottomLine) + " then " + r.bottomLine);
+      keys("");
+      rt::Window w(viewer::viewerLayout());
+      viewer::showCounters(w, before.top, before.bottom, 1);
+      viewer::showCounters(w, r.top, r.bottom, 181);
+      std::string expected = r.bottomLine;
+      expected.resize(52, ' ');
+      EXPECT_EQ(text(rt::screen(), 25, 1, 52), expected);
+      EXPECT_EQ(text(rt::screen(), 25, 53, 28), "\u2190\u2195\u2192-Move  Esc-Exit  F1-Help ") << "the hints stay";
+    }
   }
+}
+
+TEST_F(ViewerScreenTest, TheCountersOfAReportOfMillionsOfLinesReadWholeAtBothEnds) {
+  std::string report;
+  report.reserve(2137934 * 3);
+  for (int i = 0; i < 2137934; ++i) report += "x\r\n";
+  writeReport(report);
+  report.clear();
+  // The read to the end polls the keyboard: no key is waiting then, so that the end is
+  // shown before Ctrl-PgUp is read.
+  std::string pauses;
+  for (int i = 0; i < 500; ++i) pauses += " Pause";
+  view("Ctrl-PgDn" + pauses + " Ctrl-PgUp Esc");
+  bool atTheEnd = false;
+  for (const rt::Screen& f : term_->frames)
+    atTheEnd = atTheEnd || text(f, 25, 1, 40) == " Rows 2137912-2137934  Columns 1-80     ";
+  EXPECT_TRUE(atTheEnd);
+  EXPECT_EQ(text(term_->last(), 25, 1, 40), " Rows 1-23         Columns 1-80         ");
 }
 
 }  // namespace

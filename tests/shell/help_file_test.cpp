@@ -28,7 +28,12 @@ const char* const HelpNames[] = {"OPT_MENU",
                                  "STAT_FOR",
                                  "MESSAGES",
                                  "PRN_CODE",
-                                 "MARK"};
+                                 "MARK",
+                                 "VIEW_",
+                                 "VIEW_SRCH",
+                                 "GETDEVICE",
+                                 "NOTFOUND",
+                                 "LOSE_CHG"};
 
 // Sections of the shipped file as written, to check sizes before the reader cuts them.
 std::map<std::string, std::vector<std::string>> rawSections() {

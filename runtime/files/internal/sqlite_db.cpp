@@ -174,11 +174,11 @@ bool failFrom(sqlite3* db, int rc, std::string_view file) {
       if (osError == EACCES || osError == EPERM || osError == EROFS)
         return fail(err::AccessDenied, "Access Denied: " + name);
       return fail(err::DiskError, "Cannot Open: " + name + ": " + (osError ? std::strerror(osError) : msg));
-    case SQLITE_FULL: return fail(err::DiskError, "Disk Full: " + name);
+    case SQLITE_FULL: return fail(err::DiskError, "Disk full: " + name);
     case SQLITE_NOMEM: return fail(err::DiskError, "Out Of Memory: " + name);
     case SQLITE_IOERR:
       if (osError == EACCES || osError == EPERM) return fail(err::AccessDenied, "Access Denied: " + name);
-      if (osError == ENOSPC || osError == EDQUOT) return fail(err::DiskError, "Disk Full: " + name);
+      if (osError == ENOSPC || osError == EDQUOT) return fail(err::DiskError, "Disk full: " + name);
       return fail(err::DiskError,
                   std::string(ioCause(rc)) + ": " + name + (osError ? std::string(": ") + std::strerror(osError) : ""));
     default: return fail(err::DiskError, "File Error: " + name + ": " + msg);

@@ -142,7 +142,7 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
   } rows[] = {
       {"disk full",
        rt::err::DiskError,
-       "Disk Full: PROJECTS.DAT",
+       "Disk full: PROJECTS.DAT",
        [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
          shim.failWrites(true, SQLITE_FULL);
          r.CODE.set("FULL");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -74,7 +76,34 @@ TEST(Report, ErrorsAreReported) {
   full.print("x");
   EXPECT_FALSE(full.close());
   EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
-  EXPECT_NE(rt::errorText().find("No space"), std::string::npos) << rt::errorText();
+  EXPECT_EQ(rt::errorText(), "Disk full: full (/dev/full)") << "the cause and the name first";
+}
+
+TEST(Report, AFileTheReportMayNotWriteIsLeftAsItWasAndOthersAreEmptied) {
+  support::ScratchDir dir;
+  const std::string kept = dir.file("KEPT.DAT"), other = dir.file("R.TXT");
+  std::ofstream(kept, std::ios::binary) << "the data";
+  std::ofstream(other, std::ios::binary) << "an old report";
+  struct stat keptId {};
+  ASSERT_EQ(::stat(kept.c_str(), &keptId), 0);
+  auto refused = [&](const struct stat& st) { return st.st_dev == keptId.st_dev && st.st_ino == keptId.st_ino; };
+  for (bool append : {false, true}) {
+    SCOPED_TRACE(append);
+    rt::Report report(kept, smallPages());
+    report.refuseFiles(refused);
+    EXPECT_FALSE(report.open(append));
+    EXPECT_EQ(rt::errorCode(), rt::err::AccessDenied);
+    report.print("x");
+    EXPECT_FALSE(report.isOpen());
+    (void)report.close();
+    EXPECT_EQ(bytes(kept), "the data");
+  }
+  rt::Report report(other, {});
+  report.refuseFiles(refused);
+  ASSERT_TRUE(report.open());
+  report.print("new");
+  EXPECT_TRUE(report.close());
+  EXPECT_EQ(bytes(other), "new\r\n");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
+#include <vector>
 
 #include "runtime/base/errors.h"
 #include "runtime/base/signal_cleanup.h"
@@ -49,6 +51,50 @@ TEST(TempFileTest, NeverOpensAnExistingFileAndGivesEachOwnerItsOwnName) {
   }
   all.clear();
   EXPECT_EQ(std::filesystem::file_size("$T100000.TMP"), 14u) << "the planted file is untouched";
+}
+
+// Draws the numbers given, then the last one again and again; the random draw is back when
+// it goes.
+class FixedDraws {
+ public:
+  explicit FixedDraws(std::vector<int32_t> numbers) : numbers_(std::move(numbers)) {
+    rt::TempFile::setNameDraw([this] {
+      ++drawn;
+      return numbers_[std::min(next_++, numbers_.size() - 1)];
+    });
+  }
+  ~FixedDraws() { rt::TempFile::setNameDraw(nullptr); }
+  int drawn = 0;
+
+ private:
+  std::vector<int32_t> numbers_;
+  size_t next_ = 0;
+};
+
+TEST(TempFileTest, ANameAlreadyTakenIsPassedOverAndItsFileLeftAsItWas) {
+  support::ScratchDir dir("sundry-tmp-", support::ScratchDir::Cwd::Enter);
+  ASSERT_TRUE(dir.ok());
+  std::ofstream("$T123456.TMP") << "someone else's";
+  {
+    FixedDraws draws({123456, 123456, 654321});
+    rt::TempFile t;
+    ASSERT_TRUE(t.ok()) << rt::errorText();
+    EXPECT_EQ(t.name(), "$T654321.TMP");
+    EXPECT_EQ(draws.drawn, 3);
+  }
+  {
+    // Every name drawn is taken: the draws end, and nothing is made or changed.
+    FixedDraws draws({123456});
+    rt::TempFile t;
+    EXPECT_FALSE(t.ok());
+    EXPECT_EQ(rt::errorCode(), rt::err::DiskError);
+    EXPECT_EQ(draws.drawn, 1000);
+  }
+  std::ifstream in("$T123456.TMP");
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "someone else's") << "never opened, never emptied";
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), std::filesystem::directory_iterator()), 1)
+      << "no other file was left";
 }
 
 TEST(TempFileTest, AMissingDirectoryFailsAndRemoveTakesTheFileAtOnce) {
