@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/files.h"
+#include "process/station_turns.h"
 #include "process/tag_set.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
@@ -123,6 +124,7 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
     read += passed + 1;
     ++processed;
     counter.count(processed);
+    process::betweenReadAndWrite();
     // What was not done is not counted as done: the count goes back after a reported failure.
     if (!act()) {
       --processed;
