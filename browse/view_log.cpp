@@ -4,6 +4,7 @@
 #include "browse/view_log.h"
 
 #include <string>
+#include <string_view>
 
 #include "browse/browse_engine.h"
 #include "data/files.h"
@@ -12,6 +13,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/files/work_claim.h"
 #include "shell/error_report.h"
+#include "shell/prompts.h"
 
 namespace browse {
 namespace {
@@ -132,11 +134,19 @@ Table viewLogTable() {
 
 void VIEW_LOG() {
   static const browse::Table table = browse::viewLogTable();
+  static constexpr std::string_view InUse = "Tags In Use";
   // The tags are one set for every station: while one operator tags, another station's visit
   // would clear them on entry and tag entries of its own, and the first one's Ctrl-D would
   // delete entries nobody there chose. One station at a time tags; another is told so.
   rt::WorkClaim tagging;
-  if (!tagging.take(data::TF_FILE, "tags", "Tags In Use")) {
+  if (!tagging.take(data::TF_FILE, "tags", InUse)) {
+    // Another station tagging is a refusal the operator is meant to meet, not a fault: a
+    // notice says why, and ERROR.LOG is kept for the failures (a lock file that cannot be made).
+    if (rt::errorCode() == rt::err::AccessDenied && rt::errorText().starts_with(InUse)) {
+      rt::clearError();
+      PAUSEMSG_("Tags In Use: Another Station Is Tagging Entries", "C", 1);
+      return;
+    }
     CHKERR("VIEW_LOG");
     return;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "data/files.h"
@@ -26,6 +27,23 @@ void copyEntryToArchive() {
   data::ARC.TOTAL = data::LOG.TOTAL;
 }
 
+// After the log refused to delete an entry: the archive copy just added goes again, so that the
+// entry is in the log alone. A failure that made SQLite undo the open transaction has undone
+// the add with it (both files are written in one transaction), and the copy's number may then
+// be another station's record by now: only a record that is still the copy is removed.
+void takeBackCopy() {
+  const data::ArchiveRecord copy = data::ARC;
+  const int32_t number = data::ARC_FILE.pointer();
+  data::ARC_FILE.get(number);
+  if (rt::errorCode() == rt::err::RecordNotFound) {
+    rt::clearError();
+    return;
+  }
+  if (rt::errorCode() == 0 && std::memcmp(&data::ARC, &copy, sizeof copy) != 0) return;
+  if (rt::errorCode() == 0) data::ARC_FILE.remove();
+  CHKERR("SUBS2/UNDO");
+}
+
 // Moves one entry, the one just read: added to the archive, then deleted from the log. False
 // when either step failed; the failure has been reported and the entry is still in the log
 // only (a delete that failed takes its archive copy back).
@@ -40,8 +58,7 @@ bool moveEntry() {
   data::LOG_FILE.remove();  // the entry last read, whatever the buffer holds
   if (rt::errorCode() != 0) {
     CHKERR("SUBS2/DELETE");
-    data::ARC_FILE.remove();  // the copy just added: the entry stays in the log alone
-    CHKERR("SUBS2/UNDO");
+    takeBackCopy();
     return false;
   }
   return true;
@@ -95,8 +112,9 @@ int64_t moveProject(const std::string& code, bool& completed) {
   }
   data::LOG_FILE.flush();
   if (rt::errorCode() != 0) {
-    // The writes since the last commit are undone in both files together.
-    CHKERR("SUBS2/FLUSH");
+    // The writes since the last commit are undone in both files together. After a reported
+    // failure this commit only ends the run: one report is enough.
+    if (!stopped) CHKERR("SUBS2/FLUSH");
     stopped = true;
   }
   if (stopped) {

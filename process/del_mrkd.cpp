@@ -70,6 +70,7 @@ int64_t deleteProject(const std::string& code, rt::Window& window) {
   int64_t deleted = 0;
   bool failed = false;
   while (process::nextOfProject(code)) {
+    process::betweenReadAndWrite();
     data::LOG_FILE.remove();
     if (rt::errorCode() == rt::err::RecordNotFound) continue;  // gone already: not ours to count
     if (rt::errorCode() != 0) {
@@ -89,7 +90,8 @@ int64_t deleteProject(const std::string& code, rt::Window& window) {
   }
   data::LOG_FILE.flush();
   if (rt::errorCode() != 0) {
-    CHKERR("SUBS23/FLUSH");
+    // After a reported failure this commit only ends the run: one report is enough.
+    if (!failed) CHKERR("SUBS23/FLUSH");
     failed = true;
   }
   if (failed) {

@@ -150,7 +150,14 @@ void MARK_INV() {
   // made once or twice, so a run killed at any instant leaves every entry either marked or
   // still to be marked, never anything else, and running again finishes the job.
   log.stream();
+  if (rt::errorCode() != 0) {
+    CHKERR("SUBS21/STREAM");
+    return;
+  }
+  // Each step reports its own location, so the operator's note says which one failed; a run
+  // that stopped on a failure never claims there was nothing to mark.
   int64_t marked = 0;
+  bool failed = false;
   {
     process::BottomLineProgress progress("MARKING RECORD ");
     process::StationTurns turns;
@@ -158,16 +165,20 @@ void MARK_INV() {
       log.next();
       if (rt::errorCode() == rt::err::RecordNotAvailable) break;
       if (rt::errorCode() != 0) {
-        CHKERR("SUBS21/28");
+        // In buffered writing a group commit falls just before a read: its failure shows here.
+        CHKERR("SUBS21/READ");
+        failed = true;
         break;
       }
       if (data::LOG.STATUS.view() != "N") continue;
       data::LOG.STATUS.set("Y");
+      process::betweenReadAndWrite();
       log.put();
       // Another station deleted the entry since it was read: there is nothing left to mark.
       if (rt::errorCode() == rt::err::RecordNotFound) continue;
       if (rt::errorCode() != 0) {
-        CHKERR("SUBS21/28");
+        CHKERR("SUBS21/REWRITE");
+        failed = true;
         break;
       }
       progress.count(++marked);
@@ -175,18 +186,29 @@ void MARK_INV() {
       if (turns.due()) {
         log.flush();
         if (rt::errorCode() != 0) {
-          CHKERR("SUBS21/28");
+          CHKERR("SUBS21/FLUSH");
+          failed = true;
           break;
         }
         turns.pause();
         log.stream();
+        if (rt::errorCode() != 0) {
+          CHKERR("SUBS21/STREAM");
+          failed = true;
+          break;
+        }
       }
     }
   }
   log.flush();
-  if (rt::errorCode() != 0) CHKERR("SUBS21/28");
+  if (rt::errorCode() != 0) {
+    // After a reported failure this commit only ends the run: one report is enough.
+    if (!failed) CHKERR("SUBS21/FLUSH");
+    failed = true;
+  }
 
-  if (marked == 0 && process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11) == process::NoticeEnd::Continued) {
+  if (!failed && marked == 0 &&
+      process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11) == process::NoticeEnd::Continued) {
     g::ActionCode = g::action::None;
   }
   process::blankBottomRow();

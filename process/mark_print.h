@@ -11,5 +11,6 @@
 void MARK_PRINT();
 
 // The run: every "N" entry becomes "Y", other statuses are left alone, with "MARKING RECORD n"
-// on row 25 as it goes. When nothing was marked it shows "NO RECORDS FOUND TO MARK".
+// on row 25 as it goes. When nothing was marked it shows "NO RECORDS FOUND TO MARK"; a run
+// that stopped on a failed step (reported with that step's location) shows no notice.
 void MARK_INV();

@@ -1,6 +1,7 @@
 #include "process/station_turns.h"
 
 #include <thread>
+#include <utility>
 
 #include "shell/globals.h"
 
@@ -16,6 +17,11 @@ std::chrono::milliseconds& turnSetting() {
 // that always meets one of its tries. About a tenth of a shared run's time.
 constexpr std::chrono::milliseconds kPause{120};
 
+std::function<void()>& betweenHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 }  // namespace
 
 void StationTurns::setTurn(std::chrono::milliseconds turn) { turnSetting() = turn; }
@@ -27,6 +33,12 @@ bool StationTurns::due() { return shared_ && std::chrono::steady_clock::now() - 
 void StationTurns::pause() {
   std::this_thread::sleep_for(kPause);
   since_ = std::chrono::steady_clock::now();
+}
+
+void setBetweenReadAndWrite(std::function<void()> hook) { betweenHook() = std::move(hook); }
+
+void betweenReadAndWrite() {
+  if (betweenHook()) betweenHook()();
 }
 
 }  // namespace process

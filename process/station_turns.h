@@ -7,6 +7,7 @@
 // opened exclusively) never pause. Owns nothing; no errors.
 #pragma once
 #include <chrono>
+#include <functional>
 
 namespace process {
 
@@ -25,5 +26,12 @@ class StationTurns {
   bool shared_;
   std::chrono::steady_clock::time_point since_;
 };
+
+// Where a run has read an entry and is about to rewrite or delete it. In buffered writing no
+// other station can write there (the run holds the write lock from one commit to the next),
+// so the program leaves it empty; a test sets it to let another station act at that instant,
+// to show that the run takes an entry gone meanwhile as nothing to do.
+void setBetweenReadAndWrite(std::function<void()> hook);
+void betweenReadAndWrite();
 
 }  // namespace process

@@ -6,6 +6,7 @@
 #include "process/tag_set.h"
 
 #include <optional>
+#include <string>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
@@ -37,6 +38,15 @@ bool bufferHolds(int table, int32_t record) {
 }
 
 void clearBuffer() { TF_FILE.clear(rt::Fill::Blank); }
+
+// Clears the buffer after a failed write, keeping the write's error for the caller: a run that
+// tags every entry stops at the first failure instead of reporting one for each entry.
+void clearBufferAfterFailure() {
+  const int code = rt::errorCode();
+  const std::string text = rt::errorText();
+  clearBuffer();
+  if (code != rt::err::None) rt::fail(code, text);
+}
 
 // Whether the tag (user, table, record) is in the file; the buffer holds it when it is.
 bool found(int table, int32_t record) {
@@ -71,8 +81,9 @@ bool addedNew(int table, int32_t record, std::string_view value) {
   TF_FILE.add();
   if (rt::errorCode() == rt::err::DuplicateKey) return false;
   CHKERR("TAG_: add");
-  if (rt::errorCode() != rt::err::None) clearBuffer();
-  return rt::errorCode() == rt::err::None;
+  if (rt::errorCode() == rt::err::None) return true;
+  clearBufferAfterFailure();
+  return false;
 }
 
 std::string tag(int table, int32_t record, std::string_view value) {
@@ -87,23 +98,30 @@ std::string tag(int table, int32_t record, std::string_view value) {
 }
 
 std::string untag(int table, int32_t record) {
-  std::string result;
-  if (found(table, record)) {
-    TF_FILE.remove();  // not reported: a tag another station removed first is gone all the same
-    result = tags::Mark;
+  if (!found(table, record)) {
+    clearBuffer();
+    return {};
   }
-  clearBuffer();
-  return result;
+  TF_FILE.remove();
+  // A tag another station removed first is gone all the same; any other failure is reported
+  // and left for the caller, since the tag is still in the file.
+  if (rt::errorCode() == rt::err::RecordNotFound) rt::clearError();
+  CHKERR("TAG_: untag");
+  const bool removed = rt::errorCode() == rt::err::None;
+  clearBufferAfterFailure();
+  return removed ? tags::Mark : std::string{};
 }
 
 std::string toggle(int table, int32_t record, std::string_view value) {
   if (addedNew(table, record, value)) return tags::Mark;
   if (rt::errorCode() != rt::err::DuplicateKey) return {};
-  if (found(table, record)) {
-    TF_FILE.remove();
-    CHKERR("TAG_: delete");
+  if (!found(table, record)) {
+    clearBuffer();
+    return {};
   }
-  clearBuffer();
+  TF_FILE.remove();
+  CHKERR("TAG_: delete");
+  clearBufferAfterFailure();
   return {};
 }
 
@@ -159,6 +177,8 @@ void clearTags(std::optional<int> table) {
     }
     TF_FILE.remove();
     CHKERR("TAG_: clear delete");
+    // The disk refuses: one report, not one for every tag left.
+    if (rt::errorCode() != rt::err::None) break;
     if (!window) window.emplace();
     counter.count(++tagCount);
   }

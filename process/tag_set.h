@@ -2,7 +2,8 @@
 // tagged; tags live in the tag file (TagFile_.DAT), one record per tag, so a set survives
 // from one run to the next until it is cleared. The tag file's record buffer is the
 // one-entry cache of operation 4. File errors are reported through CHKERR and the operation
-// goes on; an operation code outside 1 to 11 ends the program (exit code 1) after a message.
+// goes on; a failed tag, untag or toggle leaves its error set for the caller (the result is
+// then ""). An operation code outside 1 to 11 ends the program (exit code 1) after a message.
 #pragma once
 #include <cstdint>
 #include <optional>

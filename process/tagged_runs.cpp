@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/files.h"
+#include "process/station_turns.h"
 #include "process/tag_set.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
@@ -74,7 +75,9 @@ class TaggedNumbers {
   std::vector<bool> bits_;
 };
 
-// Deletes or rewrites the entry just read; true when it was done.
+// Deletes or rewrites the entry just read; true when it was done. False with the error left
+// set when it failed (reported), which stops the run; false with no error or 35 when there
+// was nothing to do (another station deleted the entry first).
 using Action = std::function<bool()>;
 
 void runOverTagged(const char* location, bool deleting, const Action& act) {
@@ -88,33 +91,55 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
 
   const TaggedNumbers tagged;
   rt::DataFile& log = data::LOG_FILE;
+  // Each step is reported with its own location, so the operator's note says which failed.
+  const std::string named(location);
   if (deleting && data::TF_FILE.isOpen()) log.streamJoint(data::TF_FILE);
   else log.stream();
-  CHKERR(location);
+  if (rt::errorCode() != rt::err::None) {
+    // Unbuffered, a delete run could leave an entry's tag behind: nothing is done.
+    CHKERR(named + ": buffer");
+    return;
+  }
   log.clear(rt::Fill::Lowest);
   log.setKey(data::LOG_LOG_KEY);
-  CHKERR(location);
+  if (rt::errorCode() != rt::err::None) {
+    CHKERR(location);
+    log.flush();
+    return;
+  }
 
+  bool failed = false;
   const rt::DataFile::NumberTest untagged = [&](int32_t number) { return !tagged.contains(number); };
   for (;;) {
     const int64_t passed = log.nextSkipping(untagged);
     // The entries after the last tagged one are not counted: Read stops at that one.
     if (rt::errorCode() == rt::err::RecordNotAvailable) break;
-    CHKERR(location);
+    // In buffered writing a group commit falls just before a read: its failure shows here.
+    CHKERR(named + ": read");
     // A read that fails for another reason would fail again: the run stops, reported.
-    if (rt::errorCode() != rt::err::None) break;
+    if (rt::errorCode() != rt::err::None) {
+      failed = true;
+      break;
+    }
     read += passed + 1;
     ++processed;
     counter.count(processed);
+    process::betweenReadAndWrite();
     // What was not done is not counted as done: the count goes back after a reported failure.
     if (!act()) {
       --processed;
       counter.count(processed);
+      // A failed write (reported) would fail again for every entry left.
+      if (rt::errorCode() != rt::err::None && rt::errorCode() != rt::err::RecordNotFound) {
+        failed = true;
+        break;
+      }
     }
   }
   counter.finish();
   log.flush();
-  CHKERR(location);
+  // After a reported failure the last commit only ends the run: one report is enough.
+  if (!failed) CHKERR(named + ": commit");
 }
 
 }  // namespace
@@ -124,6 +149,9 @@ void DEL_TAG() {
     // The tag first: its read comes before both writes, so both fall in one commit. The log's
     // current record is still the entry (the tag file's reads do not move it).
     (void)TAG_(tags::op::Untag, tags::LogTable, data::LOG_FILE.pointer());
+    // A tag that could not be removed (reported) keeps its entry: deleted alone, the entry
+    // would leave its tag to the next entry given its number.
+    if (rt::errorCode() != rt::err::None) return false;
     data::LOG_FILE.remove();
     // An entry another station deleted first is gone as asked; it is not counted as done.
     if (rt::errorCode() == rt::err::RecordNotFound) return false;
@@ -136,7 +164,9 @@ void CHG_TAG() {
   runOverTagged("CHG_TAG", false, [] {
     data::LOG.STATUS.set("N");
     data::LOG_FILE.put();
-    CHKERR("CHG_TAG: rewrite");
+    // An entry another station deleted first has nothing left to mark; it is not counted.
+    if (rt::errorCode() == rt::err::RecordNotFound) return false;
+    CHKERR("CHG_TAG: put");
     return rt::errorCode() == rt::err::None;
   });
 }
@@ -156,13 +186,20 @@ void runOverLog(uint8_t operation, std::string_view counterText) {
     log.setKey(data::LOG_LOG_KEY);
     // Only each entry's record number is needed: the walk passes over every entry, tagging it
     // on the way, and reads none whole.
+    bool failed = false;
     (void)log.nextSkipping([&](int32_t number) {
       (void)TAG_(operation, LogTable, number);
+      // A tag that could not be written has been reported; the rest would fail the same way,
+      // so the walk stops here (on this entry) and the count keeps what was done.
+      if (rt::errorCode() != rt::err::None) {
+        failed = true;
+        return false;
+      }
       counter.count(++count);
       return true;
     });
     // 33 at the end; a read that failed otherwise is reported once, and the run stops there.
-    if (rt::errorCode() != rt::err::RecordNotAvailable) CHKERR("tag all: read");
+    if (!failed && rt::errorCode() != rt::err::RecordNotAvailable) CHKERR("tag all: read");
     counter.finish();
   }
   (void)TAG_(op::EndBatch);

@@ -260,16 +260,20 @@ TEST_F(ViewLogTest, OneStationAtATimeTags) {
   auto other = std::make_unique<rt::WorkClaim>();
   ASSERT_TRUE(other->take(data::TF_FILE, "tags", "Tags In Use"));
 
-  keys("Enter");  // dismisses the warning
+  keys("Enter");  // dismisses the notice
   VIEW_LOG();
   EXPECT_EQ(term_->script().pending(), 0u);
   EXPECT_EQ(term_->script().extraKeys(), 0) << "one warning, then back";
   bool warned = false;
-  for (const rt::Screen& f : term_->frames)
-    for (int row = 1; row <= 25; ++row) warned = warned || f.rowText(row).find("Tags In Use") != std::string::npos;
-  EXPECT_TRUE(warned) << "the warning says why";
-  ASSERT_TRUE(std::filesystem::exists(dir_ / "ERROR.LOG"));
-  EXPECT_EQ(std::filesystem::file_size(dir_ / "ERROR.LOG"), 70u);
+  for (const rt::Screen& f : term_->frames) {
+    for (int row = 1; row <= 25; ++row)
+      warned = warned || f.rowText(row).find("Another Station Is Tagging Entries") != std::string::npos;
+    EXPECT_EQ(f.dump().find("An unexpected error"), std::string::npos) << "a refusal is no unexpected error";
+  }
+  EXPECT_TRUE(warned) << "the notice says why";
+  EXPECT_EQ(term_->beeps(), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ERROR.LOG")) << "nothing to log";
+  EXPECT_EQ(rt::errorCode(), rt::err::None);
   EXPECT_EQ(tagged(3), (std::set<int32_t>{2})) << "the other station's tags are left alone";
 
   other.reset();  // the other station leaves the table

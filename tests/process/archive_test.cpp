@@ -214,6 +214,51 @@ TEST_F(ArchiveTest, AFailedAddLeavesTheEntryInTheLogAndIsReported) {
     EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos) << "a failure is not \"nothing found\"";
 }
 
+// The archive takes the copy, then the log refuses the delete: the entry stays in the log
+// alone and the archive holds what it held, reported once where the delete failed.
+TEST_F(ArchiveTest, AFailedLogDeleteLeavesTheEntryInTheLogAloneAndTheArchiveAsItWas) {
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  support::VfsShim shim;
+  data::LOG_FILE.share();
+  data::ARC_FILE.share();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  data::ARC_FILE.clear();
+  data::ARC.PROJECT.set("OLD");
+  data::ARC.JOB.set("archived before");
+  data::ARC_FILE.add();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  addProject("AB", 3);
+  const auto logBefore = logEntries();
+  const auto archiveBefore = archiveEntries();
+  // The log's writes fail (its database and its journal); the archive's go through.
+  shim.onWrite = [](const support::VfsShim::File& f) {
+    return f.path != nullptr && std::string_view(f.path).find("LOG.DAT") != std::string_view::npos ? SQLITE_IOERR_WRITE
+                                                                                                   : SQLITE_OK;
+  };
+  keys("Enter Enter Enter");
+  g::SelectedProject.set("AB");
+  ARCHIVE();
+  shim.onWrite = nullptr;
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  data::LOG_FILE.share();
+  data::ARC_FILE.share();
+
+  EXPECT_EQ(logEntries(), logBefore);
+  EXPECT_EQ(archiveEntries(), archiveBefore);
+  std::ifstream in(shell::ErrorLogName, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> places;
+  for (size_t at = 0; at + shell::ErrorLogEntrySize <= logged.size(); at += shell::ErrorLogEntrySize)
+    places.push_back(rt::clip(logged.substr(at + 55, 15)) + " " + rt::clip(logged.substr(at + 15, 40)));
+  ASSERT_EQ(places.size(), 1u) << "one report: " << ::testing::PrintToString(places);
+  EXPECT_EQ(places[0].substr(0, 13), "SUBS2/DELETE ");
+  for (const rt::Screen& s : term_->frames) EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+}
+
 TEST_F(ArchiveTest, AFailedCommitIsReportedAndOnlyWhatWasKeptIsCounted) {
   addProject("AB", 6);
   support::VfsShim shim;

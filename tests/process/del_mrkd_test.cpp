@@ -1,5 +1,6 @@
 // DEL_MRKD: which entries go, the counter after the colon, its window, counts past 32767.
 #include "process/del_mrkd.h"
+#include "process/station_turns.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,35 @@ TEST_F(DelMrkdTest, ALogThatCannotBePositionedIsReportedWithItsPlace) {
   EXPECT_EQ(term_->keysRead(), 1u) << "the report waited for its key";
   EXPECT_EQ(logEntries().size(), 3u);
   EXPECT_EQ(rt::screen().dump(), before.dump()) << "the window closes";
+}
+
+// Another station deletes an entry after the run read it and before the run deleted it: gone
+// as asked, not reported, not counted, and the run goes on to the rest.
+TEST_F(DelMrkdTest, AnEntryDeletedBetweenItsReadAndItsDeleteIsNotCounted) {
+  addProject("AB", 3);
+  addProject("ZZ", 1);
+  support::Station<data::LogRecord> other(data::LOG_FILE);
+  int reads = 0;
+  process::setBetweenReadAndWrite([&] {
+    if (++reads != 2) return;
+    // The run's deletes so far committed, so that the other station can write.
+    data::LOG_FILE.flush();
+    other.file().get(data::LOG_FILE.pointer());
+    other.file().remove();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    data::LOG_FILE.stream();
+  });
+  keys("");
+  g::SelectedProject.set("AB");
+  DEL_MRKD();
+  EXPECT_EQ(reads, 3);
+  const auto log = logEntries();
+  EXPECT_EQ(log.size(), 1u);
+  EXPECT_EQ(log.count("ZZ 1"), 1u);
+  ASSERT_FALSE(counters().empty());
+  EXPECT_EQ(counters().back(), "2") << "only what the run deleted";
+  EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName));
+  EXPECT_EQ(term_->keysRead(), 0u);
 }
 
 TEST_F(DelMrkdTest, AFailedCommitIsReportedAndOnlyWhatWentIsCounted) {

@@ -9,6 +9,7 @@
 
 #include "data/files.h"
 #include "process/mark_print.h"
+#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
@@ -248,6 +249,44 @@ TEST_F(MarkPrintTest, AFileThatIsNotOpenIsReportedAndNothingIsMarked) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / "ERROR.LOG"));
   data::LOG_FILE.share();
   EXPECT_EQ(statuses(), mixed_);
+}
+
+TEST_F(MarkPrintTest, OneEntryToMarkIsMarkedWithoutTheNotice) {
+  addStatuses({"Y", "N", " "});
+  keys("");
+  MARK_INV();
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Y", "Y", " "}));
+  EXPECT_EQ(term_->keysRead(), 0u) << "nothing waited for a key";
+  for (const rt::Screen& s : term_->frames) EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
+  const std::vector<std::string> lines = bottomLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), centred("MARKING RECORD 1"));
+}
+
+// Another station deletes an entry after the run read it and before it rewrote it: the run
+// passes over it without a report, goes on, and counts only the entries it marked.
+TEST_F(MarkPrintTest, AnEntryDeletedBetweenItsReadAndItsRewriteIsPassedOver) {
+  addStatuses({"N", "N", "N"});
+  Station<data::LogRecord> other(data::LOG_FILE);
+  int reads = 0;
+  process::setBetweenReadAndWrite([&] {
+    if (++reads != 2) return;
+    // The run's writes so far committed, so that the other station can write.
+    data::LOG_FILE.flush();
+    other.file().get(data::LOG_FILE.pointer());
+    other.file().remove();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    data::LOG_FILE.stream();
+  });
+  keys("");
+  MARK_INV();
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(statuses(), (std::vector<std::string>{"Y", "Y"}));
+  const std::vector<std::string> lines = bottomLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), centred("MARKING RECORD 2"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "ERROR.LOG"));
+  EXPECT_EQ(term_->keysRead(), 0u);
 }
 
 // Another station deletes one entry still to be marked and changes the job of another while

@@ -14,6 +14,7 @@
 #include "shell/progress.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
+#include "tests/support/vfs_shim.h"
 
 namespace tagtest {
 namespace {
@@ -120,6 +121,29 @@ TEST_F(TagSetTest, ARepeatedTestOfOneRecordReadsTheFileOnce) {
   // Record 0 is never tagged, though a cleared buffer holds zeros.
   (void)TAG_(op::Untag, LogTable, 3);
   EXPECT_EQ(TAG_(op::IsTagged, 0, 0), "");
+}
+
+// A tag the disk refuses: reported, said to be not done, its error left for the caller, and
+// the one-entry cache does not take it for a tag (the tag asked about before stays one).
+TEST_F(TagSetTest, AFailedAddIsNotTaggedInTheCacheNorInTheResult) {
+  data::TF_FILE.close();
+  support::VfsShim shim;
+  data::TF_FILE.share();
+  ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+  ASSERT_EQ(TAG_(op::Tag, LogTable, 7), Mark);
+  keys("Enter Enter");
+  shim.failWrites(true, SQLITE_FULL);
+  for (uint8_t operation : {op::Tag, op::Toggle}) {
+    SCOPED_TRACE(static_cast<int>(operation));
+    EXPECT_EQ(TAG_(operation, LogTable, 8), "");
+    EXPECT_NE(rt::errorCode(), rt::err::None) << "the add's error is left for the caller";
+    EXPECT_EQ(TAG_(op::IsTagged, LogTable, 8), "");
+  }
+  shim.failWrites(false);
+  EXPECT_EQ(term_->keysRead(), 2u) << "each failure reported";
+  EXPECT_EQ(TAG_(op::IsTagged, LogTable, 7), Mark);
+  EXPECT_EQ(tagsInFile(), (std::vector<std::pair<int, int32_t>>{{tags::storedTable(LogTable), 7}}));
+  data::TF_FILE.close();
 }
 
 TEST_F(TagSetTest, ClearingATableStopsAtTheNextTableAndCountsOnTheMessageWindow) {

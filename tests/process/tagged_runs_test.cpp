@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/files.h"
+#include "process/station_turns.h"
 #include "process/tag_set.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
@@ -183,6 +184,60 @@ TEST_F(TaggedRunsTest, AnotherStationDeletingAndChangingEntriesMeanwhileLosesNot
   other.file().get(int32_t{6});
   EXPECT_EQ(other.record.HOURS.get(), 725) << "the other station's change is kept";
   EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+}
+
+// Another station deletes a tagged entry after the run read it and before the run acted on it:
+// the run passes over it without a report, goes on, and counts only what it did.
+TEST_F(TaggedRunsTest, AnEntryDeletedBetweenItsReadAndItsWriteIsPassedOver) {
+  struct Case {
+    const char* id;
+    void (*run)();
+    bool joint;  // the log and the tag file buffered together
+  } cases[] = {{"CHG_TAG", CHG_TAG, false}, {"DEL_TAG", DEL_TAG, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::filesystem::remove("ERROR.LOG");
+    (void)TAG_(op::ClearAll);
+    for (int32_t r : logRecords()) {
+      support::Station<data::LogRecord> other(data::LOG_FILE);
+      other.file().get(r);
+      other.file().remove();
+    }
+    addEntries(6);
+    const std::set<int32_t> numbers = logRecords();
+    const std::vector<int32_t> ordered(numbers.begin(), numbers.end());
+    for (size_t i : {1u, 3u, 5u}) ASSERT_EQ(TAG_(op::Tag, LogTable, ordered[i]), tags::Mark);
+    support::Station<data::LogRecord> other(data::LOG_FILE);
+    int reads = 0;
+    int32_t gone = 0;
+    process::setBetweenReadAndWrite([&] {
+      if (++reads != 2) return;
+      // The run's writes so far committed, so that the other station can write.
+      data::LOG_FILE.flush();
+      gone = data::LOG_FILE.pointer();
+      other.file().get(gone);
+      other.file().remove();
+      EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+      if (c.joint) data::LOG_FILE.streamJoint(data::TF_FILE);
+      else data::LOG_FILE.stream();
+    });
+    keys("");
+    c.run();
+    process::setBetweenReadAndWrite(nullptr);
+    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(gone, ordered[3]);
+    ASSERT_FALSE(counters().empty());
+    EXPECT_EQ(counters().back().second, "2") << "only what the run did";
+    EXPECT_EQ(logRecords().count(gone), 0u);
+    if (c.joint) {
+      EXPECT_EQ(logRecords().size(), 3u);
+    } else {
+      EXPECT_EQ(status(ordered[1]), "N");
+      EXPECT_EQ(status(ordered[5]), "N");
+    }
+    EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+    EXPECT_EQ(term_->keysRead(), 0u);
+  }
 }
 
 TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {

@@ -6,6 +6,7 @@
 
 #include "browse/browse_engine.h"
 #include "data/files.h"
+#include "process/station_turns.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/program.h"
@@ -57,6 +58,7 @@ void resetRunState() {
   // Detached first, so that nothing below reaches a test's terminal.
   rt::setTerminal(nullptr);
   browse::setPassObserver(nullptr);
+  process::setBetweenReadAndWrite(nullptr);
   rt::setExitHook(nullptr);
   resetDataFiles();
   resetSettingsAndCodes();

@@ -16,9 +16,9 @@ namespace support {
 // data file closed (buffered writes committed, holds released) with its directory and group
 // size as at start and its buffers zero, the g:: settings and codes at their start values, the
 // keyboard, aliases, alerts, idle procedure and extra keys forgotten, the screen blank, the
-// clock real, help off, the message line blank, no pass observer or exit hook, and the error
-// state clear. Open windows belong to their procedures and cannot be closed here; none should
-// be (FreshRunTest checks). Never fails.
+// clock real, help off, the message line blank, no pass observer, run seam or exit hook, and
+// the error state clear. Open windows belong to their procedures and cannot be closed here;
+// none should be (FreshRunTest checks). Never fails.
 void resetRunState();
 
 // The base of every test fixture that runs procedures: resetRunState() before the test and
