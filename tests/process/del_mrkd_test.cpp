@@ -1,6 +1,5 @@
 // DEL_MRKD: which entries go, the counter after the colon, its window, counts past 32767.
 #include "process/del_mrkd.h"
-#include "process/station_turns.h"
 
 #include <gtest/gtest.h>
 
@@ -140,20 +139,11 @@ TEST_F(DelMrkdTest, AnEntryDeletedBetweenItsReadAndItsDeleteIsNotCounted) {
   addProject("AB", 3);
   addProject("ZZ", 1);
   support::Station<data::LogRecord> other(data::LOG_FILE);
-  int reads = 0;
-  process::setBetweenReadAndWrite([&] {
-    if (++reads != 2) return;
-    // The run's deletes so far committed, so that the other station can write.
-    data::LOG_FILE.flush();
-    other.file().get(data::LOG_FILE.pointer());
-    other.file().remove();
-    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-    data::LOG_FILE.stream();
-  });
+  const auto seen = support::deleteAtRead(data::LOG_FILE, other.file(), 2);
   keys("");
   g::SelectedProject.set("AB");
   DEL_MRKD();
-  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(seen->reads, 3);
   const auto log = logEntries();
   EXPECT_EQ(log.size(), 1u);
   EXPECT_EQ(log.count("ZZ 1"), 1u);

@@ -9,7 +9,6 @@
 
 #include "data/files.h"
 #include "process/mark_print.h"
-#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
@@ -268,19 +267,10 @@ TEST_F(MarkPrintTest, OneEntryToMarkIsMarkedWithoutTheNotice) {
 TEST_F(MarkPrintTest, AnEntryDeletedBetweenItsReadAndItsRewriteIsPassedOver) {
   addStatuses({"N", "N", "N"});
   Station<data::LogRecord> other(data::LOG_FILE);
-  int reads = 0;
-  process::setBetweenReadAndWrite([&] {
-    if (++reads != 2) return;
-    // The run's writes so far committed, so that the other station can write.
-    data::LOG_FILE.flush();
-    other.file().get(data::LOG_FILE.pointer());
-    other.file().remove();
-    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-    data::LOG_FILE.stream();
-  });
+  const auto seen = support::deleteAtRead(data::LOG_FILE, other.file(), 2);
   keys("");
   MARK_INV();
-  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(seen->reads, 3);
   EXPECT_EQ(statuses(), (std::vector<std::string>{"Y", "Y"}));
   const std::vector<std::string> lines = bottomLines();
   ASSERT_FALSE(lines.empty());

@@ -208,23 +208,12 @@ TEST_F(TaggedRunsTest, AnEntryDeletedBetweenItsReadAndItsWriteIsPassedOver) {
     const std::vector<int32_t> ordered(numbers.begin(), numbers.end());
     for (size_t i : {1u, 3u, 5u}) ASSERT_EQ(TAG_(op::Tag, LogTable, ordered[i]), tags::Mark);
     support::Station<data::LogRecord> other(data::LOG_FILE);
-    int reads = 0;
-    int32_t gone = 0;
-    process::setBetweenReadAndWrite([&] {
-      if (++reads != 2) return;
-      // The run's writes so far committed, so that the other station can write.
-      data::LOG_FILE.flush();
-      gone = data::LOG_FILE.pointer();
-      other.file().get(gone);
-      other.file().remove();
-      EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-      if (c.joint) data::LOG_FILE.streamJoint(data::TF_FILE);
-      else data::LOG_FILE.stream();
-    });
+    const auto seen = support::deleteAtRead(data::LOG_FILE, other.file(), 2, c.joint ? &data::TF_FILE : nullptr);
     keys("");
     c.run();
     process::setBetweenReadAndWrite(nullptr);
-    EXPECT_EQ(reads, 3);
+    EXPECT_EQ(seen->reads, 3);
+    const int32_t gone = seen->gone;
     EXPECT_EQ(gone, ordered[3]);
     ASSERT_FALSE(counters().empty());
     EXPECT_EQ(counters().back().second, "2") << "only what the run did";

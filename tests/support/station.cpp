@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 
 namespace support {
@@ -12,6 +13,22 @@ void createShared(rt::DataFile& file) {
   file.close();
   file.share();
   ASSERT_EQ(rt::errorCode(), 0) << file.layout().fileName << ": " << rt::errorText();
+}
+
+std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& station, int nth,
+                                            rt::DataFile* joint) {
+  auto seen = std::make_shared<DeletedAtRead>();
+  process::setBetweenReadAndWrite([&run, &station, nth, joint, seen] {
+    if (++seen->reads != nth) return;
+    run.flush();
+    seen->gone = run.pointer();
+    station.get(seen->gone);
+    station.remove();
+    EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
+    if (joint) run.streamJoint(*joint);
+    else run.stream();
+  });
+  return seen;
 }
 
 }  // namespace support

@@ -7,6 +7,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "runtime/files/datafile.h"
@@ -42,5 +43,18 @@ class Station {
 // Creates a data file of the run and reopens it shared, as a multi-user run has it, so that
 // stations can open it too. Fails the current test when either step fails.
 void createShared(rt::DataFile& file);
+
+// What deleteAtRead() saw: how many entries the run read, and the one the station deleted.
+struct DeletedAtRead {
+  int reads = 0;
+  int32_t gone = 0;
+};
+
+// Has `station` delete the entry a run over `run` has just read, at the run's `nth` read and
+// before the run writes it. The run's writes so far are committed first, so that the station
+// can write, and buffered writing then goes on (jointly with `joint` where given). The hook
+// stays set until the next test's fresh run, or until it is set again.
+std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& station, int nth,
+                                            rt::DataFile* joint = nullptr);
 
 }  // namespace support
