@@ -15,10 +15,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/base/signal_cleanup.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/program.h"
+#include "runtime/term/size_notice.h"
 
 // ---------------------------------------------------------------------------------------------
 // Device state shared with the signal handlers. Handlers may only write prepared bytes and
@@ -426,10 +428,8 @@ short CursesTerminal::pairFor(int fg, int bg) {
 
 void CursesTerminal::showSizeNotice() {
   erase();
-  std::string notice =
-      "Please make the terminal at least 80 x 25 (it is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-  if (static_cast<int>(notice.size()) > COLS) notice.resize(static_cast<size_t>(COLS));
-  mvaddstr(0, 0, notice.c_str());
+  const std::vector<std::string> lines = sizeNoticeLines(COLS, LINES);
+  for (size_t i = 0; i < lines.size(); ++i) mvaddstr(static_cast<int>(i), 0, lines[i].c_str());
   curs_set(0);
   refresh();
   showingNotice_ = true;

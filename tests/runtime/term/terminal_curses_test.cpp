@@ -478,6 +478,18 @@ TEST(CursesTerminal, ASmallTerminalShowsANoticeUntilItIsMadeBigEnough) {
   EXPECT_EQ(child.reported(), std::vector<int>{'k'});
 }
 
+// A narrow terminal's notice is wrapped to its width, so that the size it reports is seen.
+TEST(CursesTerminal, ANarrowTerminalsNoticeIsWrappedAndShowsItsSize) {
+  PtyChild child("xterm-256color", "C.UTF-8", 30, 10, readyThenKeys(1));
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("(it is 30 x 10)")) << testing::PrintToString(child.output());
+  child.resize(80, 25);
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  child.send("k");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), std::vector<int>{'k'});
+}
+
 TEST(CursesTerminal, SuspendHandsTheDeviceToAChildAndResumeTakesItBack) {
   PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
     rt::Screen s;
