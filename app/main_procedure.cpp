@@ -28,7 +28,7 @@ void SUNDRY() {
   shell::SettingsError bad;
   if (!shell::loadSettings(bad)) {
     PAUSEMSG_(bad.message, "C", 1);
-    GODOS(1);
+    GODOS(1, bad.message);
   }
 
   G_OPENFILES();

@@ -448,10 +448,11 @@ bool FormRun::saveSingleRecord() {
   file_.next();
   const int code = rt::errorCode();
   if (code == rt::err::None) {
-    // A record the form did not find on entry is another station's new one; with the change
-    // check the record must still be the one the form read.
-    const bool check = g::ActionCode == g::action::Change;
-    if (noRecord_ || (check && store_.buffersDiffer(settings_.compareMemo))) {
+    // A record the form did not find on entry is another station's new one, and a record
+    // that is no longer the one the form read is another station's save. Every save checks,
+    // whatever the action code: the first of a run (0, or an add order) would otherwise
+    // write over a save made since the form read the record, and nobody would know.
+    if (noRecord_ || store_.buffersDiffer(settings_.compareMemo)) {
       recordNumber_ = file_.pointer();
       noRecord_ = false;
       showOtherStationsVersion();

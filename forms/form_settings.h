@@ -93,10 +93,10 @@ struct FormSettings {
   bool readFirstOnEntry = false;
   // The file holds one record (read on entry as readFirstOnEntry does). A file without it
   // gives a blank record to fill in; every save that is not a delete writes under a hold, to
-  // the record the file has then (after the change check when the action code asks for one)
-  // or, while the file still has none, as its one record. A record that another station
-  // added after the form found none is shown as another station's change. No path leaves
-  // two records.
+  // the record the file has then, after the change check against the record the form read
+  // (on every save, whatever the action code), or, while the file still has none, as its one
+  // record. A record that another station changed, or added after the form found none, is
+  // shown as another station's change and nothing is written. No path leaves two records.
   bool singleRecord = false;
   // ReturnChanged saves rewrite the record once more after afterSave.
   bool alwaysRewrite = false;

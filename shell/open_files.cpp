@@ -86,8 +86,9 @@ void G_OPENFILES() {
   } else if (g::SingleMulti_ == "M") {
     verb = "Sharing ";
   } else {
-    PAUSEMSG_("Invalid SingleMulti_ Value: " + g::SingleMulti_, "C", 1);
-    GODOS(1);
+    const std::string message = "Invalid SingleMulti_ Value: " + g::SingleMulti_;
+    PAUSEMSG_(message, "C", 1);
+    GODOS(1, message);
   }
   for (const data::FileEntry& entry : data::openingOrder()) {
     blank.show(25, 1, rt::centre(verb + "File: " + entry.displayName, 80));

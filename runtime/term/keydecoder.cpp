@@ -75,6 +75,15 @@ int characterKey(int byte) {
   return 0;
 }
 
+// The answers to the terminal queries: '?', then digits and ';' only, then 'u' or 'c'.
+bool isAnswer(const std::string& params, char final, char wanted) {
+  if (final != wanted || params.empty() || params[0] != '?') return false;
+  for (size_t i = 1; i < params.size(); ++i) {
+    if ((params[i] < '0' || params[i] > '9') && params[i] != ';') return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int modifiedKey(long codepoint, long modifiers) {
@@ -222,6 +231,8 @@ void KeyDecoder::ss3(uint8_t byte) {
 }
 
 void KeyDecoder::dispatchCsi(char final) {
+  if (isAnswer(params_, final, 'u')) reports_.push_back(TerminalReport::KittyKeyboardFlags);
+  if (isAnswer(params_, final, 'c')) reports_.push_back(TerminalReport::DeviceAttributes);
   if (!params_.empty() && params_[0] >= '<' && params_[0] <= '?') return;  // reports, mouse
   for (char c : params_) {
     if (c >= 0x20 && c <= 0x2F) return;  // intermediate bytes: no key sends these
@@ -300,6 +311,13 @@ void KeyDecoder::tick() {
   if (state_ == State::Ss3 && params_.empty()) emit(key::alt('O'));
   // Anything else unfinished is dropped: it cannot be completed into a key any more.
   state_ = State::Ground;
+}
+
+bool KeyDecoder::takeReport(TerminalReport& report) {
+  if (reports_.empty()) return false;
+  report = reports_.front();
+  reports_.pop_front();
+  return true;
 }
 
 int KeyDecoder::take() {

@@ -10,6 +10,10 @@
 
 namespace rt {
 
+// Answers of the terminal to a query (not keys): the kitty keyboard protocol's flags
+// (CSI ? flags u) and the primary device attributes (CSI ? attributes c).
+enum class TerminalReport { KittyKeyboardFlags, DeviceAttributes };
+
 class KeyDecoder {
  public:
   // Feeds bytes as they came from the terminal; sequences may be split across calls.
@@ -23,6 +27,9 @@ class KeyDecoder {
   // The next decoded key code, or 0 when none is ready.
   int take();
   bool ready() const { return !out_.empty(); }
+  // The next terminal answer decoded, in the order they came (they yield no key); false when
+  // there is none. Answers pile up until taken: a caller that asked nothing drops them.
+  bool takeReport(TerminalReport& report);
 
  private:
   enum class State { Ground, Utf8, Esc, Csi, Ss3, LinuxFn };
@@ -44,6 +51,7 @@ class KeyDecoder {
   int utf8Left_ = 0;      // continuation bytes still expected
   char32_t utf8Min_ = 0;  // smallest value the sequence may encode (no overlong forms)
   std::deque<int> out_;
+  std::deque<TerminalReport> reports_;
 };
 
 // The key code of a key reported with modifiers by the extended keyboard protocols (xterm's

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -188,10 +189,18 @@ std::string programDirectory() {
 
 void setExitHook(std::function<void()> hook) { exitHook() = std::move(hook); }
 
-void exitProgram(int code) {
+void exitProgram(int code) { exitProgram(code, {}); }
+
+void exitProgram(int code, std::string_view message) {
   // Taken out first so that a hook which itself ends the program cannot run twice.
   std::function<void()> hook = std::exchange(exitHook(), nullptr);
   if (hook) hook();
+  // Written after the restore: on the screen of the program it would be wiped with it.
+  if (!message.empty()) {
+    std::fwrite(message.data(), 1, message.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+  }
   std::exit(code);
 }
 

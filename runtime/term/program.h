@@ -3,6 +3,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rt {
@@ -27,6 +28,9 @@ std::string programDirectory();
 
 // Ends the program with `code`: restores the terminal and exits. Does not return.
 [[noreturn]] void exitProgram(int code);
+// The same, and once the terminal is restored writes `message` and a line end to standard
+// error, where it stays after the screen is gone (nothing when `message` is empty).
+[[noreturn]] void exitProgram(int code, std::string_view message);
 
 // Called by exitProgram before the process ends (the curses terminal restores the device).
 void setExitHook(std::function<void()> hook);

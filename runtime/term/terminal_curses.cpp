@@ -15,10 +15,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "runtime/base/signal_cleanup.h"
+#include "runtime/term/extended_keys.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/program.h"
+#include "runtime/term/size_notice.h"
 
 // ---------------------------------------------------------------------------------------------
 // Device state shared with the signal handlers. Handlers may only write prepared bytes and
@@ -34,11 +37,10 @@
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-// xterm's modifyOtherKeys level 2 and the kitty keyboard protocol (disambiguate): terminals
-// that know them report Ctrl-Enter, Ctrl-Esc and Ctrl-M as keys of their own; others ignore
-// the requests.
-constexpr char ExtendedKeysOn[] = "\x1b[>4;2m\x1b[>1u";
-constexpr char ExtendedKeysOff[] = "\x1b[>4m\x1b[<u";
+// How long start() waits for the terminal to answer the extended keys query. A terminal
+// answers at once, or after one round trip over a network; one that stays silent is no
+// kitty terminal and gets modifyOtherKeys, as it would have without the query.
+constexpr int ExtendedKeysWaitMs = 500;
 
 std::atomic<bool> g_deviceOurs{false};  // curses modes are in force on the device
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handlers exchange it");
@@ -207,6 +209,47 @@ void appendText(char* buffer, size_t& length, size_t size, const char* text) {
   length += n;
 }
 
+// The bytes the handlers and the lending write, for the extended keys switched on by
+// `keysOn` and off by `keysOff`.
+void prepareDeviceBytes(const char* placeCursor, const char* keysOff, const char* keysOn) {
+  g_restoreLength = 0;
+  appendText(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, keysOff);
+  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "sgr0");
+  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "cnorm");
+  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "rmcup");
+  g_enterLength = 0;
+  appendCapability(g_enterBytes, g_enterLength, sizeof g_enterBytes, "smcup");
+  appendText(g_enterBytes, g_enterLength, sizeof g_enterBytes, keysOn);
+  // A child starts on a blank screen of its own with the cursor on the bottom row, not on
+  // the user's screen from before this program started.
+  g_lendLength = 0;
+  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "smcup");
+  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "sgr0");
+  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "clear");
+  const char* placeCursor25 = tiparm(placeCursor, rt::Screen::Rows - 1, 0);
+  if (placeCursor25 != nullptr) appendText(g_lendBytes, g_lendLength, sizeof g_lendBytes, placeCursor25);
+  g_leaveLentLength = 0;
+  appendCapability(g_leaveLentBytes, g_leaveLentLength, sizeof g_leaveLentBytes, "rmcup");
+}
+
+// Holds back every signal but those of a crash (a fault cannot wait, abort unblocks its own)
+// while it lives; what came meanwhile is delivered when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigfillset(&held);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &before_);
+  }
+  ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
 int escapeDelayFromEnvironment() {
   const char* value = std::getenv("ESCDELAY");
   if (value == nullptr || *value == '\0') return 25;
@@ -286,29 +329,21 @@ bool CursesTerminal::start(std::string& error) {
   g_programModes = modes;
   def_prog_mode();
 
-  g_restoreLength = 0;
-  appendText(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, ExtendedKeysOff);
-  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "sgr0");
-  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "cnorm");
-  appendCapability(g_restoreBytes, g_restoreLength, sizeof g_restoreBytes, "rmcup");
-  g_enterLength = 0;
-  appendCapability(g_enterBytes, g_enterLength, sizeof g_enterBytes, "smcup");
-  appendText(g_enterBytes, g_enterLength, sizeof g_enterBytes, ExtendedKeysOn);
-  // A child starts on a blank screen of its own with the cursor on the bottom row, not on
-  // the user's screen from before this program started.
-  g_lendLength = 0;
-  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "smcup");
-  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "sgr0");
-  appendCapability(g_lendBytes, g_lendLength, sizeof g_lendBytes, "clear");
-  const char* placeCursor25 = tiparm(placeCursor, Screen::Rows - 1, 0);
-  if (placeCursor25 != nullptr) appendText(g_lendBytes, g_lendLength, sizeof g_lendBytes, placeCursor25);
-  g_leaveLentLength = 0;
-  appendCapability(g_leaveLentBytes, g_leaveLentLength, sizeof g_leaveLentBytes, "rmcup");
+  // From here a fault gives the device back, also while the terminal is asked which extended
+  // keys it speaks (none is on yet). A request to end or to stop from outside waits until
+  // the chosen protocol is on, to find the restore that switches it off.
+  prepareDeviceBytes(placeCursor, "", "");
+  g_deviceOurs = true;
+  const SignalsHeld held;
+  // Asked in raw modes, so that the answers are neither echoed nor held for a line end.
+  const ExtendedKeys extended = askExtendedKeys();
+  keysOn_ = extendedKeysOn(extended);
+  keysOff_ = extendedKeysOff(extended);
+  prepareDeviceBytes(placeCursor, keysOff_, keysOn_);
 
   refresh();
-  writeAll(STDOUT_FILENO, ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
+  writeAll(STDOUT_FILENO, keysOn_, std::strlen(keysOn_));
   g_instance = this;
-  g_deviceOurs = true;
   started_ = true;
   fullRedraw_ = true;
   // The hook first: what it lives in must outlast the exit handler registered after it.
@@ -321,11 +356,31 @@ bool CursesTerminal::start(std::string& error) {
   return true;
 }
 
+ExtendedKeys CursesTerminal::askExtendedKeys() {
+  using Clock = std::chrono::steady_clock;
+  writeAll(STDOUT_FILENO, ExtendedKeysQuery, sizeof ExtendedKeysQuery - 1);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ExtendedKeysWaitMs);
+  std::vector<TerminalReport> answers;
+  for (;;) {
+    // Keys typed meanwhile stay in the decoder for the first readKey.
+    for (TerminalReport r; decoder_.takeReport(r);) answers.push_back(r);
+    const ExtendedKeys chosen = chooseExtendedKeys(answers, false);
+    if (chosen != ExtendedKeys::Undecided) return chosen;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = poll(&input, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(input.revents & POLLIN) || !readInput()) break;
+  }
+  return chooseExtendedKeys(answers, true);
+}
+
 void CursesTerminal::stop() {
   if (!started_) return;
   started_ = false;
   if (g_deviceOurs.exchange(false)) {
-    writeAll(STDOUT_FILENO, ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
+    writeAll(STDOUT_FILENO, keysOff_, std::strlen(keysOff_));
     curs_set(1);
     endwin();
   }
@@ -343,7 +398,7 @@ void CursesTerminal::suspend() {
   if (!started_ || suspended_) return;
   suspended_ = true;
   if (g_deviceOurs.exchange(false)) {
-    writeAll(STDOUT_FILENO, ExtendedKeysOff, sizeof ExtendedKeysOff - 1);
+    writeAll(STDOUT_FILENO, keysOff_, std::strlen(keysOff_));
     curs_set(1);
     endwin();  // normal modes; this also goes back to the user's screen, so leave it again
     writeAll(STDOUT_FILENO, g_lendBytes, g_lendLength);
@@ -358,7 +413,7 @@ void CursesTerminal::resume() {
   reset_prog_mode();
   tcsetattr(STDIN_FILENO, TCSADRAIN, &g_programModes);
   refresh();
-  writeAll(STDOUT_FILENO, ExtendedKeysOn, sizeof ExtendedKeysOn - 1);
+  writeAll(STDOUT_FILENO, keysOn_, std::strlen(keysOn_));
   g_deviceOurs = true;
   decoder_ = KeyDecoder{};
   followDeviceSize();  // the child may have seen the terminal resized
@@ -426,10 +481,8 @@ short CursesTerminal::pairFor(int fg, int bg) {
 
 void CursesTerminal::showSizeNotice() {
   erase();
-  std::string notice =
-      "Please make the terminal at least 80 x 25 (it is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ")";
-  if (static_cast<int>(notice.size()) > COLS) notice.resize(static_cast<size_t>(COLS));
-  mvaddstr(0, 0, notice.c_str());
+  const std::vector<std::string> lines = sizeNoticeLines(COLS, LINES);
+  for (size_t i = 0; i < lines.size(); ++i) mvaddstr(static_cast<int>(i), 0, lines[i].c_str());
   curs_set(0);
   refresh();
   showingNotice_ = true;
@@ -495,6 +548,10 @@ bool CursesTerminal::readInput() {
   if (n > 0) {
     decoder_.feed(std::string_view(bytes, static_cast<size_t>(n)));
     lastByte_ = std::chrono::steady_clock::now();
+    // An answer that came after the start gave up waiting is of no use any more.
+    if (started_) {
+      for (TerminalReport r; decoder_.takeReport(r);) {}
+    }
     return true;
   }
   return n < 0 && (errno == EINTR || errno == EAGAIN);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 
+#include "runtime/term/extended_keys.h"
 #include "runtime/term/keydecoder.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
@@ -21,8 +22,11 @@ class CursesTerminal final : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   // Takes over standard input and output: curses output, raw input (Ctrl-C, Ctrl-Z, Ctrl-S
-  // and Ctrl-Q come in as keys), the extended key protocols switched on, signal handlers
-  // that restore the device, and rt::setExitHook set to stop(). False with `error` set when
+  // and Ctrl-Q come in as keys), the extended key protocol switched on (the kitty protocol
+  // when the terminal answers its query, else modifyOtherKeys; extended_keys.h; start waits
+  // up to half a second for the answers, keys typed meanwhile are kept, and a signal to end
+  // or stop that comes meanwhile acts when the start is done), signal handlers that restore
+  // the device, and rt::setExitHook set to stop(). False with `error` set when
   // they are not a terminal or curses cannot start on it; the device is then untouched.
   // Only one curses terminal may be started in a process.
   bool start(std::string& error);
@@ -42,6 +46,7 @@ class CursesTerminal final : public Terminal {
   void redraw();            // the whole last screen again
   void draw(const Screen& screen);
   void showSizeNotice();
+  ExtendedKeys askExtendedKeys();  // sends the query and waits a while for the answers
   short pairFor(int fg, int bg);
   bool readInput();  // false when the terminal is gone
 
@@ -51,6 +56,8 @@ class CursesTerminal final : public Terminal {
   bool fullRedraw_ = true;
   bool showingNotice_ = false;
   int escDelayMs_ = 25;
+  const char* keysOn_ = "";  // the chosen extended keys protocol's switches
+  const char* keysOff_ = "";
   std::chrono::steady_clock::time_point lastByte_{};
   KeyDecoder decoder_;
   Screen wanted_;                      // the screen last presented

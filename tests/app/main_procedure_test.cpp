@@ -8,6 +8,7 @@
 
 #include "data/files.h"
 #include "runtime/base/clock.h"
+#include "runtime/term/program.h"
 #include "runtime/ui/help.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
@@ -109,6 +110,33 @@ TEST_F(MainProcedureTest, AnInvalidModeInTheSettingsEndsTheProgramWithCode1) {
   echoRow25();
   EXPECT_EXIT(SUNDRY(), ::testing::ExitedWithCode(1), "Invalid SingleMulti_ Value: Q");
   EXPECT_FALSE(fs::exists("LOG.DAT"));
+}
+
+TEST_F(MainProcedureTest, ASettingsErrorIsLeftOnStandardErrorAfterTheTerminalIsRestored) {
+  // The screen's message goes with the screen; the same words stay on standard error,
+  // written after the terminal is given back (the exit hook stands for the restore).
+  struct Row {
+    const char* id;
+    const char* settings;
+    const char* expected;
+  };
+  const Row rows[] = {
+      {"unknown setting", "PrinterQ = 3\n", "SUNDRY.INI line 1: unknown setting PrinterQ"},
+      {"bad switch", "# ok\nDateSwitch = 2\n", "SUNDRY.INI line 2: DateSwitch must be 0 or 1"},
+      {"invalid mode", "SingleMulti = Q\n", "Invalid SingleMulti_ Value: Q"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    std::ofstream(shell::SettingsFileName) << r.settings;
+    EXPECT_EXIT(
+        {
+          rt::setExitHook([] { std::fputs("terminal restored\n", stderr); });
+          SUNDRY();
+        },
+        ::testing::ExitedWithCode(1),
+        std::string("^terminal restored\nSUNDRY: ") + r.expected + "\n$");
+    EXPECT_FALSE(fs::exists("LOG.DAT"));
+  }
 }
 
 TEST_F(MainProcedureTest, AccountsReceivableRunsAndTheMenuComesBackOnIt) {

@@ -1,10 +1,11 @@
 // The two one-record forms: report messages (MESSAGES.DAT) and printer setup (PRINTER.DAT).
 // Their windows cell for cell, the record read on entry and put after every save, the action
-// code rules (no change check on first use, 2 after a save), another station's change, the
+// code rules (2 after a save), another station's change caught on every save, the
 // empty file (the first save adds the one record, no path adds a second), and printer codes
 // kept byte for byte as typed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,29 +210,71 @@ TEST_F(SingleRecordFormTest, ActionCodesAndWhatIsWritten) {
   }
 }
 
-TEST_F(SingleRecordFormTest, FirstUseHasNoChangeCheckTheSecondHas) {
+TEST_F(SingleRecordFormTest, EverySaveCatchesAnotherStationsChange) {
+  // Two stations opened the form on the same record; the other one saved first. Whatever the
+  // action code (0 on the first use of a run, 1 an add order, 2 after an earlier save), this
+  // save shows the other station's version with a beep and writes nothing; saving again
+  // over what is shown keeps the other station's change and adds this operator's.
+  struct Row {
+    const char* id;
+    void (*form)();
+    int16_t action;
+    std::function<void()> stored;  // the record both stations read
+    const char* typed;
+    std::function<void()> other;  // the other station's save in between
+    Cell shown;                   // on the screen after the refusal
+    const char* again;            // typed over the version shown, then saved
+    std::function<std::string()> result;
+    const char* expected;
+  };
+  const auto remitAndThanks = [] { return messages().at(0).REMIT.str() + "|" + messages().at(0).THANKS.str(); };
+  const auto printerCodes = [] { return codes(printers().at(0)); };
+  const auto mesBase = [] { storeMessages("OLD", "THANKS"); };
+  const auto mesOther = [] { storeMessages("OLD", "THANKS B"); };
+  const auto priBase = [] { storePrinter("AABBCCDDEE"); };
+  const auto priOther = [] { storePrinter("AAQQCCDDEE"); };
+  const Cell mesThanks{mesRow(4), mesCol(16), "THANKS B"};
+  const Cell priBoldOff{priRow(3), priCol(15), "QQ"};
+  const Row rows[] = {
+      {"messages, first use", MESSAGES, 0, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10",
+       remitAndThanks, "MINE|THANKS B"},
+      {"messages, an add order", MESSAGES, 1, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10",
+       remitAndThanks, "MINE|THANKS B"},
+      {"messages, second use", MESSAGES, 2, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10",
+       remitAndThanks, "MINE|THANKS B"},
+      {"printer, first use", PRINT_CODES, 0, priBase, "\"11\"", priOther, priBoldOff, "\"11\" F10", printerCodes,
+       "11|QQ|CC|DD|EE"},
+      {"printer, second use", PRINT_CODES, 2, priBase, "\"11\"", priOther, priBoldOff, "\"11\" F10", printerCodes,
+       "11|QQ|CC|DD|EE"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    r.stored();
+    keysWithStation(r.typed, r.other, std::string("F10 ") + r.again);
+    g::ActionCode = r.action;
+    r.form();
+    EXPECT_EQ(r.result(), r.expected) << "the other station's change is kept";
+    if (term_->keysRead() < keyCount(r.typed) + 2) {
+      ADD_FAILURE() << "the first save wrote and left";
+      continue;
+    }
+    const rt::Screen& after = term_->screenAtKey(keyCount(r.typed) + 2);
+    EXPECT_EQ(text(after, r.shown.row, r.shown.col, static_cast<int>(std::string(r.shown.text).size())), r.shown.text)
+        << "the other station's version is shown";
+    EXPECT_EQ(term_->beeps(), 1);
+    EXPECT_EQ(g::ActionCode, 2);
+    EXPECT_EQ(term_->script().extraKeys(), 0);
+    EXPECT_LE(messages().size(), 1u);
+    EXPECT_LE(printers().size(), 1u);
+  }
+  // Left after the refusal, the file keeps the other station's save.
   storeMessages("OLD", "THANKS");
-  // First use: another station's change between the read and the save is written over.
-  keysWithStation(
-      "\"MINE\"", [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10");
+  keysWithStation("\"MINE\"", [] { storeMessages("OLD", "THANKS B"); }, "F10 Ctrl-Esc Ctrl-Esc");
   g::ActionCode = 0;
   MESSAGES();
-  EXPECT_EQ(messages().at(0).REMIT.str(), "MINE");
-  EXPECT_EQ(g::ActionCode, 2);
-
-  // Second use (action code 2): the change is caught; the form shows the other station's
-  // texts with a beep and writes nothing until the operator saves again.
-  const std::string typed = "\"MINE2\"";
-  keysWithStation(
-      typed, [] { storeMessages("THEIRS", "THEIR THANKS"); }, "F10 Ctrl-Esc Ctrl-Esc");
-  MESSAGES();
-  EXPECT_EQ(term_->beeps(), 1);
-  const rt::Screen& after = term_->screenAtKey(keyCount(typed) + 2);
-  EXPECT_EQ(text(after, mesRow(3), mesCol(16), 6), "THEIRS");
-  EXPECT_EQ(messages().at(0).REMIT.str(), "THEIRS");
-  EXPECT_EQ(messages().size(), 1u);
-  EXPECT_EQ(g::ActionCode, 2) << "left without saving";
-  EXPECT_EQ(term_->script().extraKeys(), 0);
+  EXPECT_EQ(messages().at(0).REMIT.str(), "OLD");
+  EXPECT_EQ(messages().at(0).THANKS.str(), "THANKS B");
+  EXPECT_EQ(g::ActionCode, 0) << "left without saving";
 }
 
 TEST_F(SingleRecordFormTest, TheEmptyFileGetsItsOneRecordFromTheFirstSave) {

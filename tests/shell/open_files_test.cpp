@@ -254,13 +254,58 @@ TEST_F(OpenFilesTest, TheSiblingProgramCanOpenTheFilesWhileItRuns) {
   EXPECT_FALSE(anotherStationCanRead(data::LOG_FILE)) << "held exclusively again afterwards";
 }
 
-TEST_F(OpenFilesTest, AMissingProgramStillReopensTheFiles) {
+TEST_F(OpenFilesTest, AProgramThatCannotStartIsToldAndTheFilesAreReopened) {
+  struct Row {
+    const char* id;
+    const char* name;
+    bool present;
+    const char* notice;
+  };
+  const Row rows[] = {
+      {"missing", "NOSUCH.EXE", false, "NOSUCH.EXE was not found in the data directory"},
+      {"not executable", "NOEXEC.EXE", true, "NOEXEC.EXE could not be started"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    if (r.present) std::ofstream(r.name) << "#!/bin/sh\necho ran > marker.txt\n";
+    G_OPENFILES();
+    patternScreen();
+    const rt::Screen before = rt::screen();
+    keys("Space");
+    G_RUNPROC(r.name);
+    auto lines = row25Texts();
+    lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), rt::clip(rt::centre(r.notice, 80))) << "after the files are reopened";
+    lines.pop_back();
+    EXPECT_EQ(lines, progressLines("Opening "));
+    ASSERT_EQ(term_->keysRead(), 1u) << "the notice waits for a key";
+    const rt::Screen& notice = term_->screenAtKey(1);
+    EXPECT_EQ(rt::clip(notice.rowText(25)), rt::clip(rt::centre(r.notice, 80)));
+    EXPECT_EQ(notice.rowText(12), before.rowText(12)) << "shown over the screen that came back";
+    EXPECT_EQ(term_->beeps(), 1);
+    EXPECT_EQ(term_->script().extraKeys(), 0);
+    EXPECT_EQ(term_->script().suspends(), 0) << "the terminal was never handed over";
+    EXPECT_FALSE(fs::exists("marker.txt"));
+    EXPECT_FALSE(fs::exists(shell::ErrorLogName));
+    for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
+    EXPECT_EQ(rt::screen().dump(), before.dump());
+  }
+}
+
+TEST_F(OpenFilesTest, AProgramThatRanIsNotTalkedAbout) {
+  // However it ended: a failing exit code is the program's own affair.
+  {
+    std::ofstream p("FAILS.EXE");
+    p << "#!/bin/sh\nexit 3\n";
+  }
+  fs::permissions("FAILS.EXE", fs::perms::owner_all);
+  G_OPENFILES();
   keys("");
-  G_RUNPROC("NOSUCH.EXE");
-  auto lines = row25Texts();
-  lines.erase(std::remove(lines.begin(), lines.end(), ""), lines.end());
-  EXPECT_EQ(lines, progressLines("Opening "));
-  EXPECT_TRUE(data::LOG_FILE.isOpen());
+  G_RUNPROC("FAILS.EXE");
+  EXPECT_EQ(term_->keysRead(), 0u);
+  EXPECT_EQ(term_->beeps(), 0);
+  EXPECT_EQ(term_->script().suspends(), 1);
 }
 
 }  // namespace

@@ -37,6 +37,11 @@ void writeFileBytes(const std::string& path, const std::string& bytes) {
 
 RunResult runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input,
                   const std::optional<std::string>& password, long fileSizeLimit) {
+  return runBuilt(toolPath(), dir, args, input, password, fileSizeLimit);
+}
+
+RunResult runBuilt(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& input, const std::optional<std::string>& password, long fileSizeLimit) {
   RunResult result;
   const std::string outPath = dir + "/.hwdata.out", errPath = dir + "/.hwdata.err", inPath = dir + "/.hwdata.in";
   writeFileBytes(inPath, input);
@@ -59,7 +64,7 @@ RunResult runTool(const std::string& dir, const std::vector<std::string>& args, 
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
   std::vector<char*> argv;
-  std::string tool = toolPath();
+  std::string tool = program;
   argv.push_back(tool.data());
   std::vector<std::string> copies(args);
   for (std::string& a : copies) argv.push_back(a.data());

@@ -26,6 +26,12 @@ struct RunResult {
 RunResult runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& input = "",
                   const std::optional<std::string>& password = std::nullopt, long fileSizeLimit = 0);
 
+// The same for another program of the build (`program` its path, SUNDRY say): run in `dir`
+// with `args`, standard input from `input`, without a controlling terminal.
+RunResult runBuilt(const std::string& program, const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& input = "", const std::optional<std::string>& password = std::nullopt,
+                   long fileSizeLimit = 0);
+
 // A fresh temporary directory per test, and working in a directory for a scope: the shared
 // helpers (tests/support/scratch_dir.h).
 using TempDir = support::ScratchDir;

@@ -177,6 +177,56 @@ TEST(KeyDecoder, UnknownSequencesAreSwallowedWhole) {
   });
 }
 
+// The answers to the start-up query (the kitty protocol's flags, the primary device
+// attributes) are reported in the order they came, between keys that still decode, and
+// nothing else is taken for one.
+TEST(KeyDecoder, TheTerminalsAnswersAreReportedNotTyped) {
+  constexpr rt::TerminalReport Kitty = rt::TerminalReport::KittyKeyboardFlags;
+  constexpr rt::TerminalReport Attributes = rt::TerminalReport::DeviceAttributes;
+  struct Row {
+    const char* id;
+    std::string bytes;  // '|' marks a time-out tick
+    std::vector<int> keys;
+    std::vector<rt::TerminalReport> reports;
+  };
+  const Row rows[] = {
+      {"kitty", "\x1b[?1u\x1b[?62;22c", {}, {Kitty, Attributes}},
+      {"kitty-no-flags", "\x1b[?u\x1b[?62c", {}, {Kitty, Attributes}},
+      {"xterm-keys-around", "a\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c\x1b[13;5u", {'a', key::CtrlEnter}, {Attributes}},
+      {"vte", "\x1b[?65;1;9c", {}, {Attributes}},
+      {"secondary-attributes", "\x1b[>1;10;0cx", {'x'}, {}},
+      {"mode-report", "\x1b[?2004;1$yx", {'x'}, {}},
+      {"shift-right-rxvt", "\x1b[c", {key::Right}, {}},
+      {"kitty-key", "\x1b[99;5u\x1b[27u", {key::CtrlC, key::Esc}, {}},
+      {"cut-by-tick", "\x1b[?6|2c", {'2', 'c'}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    for (const bool byteByByte : {false, true}) {
+      rt::KeyDecoder d;
+      std::vector<int> keys;
+      std::vector<rt::TerminalReport> reports;
+      std::string chunk;
+      for (char b : r.bytes) {
+        if (b == '|') {
+          d.feed(chunk);
+          chunk.clear();
+          d.tick();
+        } else if (byteByByte) {
+          d.feed(static_cast<uint8_t>(b));
+        } else {
+          chunk += b;
+        }
+      }
+      d.feed(chunk);
+      while (int k = d.take()) keys.push_back(k);
+      for (rt::TerminalReport report; d.takeReport(report);) reports.push_back(report);
+      EXPECT_EQ(keys, r.keys) << (byteByByte ? "byte by byte" : "whole");
+      EXPECT_EQ(reports, r.reports) << (byteByByte ? "byte by byte" : "whole");
+    }
+  }
+}
+
 TEST(KeyDecoder, PendingTellsTheCallerToTick) {
   rt::KeyDecoder d;
   EXPECT_FALSE(d.pending());

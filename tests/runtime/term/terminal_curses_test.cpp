@@ -33,6 +33,11 @@ namespace {
 namespace key = rt::key;
 using namespace std::chrono_literals;
 
+// What the terminal is asked at start: the kitty keyboard protocol's flags, then the primary
+// device attributes; and xterm's answer to the second.
+constexpr const char* Query = "\x1b[?u\x1b[c";
+constexpr const char* XtermAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+
 // One child process running a curses terminal on the slave side of a pseudo-terminal. The
 // parent keeps a slave descriptor of its own, so that the device's modes can be read even
 // after the child has died. With `jobControl` the child is a small shell of its own that
@@ -110,7 +115,19 @@ class PtyChild {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n > 0) output_.append(buffer, static_cast<size_t>(n));
     }
+    // The terminal's answer to the extended keys query, as a terminal gives it: once, when
+    // the query has arrived.
+    if (!answered_ && output_.find(Query) != std::string::npos) {
+      answered_ = true;
+      if (!answer_.empty()) {
+        ssize_t ignored = write(master_, answer_.data(), answer_.size());
+        (void)ignored;
+      }
+    }
   }
+  // What the terminal answers to the extended keys query; by default xterm's device
+  // attributes only (no kitty protocol), "" for a terminal that stays silent.
+  void answerQueryWith(std::string answer) { answer_ = std::move(answer); }
   // Writes without waiting; false when the device's input is full.
   bool sendNow(const std::string& bytes) {
     pollfd fd{master_, POLLOUT, 0};
@@ -189,6 +206,8 @@ class PtyChild {
   bool reaped_ = false;
   termios initial_{};
   std::string output_;
+  std::string answer_ = XtermAttributes;
+  bool answered_ = false;
 };
 
 void reportCode(int fd, int code) {
@@ -208,8 +227,12 @@ std::function<int(rt::CursesTerminal&, int)> readyThenKeys(int count) {
   };
 }
 
-constexpr const char* ExtendedOn = "\x1b[>4;2m\x1b[>1u";
-constexpr const char* ExtendedOff = "\x1b[>4m\x1b[<u";
+// The extended keys a terminal that answers as xterm does gets (modifyOtherKeys), and the
+// kitty protocol's push and pop.
+constexpr const char* ExtendedOn = "\x1b[>4;2m";
+constexpr const char* ExtendedOff = "\x1b[>4m";
+constexpr const char* KittyOn = "\x1b[>1u";
+constexpr const char* KittyOff = "\x1b[<u";
 
 bool rawModes(const termios& t) { return (t.c_lflag & (ICANON | ECHO | ISIG)) == 0 && (t.c_iflag & IXON) == 0; }
 
@@ -251,6 +274,58 @@ TEST(CursesTerminal, RawKeysArriveAsKeyCodesAndTheDeviceIsRestoredAfterwards) {
   const termios after = child.modes();
   EXPECT_EQ(after.c_lflag, child.initialModes().c_lflag);
   EXPECT_EQ(after.c_iflag, child.initialModes().c_iflag);
+}
+
+// kitty speaks its own keyboard protocol and logs a parse error for modifyOtherKeys: the
+// terminal is asked, and only the protocol its answers call for is switched on, and off.
+TEST(CursesTerminal, OnlyTheExtendedKeysTheTerminalAnswersForAreSwitchedOnAndOff) {
+  struct Row {
+    const char* id;
+    std::string answer;
+    std::vector<int> keys;  // reported up to the 'z' typed after READY
+    const char* on;
+    const char* off;
+    const char* neither[2];
+  };
+  const Row rows[] = {
+      {"xterm: device attributes only", XtermAttributes, {'z'}, ExtendedOn, ExtendedOff, {KittyOn, KittyOff}},
+      {"kitty: its flags first, a key typed ahead kept",
+       "k\x1b[?1u\x1b[?62;22c",
+       {'k', 'z'},
+       KittyOn,
+       KittyOff,
+       {ExtendedOn, ExtendedOff}},
+      {"a silent terminal", "", {'z'}, ExtendedOn, ExtendedOff, {KittyOn, KittyOff}},
+      {"kitty flags after the attributes", "\x1b[?62c\x1b[?0u", {'z'}, ExtendedOn, ExtendedOff, {KittyOn, KittyOff}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    PtyChild child("xterm-256color", "C.UTF-8", 80, 25, [](rt::CursesTerminal& t, int report) {
+      rt::Screen s;
+      s.put(1, 1, "READY", 0x07);
+      t.present(s);
+      for (int code = 0; code != 'z';) {
+        code = t.readKey(-1);
+        reportCode(report, code);
+      }
+      t.stop();
+      return 0;
+    });
+    ASSERT_TRUE(child.ok());
+    child.answerQueryWith(r.answer);
+    ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+    child.send("z");
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(child.reported(), r.keys);
+    const std::string& out = child.output();
+    const size_t on = out.find(r.on);
+    ASSERT_NE(on, std::string::npos);
+    EXPECT_NE(out.find(r.off, on), std::string::npos);
+    for (const char* other : r.neither) EXPECT_EQ(out.find(other), std::string::npos) << "never sent";
+    EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  }
 }
 
 TEST(CursesTerminal, ReadKeyTimesOutWithZero) {
@@ -413,6 +488,26 @@ bool waitState(pid_t pid, char state) {
   return true;
 }
 
+// A request to end that comes while the terminal is still asked which keys it speaks waits
+// until the start is done, and then finds the whole restore: protocol, modes and screen.
+TEST(CursesTerminal, ARequestToEndWhileTheTerminalIsAskedStillRestoresTheDevice) {
+  PtyChild child("xterm-256color", "C.UTF-8", 80, 25, readyThenKeys(1), false, defaultActions);
+  ASSERT_TRUE(child.ok());
+  child.answerQueryWith("");  // silent: the start waits its whole time
+  ASSERT_TRUE(child.waitOutput(Query)) << child.output();
+  kill(child.pid(), SIGTERM);
+  const int status = child.wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  const std::string& out = child.output();
+  const size_t on = out.find(ExtendedOn);
+  ASSERT_NE(on, std::string::npos) << testing::PrintToString(out);
+  EXPECT_NE(out.find(ExtendedOff, on), std::string::npos);
+  EXPECT_NE(out.find("\x1b[?1049l", on), std::string::npos) << "back on the user's screen";
+  EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  EXPECT_EQ(child.modes().c_iflag, child.initialModes().c_iflag);
+}
+
 TEST(CursesTerminal, EndingTheProgramAnywhereRestoresTheDevice) {
   struct Row {
     const char* id;
@@ -472,6 +567,18 @@ TEST(CursesTerminal, ASmallTerminalShowsANoticeUntilItIsMadeBigEnough) {
   ASSERT_TRUE(child.waitOutput("at least 80 x 25 (it is 70 x 20)")) << child.output();
   EXPECT_EQ(child.output().find("READY"), std::string::npos);
   child.resize(100, 30);  // bigger than needed: the screen sits in the top-left corner
+  ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+  child.send("k");
+  ASSERT_TRUE(WIFEXITED(child.wait()));
+  EXPECT_EQ(child.reported(), std::vector<int>{'k'});
+}
+
+// A narrow terminal's notice is wrapped to its width, so that the size it reports is seen.
+TEST(CursesTerminal, ANarrowTerminalsNoticeIsWrappedAndShowsItsSize) {
+  PtyChild child("xterm-256color", "C.UTF-8", 30, 10, readyThenKeys(1));
+  ASSERT_TRUE(child.ok());
+  ASSERT_TRUE(child.waitOutput("(it is 30 x 10)")) << testing::PrintToString(child.output());
+  child.resize(80, 25);
   ASSERT_TRUE(child.waitOutput("READY")) << child.output();
   child.send("k");
   ASSERT_TRUE(WIFEXITED(child.wait()));
