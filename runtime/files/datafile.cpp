@@ -810,6 +810,12 @@ struct DataFile::Impl {
   // COMMIT; on failure the transaction is rolled back and the error recorded.
   bool commit() {
     assert(txn);
+    if (txnLost()) {
+      // Nothing to commit: SQLite undid the transaction at an earlier failure.
+      txn = false;
+      forgetUndone();
+      return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
+    }
     const int rc = sql::exec(db, "COMMIT");
     if (rc == SQLITE_OK) {
       txn = false;
@@ -818,7 +824,23 @@ struct DataFile::Impl {
     sqlFail(rc);
     sql::exec(db, "ROLLBACK");
     txn = false;
+    forgetUndone();
     return false;
+  }
+
+  // After the transaction was undone (rolled back, by us or by SQLite): what this file and a
+  // joint guest kept from inside it is no longer what the file holds. Rows read ahead may be
+  // records added in it (an exclusive file would keep them, for no other station can have
+  // committed), the kept count may count them, the image a put compares with may be a
+  // rewrite that is gone, and an owned file's check value may have been written in it.
+  void forgetUndone() {
+    for (Impl* f : {this, guest}) {
+      if (!f) continue;
+      f->dropAhead();
+      f->countKnown = false;
+      f->imageRec = 0;
+      f->keyVerified = false;
+    }
   }
 
   // ROLLBACK of the open transaction (when SQLite has not undone it already).
@@ -826,6 +848,7 @@ struct DataFile::Impl {
     assert(txn);
     if (sqlite3_get_autocommit(db) == 0) sql::exec(db, "ROLLBACK");
     txn = false;
+    forgetUndone();
   }
 
   bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
@@ -869,7 +892,11 @@ struct DataFile::Impl {
         fail(code, text);
       }
     }
-    return settle(ok);
+    const bool done = settle(ok);
+    // A failed write is undone, and so is an owned file's check value written in it: the
+    // next write looks for the check value again rather than leave the file without one.
+    if (!done) keyVerified = false;
+    return done;
   }
 
   // Whether SQLite rolled the open transaction back by itself, as it may after an I/O error,
@@ -883,6 +910,7 @@ struct DataFile::Impl {
   void recoverLostTxn() {
     txn = false;
     pending = 0;
+    forgetUndone();
     if ((streaming || anyHeldOrLocked()) && begin(kSharedBusyMs)) return;
     streaming = held = locked = false;
     if (guest) guest->held = guest->locked = false;
@@ -901,6 +929,13 @@ struct DataFile::Impl {
       return ok;
     }
     if (!t.txn) return ok;
+    if (ok && t.txnLost()) {
+      // Undone by an earlier failure while nothing was in it (a hold or a lock commits every
+      // write when it returns): it is only taken up again.
+      const bool keep = t.anyHeldOrLocked();
+      t.recoverLostTxn();
+      return !keep || t.txn;
+    }
     // The write's own error outlives the commit of the (undone) step.
     const int failedCode = ok ? 0 : errorCode();
     const std::string failedText = ok ? "" : errorText();
