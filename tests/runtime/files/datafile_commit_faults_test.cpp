@@ -221,4 +221,116 @@ TEST(DataFileCommitFaults, AnOwnedFilesFirstWriteThatFailsLeavesItsPasswordStill
   }
 }
 
+bool contains(const char* path, const char* part) { return path && std::strstr(path, part) != nullptr; }
+
+TEST(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAsTheyWere) {
+  // A commit over two files goes through a super journal that names both journals: it is
+  // written and synced, then each journal, then each file's pages (the log's first); removing
+  // it is the instant of the commit. A failure at any step before leaves both files unchanged.
+  const struct {
+    const char* id;
+    std::function<void(support::VfsShim&)> arm;
+  } faults[] = {
+      {"the first sync fails", [](support::VfsShim& s) { s.onSync = [](const File&) { return SQLITE_IOERR_FSYNC; }; }},
+      {"the super journal cannot be written",
+       [](support::VfsShim& s) {
+         s.onWrite = [](const File& f) { return f.flags & SQLITE_OPEN_SUPER_JOURNAL ? SQLITE_IOERR_WRITE : SQLITE_OK; };
+       }},
+      {"the archive's pages cannot be written after the log's",
+       [](support::VfsShim& s) {
+         s.onWrite = [](const File& f) {
+           return f.mainDb() && endsWith(f.path, "ARCHIVE.DAT") ? SQLITE_FULL : SQLITE_OK;
+         };
+       }},
+      {"the archive's sync fails after the log's",
+       [](support::VfsShim& s) {
+         s.onSync = [](const File& f) {
+           return f.mainDb() && endsWith(f.path, "ARCHIVE.DAT") ? SQLITE_IOERR_FSYNC : SQLITE_OK;
+         };
+       }},
+      {"the super journal cannot be removed",
+       [](support::VfsShim& s) {
+         s.onDelete = [](const char* path) { return contains(path, "-mj") ? SQLITE_IOERR_DELETE : SQLITE_OK; };
+       }},
+  };
+  enum class End { FlushLog, FlushArchive, CloseArchive };
+  const struct {
+    End end;
+    const char* id;
+  } ends[] = {{End::FlushLog, "flush on the log"},
+              {End::FlushArchive, "flush on the archive"},
+              {End::CloseArchive, "the archive closed"}};
+  const std::vector<std::string> before = {"e0", "e1", "e2", "e3"};
+  for (const bool shared : {false, true}) {
+    for (const auto& fault : faults) {
+      for (const auto& e : ends) {
+        SCOPED_TRACE(std::string(shared ? "shared: " : "exclusive: ") + fault.id + ", " + e.id);
+        TempDir dir;
+        support::VfsShim shim;
+        data::LogRecord rec{};
+        data::ArchiveRecord arch{};
+        rt::DataFile log(data::LOG_LAYOUT, &rec), arc(data::ARC_LAYOUT, &arch);
+        log.setDirectory(dir.path());
+        arc.setDirectory(dir.path());
+        log.create();
+        arc.create();
+        for (const std::string& job : before) {
+          dftest::setLog(rec, "P", "C", 100, job.c_str());
+          log.add();
+        }
+        log.close();
+        arc.close();
+        shared ? log.share() : log.open();
+        shared ? arc.share() : arc.open();
+        ASSERT_CODE(0);
+        log.streamJoint(arc);
+        log.setPhysical();
+        for (int i = 0; i < 2; ++i) {
+          log.next();
+          std::memcpy(&arch, &rec, sizeof arch);
+          arc.add();
+          log.remove();
+        }
+        ASSERT_CODE(0);
+
+        fault.arm(shim);
+        if (e.end == End::FlushLog) log.flush();
+        if (e.end == End::FlushArchive) arc.flush();
+        if (e.end == End::CloseArchive) arc.close();
+        disarm(shim);
+        EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << rt::errorText();
+        EXPECT_NE(rt::errorText().find("LOG.DAT"), std::string::npos) << rt::errorText();
+        if (e.end == End::CloseArchive) {
+          EXPECT_FALSE(arc.isOpen());
+          shared ? arc.share() : arc.open();
+          ASSERT_CODE(0);
+        }
+        EXPECT_EQ(log.records(), 4);
+        EXPECT_EQ(jobsOf(log, rec), before);
+        EXPECT_EQ(arc.records(), 0);
+        arc.setPhysical();
+        arc.next();
+        EXPECT_CODE(rt::err::RecordNotAvailable) << "nothing reached the archive";
+
+        // Each file is its own again and commits its own writes.
+        dftest::setLog(rec, "P", "C", 100, "after");
+        log.add();
+        EXPECT_CODE(0);
+        std::memcpy(&arch, &rec, sizeof arch);
+        arc.add();
+        EXPECT_CODE(0);
+        log.close();
+        arc.close();
+        EXPECT_CODE(0);
+        log.open();
+        arc.open();
+        ASSERT_CODE(0);
+        EXPECT_EQ(jobsOf(log, rec), (std::vector<std::string>{"e0", "e1", "e2", "e3", "after"}));
+        EXPECT_EQ(log.records(), 5);
+        EXPECT_EQ(arc.records(), 1);
+      }
+    }
+  }
+}
+
 }  // namespace
