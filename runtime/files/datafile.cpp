@@ -587,6 +587,8 @@ struct DataFile::Impl {
   // are still what a read would find.
   bool keptRowsHold(uint32_t version, uint64_t txRead) {
     if (mode == Mode::Shared && txRead != 0 && insideOwnWrite() && tx().txSerial == txRead) return true;
+    // Read in the transaction that SQLite has undone since: they may show its writes.
+    if (txRead != 0 && tx().txnLost() && tx().txSerial == txRead) return false;
     return unchangedSince(version);
   }
 
@@ -1541,7 +1543,8 @@ int32_t DataFile::records() {
   // another connection's commit. A file without a kept count is counted instead.
   uint32_t now = 0;
   const bool versioned = d.mode == Mode::Exclusive || d.changeCounter(now);
-  if (!versioned || !d.countKnown || !d.unchangedSince(d.countVersion)) {
+  // A count taken inside a transaction that SQLite has undone since counted its adds.
+  if (!versioned || !d.countKnown || d.tx().txnLost() || !d.unchangedSince(d.countVersion)) {
     sql::Statement* s = d.stmt(d.countInFile ? "SELECT records FROM " + sql::quoted(d.schema) + ".tally"
                                              : "SELECT count(*) FROM " + d.table());
     if (!s) return 0;

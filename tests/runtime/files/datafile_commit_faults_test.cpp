@@ -333,4 +333,263 @@ TEST(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAsTh
   }
 }
 
+std::string jobOf(rt::DataFile& file, data::LogRecord& rec, int32_t number) {
+  file.get(number);
+  return rt::errorCode() == 0 ? rec.JOB.str() : "(error " + std::to_string(rt::errorCode()) + ")";
+}
+
+TEST(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNothingIsWrittenOutsideIt) {
+  // A read that fails with an I/O error inside a write transaction makes SQLite roll the whole
+  // transaction back. The file must notice: the writes made in it are gone (the count and the
+  // rows it read in it with them), the next write says so rather than commit on its own, and
+  // what follows is grouped, or locked, as before.
+  constexpr int kEntries = 600;  // the record read last lies on a page not read before
+  enum class Kind { Buffered, Locked, Joint };
+  const struct {
+    const char* id;
+    Kind kind;
+    bool shared;
+  } rows[] = {
+      {"buffered, shared", Kind::Buffered, true},
+      {"buffered, exclusive", Kind::Buffered, false},
+      {"locked, shared", Kind::Locked, true},
+      {"joint, shared", Kind::Joint, true},
+      {"joint, exclusive", Kind::Joint, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    support::VfsShim shim;
+    data::LogRecord rec{}, theirs{};
+    data::ArchiveRecord arch{};
+    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs), arc(data::ARC_LAYOUT, &arch);
+    for (rt::DataFile* f : {&file, &other, &arc}) f->setDirectory(dir.path());
+    file.create();
+    arc.create();
+    file.stream();
+    for (int i = 0; i < kEntries; ++i) {
+      dftest::setLog(rec, "P", "C", 100, ("entry " + std::to_string(i)).c_str());
+      file.add();
+    }
+    file.flush();
+    file.close();
+    arc.close();
+    r.shared ? file.share() : file.open();
+    r.shared ? arc.share() : arc.open();
+    if (r.shared) other.share();
+    ASSERT_CODE(0);
+    if (r.kind == Kind::Buffered) file.stream();
+    if (r.kind == Kind::Locked) file.lock(1);
+    if (r.kind == Kind::Joint) file.streamJoint(arc);
+    file.get(int32_t{1});
+    rec.JOB.set("undone put");
+    file.put();
+    dftest::setLog(rec, "P", "C", 100, "undone add");
+    file.add();
+    if (r.kind == Kind::Joint) {
+      std::memcpy(&arch, &rec, sizeof arch);
+      arc.add();
+    }
+    ASSERT_CODE(0);
+    ASSERT_EQ(file.records(), kEntries + 1);
+
+    shim.onRead = [](const File& f) { return f.mainDb() ? SQLITE_IOERR_READ : SQLITE_OK; };
+    file.get(int32_t{kEntries / 2});
+    shim.onRead = nullptr;
+    EXPECT_EQ(rt::errorText().substr(0, 19), "Read Error: LOG.DAT") << rt::errorText();
+    // Under a lock every write was committed when it returned: only the lock was undone.
+    const bool writesKept = r.kind == Kind::Locked;
+    const int32_t count = writesKept ? kEntries + 1 : kEntries;
+    EXPECT_EQ(file.records(), count) << "the count of the undone transaction is not kept";
+
+    file.get(int32_t{2});
+    ASSERT_CODE(0);
+    rec.JOB.set("after");
+    file.put();
+    EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the first write after the undoing is told of it";
+    EXPECT_NE(rt::errorText().find("Undone"), std::string::npos) << rt::errorText();
+    if (r.shared) {
+      EXPECT_EQ(jobOf(other, theirs, 2), "entry 1") << "that write was not committed on its own";
+    }
+    file.put();
+    ASSERT_CODE(0);
+    if (r.shared) {
+      // Grouped again (nothing shows before the flush), or locked again.
+      EXPECT_EQ(jobOf(other, theirs, 2), writesKept ? "after" : "entry 1");
+      other.lock(0);
+      EXPECT_CODE(rt::err::FileLocked) << "the other stations are kept out again";
+    }
+    if (r.kind == Kind::Locked) file.unlock();
+    else file.flush();
+    EXPECT_CODE(0);
+
+    other.close();
+    file.close();
+    arc.close();
+    file.open();
+    arc.open();
+    ASSERT_CODE(0);
+    EXPECT_EQ(file.records(), count);
+    EXPECT_EQ(jobOf(file, rec, 1), writesKept ? "undone put" : "entry 0");
+    EXPECT_EQ(jobOf(file, rec, 2), "after");
+    EXPECT_EQ(jobOf(file, rec, kEntries + 1), writesKept ? "undone add" : "(error 35)");
+    EXPECT_EQ(arc.records(), 0);
+  }
+}
+
+TEST(DataFileCommitFaults, RowsReadInsideAnUndoneTransactionAreNotGivenBack) {
+  // An exclusive file keeps the rows it read ahead for as long as it likes, for no other
+  // station can commit; rows read inside a transaction that was then undone, or the count taken
+  // in it, would give records that were never committed. A read that fails on the other file
+  // of a joint pair undoes the transaction of both while this file's rows stay read ahead.
+  enum class Undo { GroupCommit, Delete, JointRead };
+  const struct {
+    const char* id;
+    Undo undo;
+  } rows[] = {{"the group commit fails", Undo::GroupCommit},
+              {"a delete fails", Undo::Delete},
+              {"a read of the joint archive fails", Undo::JointRead}};
+  constexpr int kEntries = 600;
+  for (const bool shared : {false, true}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(shared ? "shared: " : "exclusive: ") + r.id);
+      TempDir dir;
+      support::VfsShim shim;
+      data::LogRecord rec{};
+      data::ArchiveRecord arch{};
+      rt::DataFile file(data::LOG_LAYOUT, &rec), arc(data::ARC_LAYOUT, &arch);
+      file.setDirectory(dir.path());
+      arc.setDirectory(dir.path());
+      file.create();
+      arc.create();
+      file.stream();
+      arc.stream();
+      for (int i = 0; i < kEntries; ++i) {
+        dftest::setLog(rec, "P", "C", 100, ("entry " + std::to_string(i)).c_str());
+        file.add();
+        std::memcpy(&arch, &rec, sizeof arch);
+        arc.add();  // the archive's record read below lies on a page not read before
+      }
+      file.flush();
+      arc.flush();
+      file.close();
+      arc.close();
+      shared ? file.share() : file.open();
+      shared ? arc.share() : arc.open();
+      ASSERT_CODE(0);
+      if (r.undo == Undo::JointRead) {
+        file.streamJoint(arc);
+      } else {
+        file.setStreamGroup(3);
+        file.stream();
+      }
+      dftest::setLog(rec, "P", "C", 100, "undone");
+      file.add();
+      ASSERT_EQ(file.records(), kEntries + 1);
+      // The rows after record 598 are read ahead: 599 alone, then 600 and the undone add.
+      file.get(int32_t{kEntries - 2});
+      file.next();
+      file.next();
+      ASSERT_CODE(0);
+      ASSERT_EQ(file.pointer(), kEntries);
+      if (r.undo == Undo::GroupCommit) {
+        file.put();
+        file.put();
+        ASSERT_CODE(0);
+        shim.failWrites(true);
+        file.next();  // the group commit of three writes falls due before this read, and fails
+        shim.failWrites(false);
+      } else if (r.undo == Undo::Delete) {
+        shim.failWrites(true);
+        file.remove();  // its record number goes into the numbers to reuse: a page not written yet
+        shim.failWrites(false);
+      } else {
+        shim.onRead = [](const File& f) { return endsWith(f.path, "ARCHIVE.DAT") ? SQLITE_IOERR_READ : SQLITE_OK; };
+        arc.get(int32_t{kEntries / 2});
+        shim.onRead = nullptr;
+      }
+      EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << rt::errorText();
+      EXPECT_EQ(file.records(), kEntries);
+      file.next();
+      EXPECT_CODE(rt::err::RecordNotAvailable) << "record " << file.pointer() << ": " << rec.JOB.str();
+      file.flush();
+      file.close();
+      arc.close();
+      file.open();
+      EXPECT_EQ(file.records(), kEntries);
+    }
+  }
+}
+
+TEST(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesWereLost) {
+  // Undone by a read's I/O error, then ended at once: buffered writes were lost and ending them
+  // says so; a hold or a lock held nothing uncommitted (each write under them commits when it
+  // returns), so it ends quietly and leaves no transaction behind.
+  constexpr int kEntries = 600;
+  enum class Kind { Buffered, BufferedClosed, Held, Locked };
+  const struct {
+    const char* id;
+    Kind kind;
+    int code;
+  } rows[] = {
+      {"buffered, flushed", Kind::Buffered, rt::err::DiskError},
+      {"buffered, closed", Kind::BufferedClosed, rt::err::DiskError},
+      {"held, released", Kind::Held, 0},
+      {"locked, unlocked", Kind::Locked, 0},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    TempDir dir;
+    support::VfsShim shim;
+    data::LogRecord rec{}, theirs{};
+    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+    file.setDirectory(dir.path());
+    other.setDirectory(dir.path());
+    file.create();
+    file.stream();
+    for (int i = 0; i < kEntries; ++i) {
+      dftest::setLog(rec, "P", "C", 100, ("entry " + std::to_string(i)).c_str());
+      file.add();
+    }
+    file.flush();
+    file.close();
+    file.share();
+    other.share();
+    ASSERT_CODE(0);
+    file.get(int32_t{1});
+    if (r.kind == Kind::Held) file.hold();
+    if (r.kind == Kind::Locked) file.lock(1);
+    if (r.kind == Kind::Buffered || r.kind == Kind::BufferedClosed) {
+      file.stream();
+      rec.JOB.set("lost");
+      file.put();
+    }
+    ASSERT_CODE(0);
+    shim.onRead = [](const File& f) { return f.mainDb() ? SQLITE_IOERR_READ : SQLITE_OK; };
+    file.get(int32_t{kEntries / 2});
+    shim.onRead = nullptr;
+    ASSERT_EQ(rt::errorCode(), rt::err::DiskError) << rt::errorText();
+    if (r.kind == Kind::Held) file.release();
+    if (r.kind == Kind::Locked) file.unlock();
+    if (r.kind == Kind::Buffered) file.flush();
+    if (r.kind == Kind::BufferedClosed) file.close();
+    EXPECT_EQ(rt::errorCode(), r.code) << rt::errorText();
+    if (r.code != 0) {
+      EXPECT_NE(rt::errorText().find("Undone"), std::string::npos) << rt::errorText();
+    }
+    EXPECT_EQ(jobOf(other, theirs, 1), "entry 0");
+    other.lock(0);
+    EXPECT_CODE(0) << "no write transaction is left";
+    other.unlock();
+    if (file.isOpen()) {
+      // Writes go on one by one.
+      file.get(int32_t{1});
+      rec.JOB.set("after");
+      file.put();
+      EXPECT_CODE(0);
+      EXPECT_EQ(jobOf(other, theirs, 1), "after");
+    }
+  }
+}
+
 }  // namespace
