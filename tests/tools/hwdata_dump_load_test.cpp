@@ -2,6 +2,7 @@
 // directory gives back every record byte for byte, and a CSV with one bad row loads nothing
 // and names the line and the field.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
@@ -250,6 +251,44 @@ TEST(HwdataDumpLoad, AWriteThatFailsHalfwayLoadsNothing) {
       EXPECT_FALSE(std::filesystem::exists(to.file("LOG.DAT")));
       EXPECT_FALSE(std::filesystem::exists(to.file("LOG.DAT-journal")));
     }
+  }
+}
+
+TEST(HwdataDumpLoad, AnAddThatFailsInTheSecondPassLeavesTheFileByteForByte) {
+  // Every row passed the check, then one is refused as it is added: the rows added before it
+  // are undone with it, and the file is left as it was, byte for byte.
+  struct Case {
+    const char* id;
+    int32_t lastNumber;  // the highest record number in the file before the load
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no record number left for the second row", INT32_MAX - 1,
+       "in.csv:3: adding the record failed: No Record Numbers Left"},
+      {"none left for the first", INT32_MAX, "in.csv:2: adding the record failed: No Record Numbers Left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    tooltest::writeFileBytes(dir.file("two.csv"), std::string(LogHeader) + GoodRow + GoodRow);
+    ASSERT_EQ(runTool(dir.path(), {"load", "LOG.DAT", "two.csv"}).status, 0);
+    {
+      // Another program wrote a record under a number near the last a LONG can hold.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+      const std::string insert =
+          "INSERT INTO records(rec, DATE, JOB) VALUES (" + std::to_string(c.lastNumber) + ", 2, 'last')";
+      EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
+    const std::string before = tooltest::readFileBytes(dir.file("LOG.DAT"));
+    tooltest::writeFileBytes(dir.file("in.csv"), std::string(LogHeader) + GoodRow + GoodRow + GoodRow);
+    auto result = runTool(dir.path(), {"load", "LOG.DAT", "in.csv"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was loaded into LOG.DAT"), std::string::npos) << result.err;
+    EXPECT_TRUE(tooltest::readFileBytes(dir.file("LOG.DAT")) == before) << "LOG.DAT changed";
+    EXPECT_EQ(readRecords(dir.path(), data::LOG_LAYOUT).size(), 3u);
   }
 }
 
