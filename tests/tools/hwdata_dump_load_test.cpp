@@ -263,7 +263,8 @@ TEST(HwdataDumpLoad, AnAddThatFailsInTheSecondPassLeavesTheFileByteForByte) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"no record number left for the second row", INT32_MAX - 1,
+      {"no record number left for the second row",
+       INT32_MAX - 1,
        "in.csv:3: adding the record failed: No Record Numbers Left"},
       {"none left for the first", INT32_MAX, "in.csv:2: adding the record failed: No Record Numbers Left"},
   };
