@@ -587,6 +587,8 @@ struct DataFile::Impl {
   // are still what a read would find.
   bool keptRowsHold(uint32_t version, uint64_t txRead) {
     if (mode == Mode::Shared && txRead != 0 && insideOwnWrite() && tx().txSerial == txRead) return true;
+    // Read in the transaction that SQLite has undone since: they may show its writes.
+    if (txRead != 0 && tx().txnLost() && tx().txSerial == txRead) return false;
     return unchangedSince(version);
   }
 
@@ -810,6 +812,12 @@ struct DataFile::Impl {
   // COMMIT; on failure the transaction is rolled back and the error recorded.
   bool commit() {
     assert(txn);
+    if (txnLost()) {
+      // Nothing to commit: SQLite undid the transaction at an earlier failure.
+      txn = false;
+      forgetUndone();
+      return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
+    }
     const int rc = sql::exec(db, "COMMIT");
     if (rc == SQLITE_OK) {
       txn = false;
@@ -818,7 +826,23 @@ struct DataFile::Impl {
     sqlFail(rc);
     sql::exec(db, "ROLLBACK");
     txn = false;
+    forgetUndone();
     return false;
+  }
+
+  // After the transaction was undone (rolled back, by us or by SQLite): what this file and a
+  // joint guest kept from inside it is no longer what the file holds. Rows read ahead may be
+  // records added in it (an exclusive file would keep them, for no other station can have
+  // committed), the kept count may count them, the image a put compares with may be a
+  // rewrite that is gone, and an owned file's check value may have been written in it.
+  void forgetUndone() {
+    for (Impl* f : {this, guest}) {
+      if (!f) continue;
+      f->dropAhead();
+      f->countKnown = false;
+      f->imageRec = 0;
+      f->keyVerified = false;
+    }
   }
 
   // ROLLBACK of the open transaction (when SQLite has not undone it already).
@@ -826,6 +850,7 @@ struct DataFile::Impl {
     assert(txn);
     if (sqlite3_get_autocommit(db) == 0) sql::exec(db, "ROLLBACK");
     txn = false;
+    forgetUndone();
   }
 
   bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
@@ -869,7 +894,11 @@ struct DataFile::Impl {
         fail(code, text);
       }
     }
-    return settle(ok);
+    const bool done = settle(ok);
+    // A failed write is undone, and so is an owned file's check value written in it: the
+    // next write looks for the check value again rather than leave the file without one.
+    if (!done) keyVerified = false;
+    return done;
   }
 
   // Whether SQLite rolled the open transaction back by itself, as it may after an I/O error,
@@ -883,6 +912,7 @@ struct DataFile::Impl {
   void recoverLostTxn() {
     txn = false;
     pending = 0;
+    forgetUndone();
     if ((streaming || anyHeldOrLocked()) && begin(kSharedBusyMs)) return;
     streaming = held = locked = false;
     if (guest) guest->held = guest->locked = false;
@@ -901,6 +931,13 @@ struct DataFile::Impl {
       return ok;
     }
     if (!t.txn) return ok;
+    if (ok && t.txnLost()) {
+      // Undone by an earlier failure while nothing was in it (a hold or a lock commits every
+      // write when it returns): it is only taken up again.
+      const bool keep = t.anyHeldOrLocked();
+      t.recoverLostTxn();
+      return !keep || t.txn;
+    }
     // The write's own error outlives the commit of the (undone) step.
     const int failedCode = ok ? 0 : errorCode();
     const std::string failedText = ok ? "" : errorText();
@@ -1506,7 +1543,8 @@ int32_t DataFile::records() {
   // another connection's commit. A file without a kept count is counted instead.
   uint32_t now = 0;
   const bool versioned = d.mode == Mode::Exclusive || d.changeCounter(now);
-  if (!versioned || !d.countKnown || !d.unchangedSince(d.countVersion)) {
+  // A count taken inside a transaction that SQLite has undone since counted its adds.
+  if (!versioned || !d.countKnown || d.tx().txnLost() || !d.unchangedSince(d.countVersion)) {
     sql::Statement* s = d.stmt(d.countInFile ? "SELECT records FROM " + sql::quoted(d.schema) + ".tally"
                                              : "SELECT count(*) FROM " + d.table());
     if (!s) return 0;

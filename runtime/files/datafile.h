@@ -211,6 +211,10 @@ class DataFile {
   // process killed at any instant leaves each commit wholly done or not at all. A write that
   // fails with an I/O error, a full disk or lack of memory may undo the writes not yet
   // committed (its error text says so); buffering, like a lock, then goes on in a new commit.
+  // A read that fails so may undo them too: the next write, group commit, flush or close then
+  // fails and says so ("Writes Undone"), and the count and the rows read ahead no longer show
+  // them. A hold or a lock undone with nothing in it (every write under it commits when it
+  // returns) ends quietly; its next write fails and takes it again.
   void stream();  // buffered writing: writes are grouped into a few atomic commits
   void flush();   // ends buffered writing; everything written is committed
   // Ends buffered writing and undoes every write not yet committed (on both files of a joint

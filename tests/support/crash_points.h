@@ -2,10 +2,13 @@
 // process, each time on a fresh copy of the files, and killed (SIGKILL, through the file-system
 // shim) at its first change of a file, then at its second, and so on, until it runs to its end
 // without being killed. After each run the test looks at what the files kept. A child that
-// ends other than by completing or by the planned kill fails the test.
+// ends other than by completing or by the planned kill fails the test. The run is a procedure
+// of the test program, or a program of its own (the data tool) with the shim preloaded.
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace support {
 
@@ -17,6 +20,11 @@ struct CrashRun {
   // The run, in the child: opens the files in `dir`, does its work, returns 0 when it went to
   // its end without an error (any other value fails the test). The shim is already set.
   std::function<int(const std::filesystem::path& dir)> run;
+  // In place of `run`: a program of its own, its path then its arguments, started with the run's
+  // copy as its current directory and the shim loaded into it (LD_PRELOAD of the library
+  // support/vfs_shim_preload.cpp), which kills it at the same change points. Exit status 0
+  // when it went to its end; what it wrote to standard error is shown when it fails.
+  std::vector<std::string> program;
   // After each run, in the test: `completed` is false after a kill. Expectations go here.
   std::function<void(const std::filesystem::path& dir, bool completed)> check;
   // The change points tried after `n` (1 the first): every one by default; a long run may

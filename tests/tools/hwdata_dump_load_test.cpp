@@ -2,6 +2,7 @@
 // directory gives back every record byte for byte, and a CSV with one bad row loads nothing
 // and names the line and the field.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <filesystem>
@@ -250,6 +251,59 @@ TEST(HwdataDumpLoad, AWriteThatFailsHalfwayLoadsNothing) {
       EXPECT_FALSE(std::filesystem::exists(to.file("LOG.DAT")));
       EXPECT_FALSE(std::filesystem::exists(to.file("LOG.DAT-journal")));
     }
+  }
+}
+
+TEST(HwdataDumpLoad, AnAddThatFailsInTheSecondPassLeavesTheFileByteForByte) {
+  // Every row passed the check, then one fails as it is added: the rows added before it are
+  // undone with it, and the file is left as it was, byte for byte. A refused add leaves the
+  // transaction to the load to undo; a write that fails as the page cache overflows (more rows
+  // than it holds, a disk that fills) makes SQLite undo it at once.
+  struct Case {
+    const char* id;
+    int32_t lastNumber;  // the highest record number in the file before the load (0: 2)
+    int rows;
+    long fileSizeLimit;  // bytes (0: none)
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"no record number left for the second row",
+       INT32_MAX - 1,
+       3,
+       0,
+       "in.csv:3: adding the record failed: No Record Numbers Left"},
+      {"none left for the first", INT32_MAX, 3, 0, "in.csv:2: adding the record failed: No Record Numbers Left"},
+      {"the disk fills as the page cache overflows",
+       0,
+       180000,
+       8L << 20,
+       ": adding the record failed: Write Error: LOG.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    tooltest::writeFileBytes(dir.file("two.csv"), std::string(LogHeader) + GoodRow + GoodRow);
+    ASSERT_EQ(runTool(dir.path(), {"load", "LOG.DAT", "two.csv"}).status, 0);
+    if (c.lastNumber != 0) {
+      // Another program wrote a record under a number near the last a LONG can hold.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+      const std::string insert =
+          "INSERT INTO records(rec, DATE, JOB) VALUES (" + std::to_string(c.lastNumber) + ", 2, 'last')";
+      EXPECT_EQ(sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    }
+    const size_t entries = readRecords(dir.path(), data::LOG_LAYOUT).size();
+    const std::string before = tooltest::readFileBytes(dir.file("LOG.DAT"));
+    std::string csv = LogHeader;
+    for (int i = 0; i < c.rows; ++i) csv += GoodRow;
+    tooltest::writeFileBytes(dir.file("in.csv"), csv);
+    auto result = runTool(dir.path(), {"load", "LOG.DAT", "in.csv"}, "", std::nullopt, c.fileSizeLimit);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("nothing was loaded into LOG.DAT"), std::string::npos) << result.err;
+    EXPECT_TRUE(tooltest::readFileBytes(dir.file("LOG.DAT")) == before) << "LOG.DAT changed";
+    EXPECT_EQ(readRecords(dir.path(), data::LOG_LAYOUT).size(), entries);
   }
 }
 
