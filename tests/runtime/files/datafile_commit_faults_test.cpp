@@ -62,7 +62,7 @@ const std::vector<CommitFault>& singleFileFaults() {
       {"the disk fills as the database's pages are written",
        [](support::VfsShim& s) { s.onWrite = [](const File& f) { return f.mainDb() ? SQLITE_FULL : SQLITE_OK; }; },
        rt::err::DiskError,
-       "Disk Full: LOG.DAT",
+       "Disk full: LOG.DAT",
        false},
       {"the database's sync fails",
        [](support::VfsShim& s) {
