@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/version.h"
 #include "tools/commands.h"
 
 namespace {
@@ -17,6 +18,7 @@ constexpr const char* Usage = R"(Usage:
   hwdata load FILE CSV [--password-fd N]
   hwdata demo DIR [--force] [--password-fd N]
   hwdata --help
+  hwdata --version
 
 FILE is one of the twelve data files (LOG.DAT, PROJECTS.DAT, PRINTER.DAT, OWNER.DAT,
 ARCHIVE.DAT, STATUS.DAT, CLIENTS.DAT, TERMS.DAT, TRANSACT.DAT, MESSAGES.DAT, ROLL_UP.DAT,
@@ -80,6 +82,10 @@ int main(int argc, char** argv) {
   const std::string_view command = args.front();
   if (command == "--help" || command == "-h" || command == "help") {
     std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (command == "--version") {
+    std::printf("hwdata %s\n", rt::ProgramVersion);
     return 0;
   }
   if (sodium_init() < 0) {
