@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The installed programs, from the build tree as it is.
+#   install_test.sh tree BUILD_DIR SOURCE_DIR VERSION
+#     cmake --install into a scratch prefix; checks the layout and runs the programs there.
+set -euo pipefail
+mode=$1 build=$2 source=$3 version=$4
+cmake_bin=${CMAKE_COMMAND:-cmake}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/sundry-install-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The layout under PREFIX that the programs rely on: SUNDRY finds its help in
+# ../share/sundry from its own directory.
+check_tree() {
+  local prefix=$1
+  local f
+  for f in bin/SUNDRY bin/hwdata; do
+    [ -x "$prefix/$f" ] || fail "$f is not installed as a program under $prefix"
+  done
+  [ -f "$prefix/bin/../share/sundry/LOG.HLP" ] || fail "LOG.HLP is not in share/sundry beside bin"
+  cmp -s "$prefix/share/sundry/LOG.HLP" "$source/help/LOG.HLP" || fail "the installed LOG.HLP differs from help/LOG.HLP"
+  for f in SUNDRY.1 hwdata.1; do
+    [ -f "$prefix/share/man/man1/$f" ] || fail "share/man/man1/$f is not installed"
+    cmp -s "$prefix/share/man/man1/$f" "$source/man/$f" || fail "the installed $f differs from man/$f"
+  done
+
+  # Run in an empty directory without a terminal: neither answer may touch it.
+  local work="$scratch/work"
+  mkdir -p "$work"
+  local out
+  out=$(cd "$work" && "$prefix/bin/SUNDRY" --version </dev/null) || fail "SUNDRY --version failed"
+  [ "$out" = "SUNDRY $version" ] || fail "SUNDRY --version says '$out', not 'SUNDRY $version'"
+  out=$(cd "$work" && "$prefix/bin/hwdata" --version </dev/null) || fail "hwdata --version failed"
+  [ "$out" = "hwdata $version" ] || fail "hwdata --version says '$out', not 'hwdata $version'"
+  out=$(cd "$work" && "$prefix/bin/hwdata" --help </dev/null) || fail "hwdata --help failed"
+  grep -q '^Usage:' <<<"$out" || fail "hwdata --help shows no usage: $out"
+  [ -z "$(ls -A "$work")" ] || fail "the programs left files in their directory: $(ls -A "$work")"
+}
+
+case $mode in
+  tree)
+    "$cmake_bin" --install "$build" --prefix "$scratch/prefix" >/dev/null || fail "cmake --install failed"
+    check_tree "$scratch/prefix"
+    ;;
+  *)
+    fail "unknown mode $mode"
+    ;;
+esac
+echo "ok: $mode"
