@@ -2,13 +2,23 @@
 # The installed programs, from the build tree as it is.
 #   install_test.sh tree BUILD_DIR SOURCE_DIR VERSION
 #     cmake --install into a scratch prefix; checks the layout and runs the programs there.
+#   install_test.sh package BUILD_DIR SOURCE_DIR VERSION
+#     cpack -G DEB into a scratch directory, checks the package's fields, extracts it with
+#     dpkg -x into a scratch root and checks and runs what it holds. Exits 77 (skipped)
+#     when cpack or the dpkg tools are not installed.
 set -euo pipefail
 mode=$1 build=$2 source=$3 version=$4
 cmake_bin=${CMAKE_COMMAND:-cmake}
+cpack_bin=${CPACK_COMMAND:-cpack}
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
+}
+
+# The package names of a relation field ("libc6 (>= 2.34), libtinfo6"), one a line.
+names_of() {
+  tr ',|' '\n\n' <<<"$1" | sed 's/^ *//; s/[ (].*//' | grep -v '^$'
 }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sundry-install-XXXXXX")
@@ -46,6 +56,34 @@ case $mode in
   tree)
     "$cmake_bin" --install "$build" --prefix "$scratch/prefix" >/dev/null || fail "cmake --install failed"
     check_tree "$scratch/prefix"
+    ;;
+  package)
+    for tool in "$cpack_bin" dpkg dpkg-deb dpkg-shlibdeps; do
+      if ! command -v "$tool" >/dev/null; then
+        echo "$tool is not installed: skipped" >&2
+        exit 77
+      fi
+    done
+    "$cpack_bin" -G DEB -B "$scratch/out" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1 ||
+      { cat "$scratch/cpack.log" >&2; fail "cpack -G DEB failed"; }
+    shopt -s nullglob
+    debs=("$scratch"/out/*.deb)
+    [ ${#debs[@]} -eq 1 ] || fail "cpack made ${#debs[@]} packages, not one"
+    deb=${debs[0]}
+
+    [ "$(dpkg-deb -f "$deb" Package)" = sundry ] || fail "the package is not named sundry"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "the package's version is not $version"
+    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
+    [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
+    depends=$(dpkg-deb -f "$deb" Depends)
+    for lib in libncursesw6 libsqlite3-0 libsodium23 libc6 libstdc++6; do
+      names_of "$depends" | grep -qxF "$lib" || fail "Depends lacks $lib: $depends"
+    done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    names_of "$recommends" | grep -qxF cups-client || fail "Recommends lacks cups-client: $recommends"
+
+    dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
+    check_tree "$scratch/root/usr"
     ;;
   *)
     fail "unknown mode $mode"
