@@ -4,8 +4,8 @@
 #     cmake --install into a scratch prefix; checks the layout and runs the programs there.
 #   install_test.sh package BUILD_DIR SOURCE_DIR VERSION
 #     cpack -G DEB into a scratch directory, checks the package's fields, extracts it with
-#     dpkg -x into a scratch root and checks and runs what it holds. Exits 77 (skipped)
-#     when cpack or the dpkg tools are not installed.
+#     dpkg -x into a scratch root and checks and runs what it holds (the manual pages
+#     compressed). Exits 77 (skipped) when cpack or the dpkg tools are not installed.
 set -euo pipefail
 mode=$1 build=$2 source=$3 version=$4
 cmake_bin=${CMAKE_COMMAND:-cmake}
@@ -25,9 +25,10 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/sundry-install-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # The layout under PREFIX that the programs rely on: SUNDRY finds its help in
-# ../share/sundry from its own directory.
+# ../share/sundry from its own directory. The manual pages are plain (MAN = plain) or
+# compressed as Debian keeps them (MAN = gzip).
 check_tree() {
-  local prefix=$1
+  local prefix=$1 man=$2
   local f
   for f in bin/SUNDRY bin/hwdata; do
     [ -x "$prefix/$f" ] || fail "$f is not installed as a program under $prefix"
@@ -35,8 +36,14 @@ check_tree() {
   [ -f "$prefix/bin/../share/sundry/LOG.HLP" ] || fail "LOG.HLP is not in share/sundry beside bin"
   cmp -s "$prefix/share/sundry/LOG.HLP" "$source/help/LOG.HLP" || fail "the installed LOG.HLP differs from help/LOG.HLP"
   for f in SUNDRY.1 hwdata.1; do
-    [ -f "$prefix/share/man/man1/$f" ] || fail "share/man/man1/$f is not installed"
-    cmp -s "$prefix/share/man/man1/$f" "$source/man/$f" || fail "the installed $f differs from man/$f"
+    if [ "$man" = gzip ]; then
+      [ -f "$prefix/share/man/man1/$f.gz" ] || fail "share/man/man1/$f.gz is not installed"
+      gzip -dc "$prefix/share/man/man1/$f.gz" | cmp -s - "$source/man/$f" ||
+        fail "the installed $f.gz is not man/$f compressed"
+    else
+      [ -f "$prefix/share/man/man1/$f" ] || fail "share/man/man1/$f is not installed"
+      cmp -s "$prefix/share/man/man1/$f" "$source/man/$f" || fail "the installed $f differs from man/$f"
+    fi
   done
 
   # Run in an empty directory without a terminal: neither answer may touch it.
@@ -55,7 +62,7 @@ check_tree() {
 case $mode in
   tree)
     "$cmake_bin" --install "$build" --prefix "$scratch/prefix" >/dev/null || fail "cmake --install failed"
-    check_tree "$scratch/prefix"
+    check_tree "$scratch/prefix" plain
     ;;
   package)
     for tool in "$cpack_bin" dpkg dpkg-deb dpkg-shlibdeps; do
@@ -83,7 +90,7 @@ case $mode in
     names_of "$recommends" | grep -qxF cups-client || fail "Recommends lacks cups-client: $recommends"
 
     dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
-    check_tree "$scratch/root/usr"
+    check_tree "$scratch/root/usr" gzip
     ;;
   *)
     fail "unknown mode $mode"
