@@ -10,6 +10,7 @@
 
 #include "tools/check.h"
 #include "tools/commands.h"
+#include "tools/error_log.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ constexpr const char* Usage = R"(Usage:
   hwdata load FILE CSV [--password-fd N]
   hwdata demo DIR [--force] [--password-fd N]
   hwdata check DIR [--repair]
+  hwdata errors DIR [--csv]
   hwdata --help
 
 FILE is one of the twelve data files (LOG.DAT, PROJECTS.DAT, PRINTER.DAT, OWNER.DAT,
@@ -57,6 +59,12 @@ check  Checks the data files in DIR and prints one line for each finding, naming
        and drops the tags of log entries that no longer exist; it needs the files alone
        and is refused, changing nothing, while a station has one of them open. Exit
        status 0 when nothing is left to report.
+errors Prints DIR's ERROR.LOG, the program's log of unexpected errors, one line for
+       each entry in the order written (the newest last): date (yy/mm/dd), time, code,
+       text and the place of the error. --csv prints it as CSV instead, quoted as dump
+       quotes, with the columns DATE, TIME, CODE, TEXT, LOCATION. No ERROR.LOG prints
+       nothing; a log that ends in part of an entry is said on standard error after the
+       whole entries, with exit status 1. The log is never written.
 
 OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
 password on the terminal without echo (twice when loading into an empty file);
@@ -103,7 +111,7 @@ int main(int argc, char** argv) {
 
   hwdata::Options options;
   std::vector<std::string> positional;
-  bool repair = false;
+  bool repair = false, csv = false;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--out" && command == "dump") {
@@ -113,7 +121,9 @@ int main(int argc, char** argv) {
       options.force = true;
     } else if (a == "--repair" && command == "check") {
       repair = true;
-    } else if (a == "--password-fd" && command != "check") {
+    } else if (a == "--csv" && command == "errors") {
+      csv = true;
+    } else if (a == "--password-fd" && command != "check" && command != "errors") {
       if (i + 1 >= args.size() || !parseFd(args[i + 1], options.passwordFd))
         return usageError("--password-fd needs a file descriptor number");
       ++i;
@@ -145,6 +155,10 @@ int main(int argc, char** argv) {
   if (command == "check") {
     if (positional.size() != 1) return usageError("check takes one directory");
     return hwdata::runCheck(positional[0], repair);
+  }
+  if (command == "errors") {
+    if (positional.size() != 1) return usageError("errors takes one directory");
+    return hwdata::runErrors(positional[0], csv);
   }
   return usageError("unknown command " + std::string(command));
 }
