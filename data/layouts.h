@@ -16,6 +16,11 @@ struct TagRecord {  // TagFile_.DAT
   rt::String<5> VAL;
 };
 
+// TF:TBL of the tags of log entries: their PTR is a record number of LOG.DAT. The tag set
+// stores its callers' table number for the log so; the data tool finds tags whose entry is
+// gone by it.
+constexpr int16_t LogEntryTagTable = 207;
+
 struct LogRecord {  // LOG.DAT
   rt::String<6> PROJECT;
   rt::String<6> CLIENT;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/layouts.h"
+
 namespace tags {
 
 // The operation codes of TAG_.
@@ -25,7 +27,7 @@ constexpr int LogTable = 1231;
 // byte, so a caller's number keeps its low eight bits, as a byte parameter receives it: the
 // log entries' 1231 is stored as 207. Every caller of one table thus gets one stored number.
 constexpr int16_t storedTable(int table) { return static_cast<int16_t>(static_cast<uint8_t>(table & 0xFF)); }
-static_assert(storedTable(LogTable) == 207);
+static_assert(storedTable(LogTable) == data::LogEntryTagTable);
 
 // The mark: tagged, or done (character 251, the check mark of code page 437).
 inline const std::string Mark = "\xFB";

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "runtime/base/version.h"
+#include "tools/check.h"
 #include "tools/commands.h"
+#include "tools/error_log.h"
 
 namespace {
 
@@ -17,6 +19,8 @@ constexpr const char* Usage = R"(Usage:
   hwdata dump FILE [--out CSV] [--password-fd N]
   hwdata load FILE CSV [--password-fd N]
   hwdata demo DIR [--force] [--password-fd N]
+  hwdata check DIR [--repair]
+  hwdata errors DIR [--csv]
   hwdata --help
   hwdata --version
 
@@ -45,6 +49,24 @@ demo   Creates a demo data set in DIR (made when missing): clients, projects, st
        before today and some archived entries, with every other file created empty.
        Refuses when DIR already holds data files, unless --force replaces them. The data
        are the same on every run for the same day.
+
+check  Checks the data files in DIR and prints one line for each finding, naming the
+       file: a file missing, one refused as a data file of its layout (foreign, damaged,
+       of another layout or format), keys that must be rebuilt, damaged pages or keys
+       that disagree with the records (SQLite's integrity check), a kept record count
+       that differs from the records, tags of log entries that no longer exist. It
+       changes nothing and takes no write lock, so stations may go on working. Exit
+       status 0 when nothing was found, 1 otherwise. --repair then rebuilds the keys
+       where a rebuild cures what was found (as start-up does for keys it must rebuild)
+       and drops the tags of log entries that no longer exist; it needs the files alone
+       and is refused, changing nothing, while a station has one of them open. Exit
+       status 0 when nothing is left to report.
+errors Prints DIR's ERROR.LOG, the program's log of unexpected errors, one line for
+       each entry in the order written (the newest last): date (yy/mm/dd), time, code,
+       text and the place of the error. --csv prints it as CSV instead, quoted as dump
+       quotes, with the columns DATE, TIME, CODE, TEXT, LOCATION. No ERROR.LOG prints
+       nothing; a log that ends in part of an entry is said on standard error after the
+       whole entries, with exit status 1. The log is never written.
 
 OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
 password on the terminal without echo (twice when loading into an empty file);
@@ -95,6 +117,7 @@ int main(int argc, char** argv) {
 
   hwdata::Options options;
   std::vector<std::string> positional;
+  bool repair = false, csv = false;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--out" && command == "dump") {
@@ -102,7 +125,11 @@ int main(int argc, char** argv) {
       options.out = args[++i];
     } else if (a == "--force" && command == "demo") {
       options.force = true;
-    } else if (a == "--password-fd") {
+    } else if (a == "--repair" && command == "check") {
+      repair = true;
+    } else if (a == "--csv" && command == "errors") {
+      csv = true;
+    } else if (a == "--password-fd" && command != "check" && command != "errors") {
       if (i + 1 >= args.size() || !parseFd(args[i + 1], options.passwordFd))
         return usageError("--password-fd needs a file descriptor number");
       ++i;
@@ -130,6 +157,14 @@ int main(int argc, char** argv) {
     if (positional.size() != 1) return usageError("demo takes one directory");
     options.dir = positional[0];
     return hwdata::runDemo(options);
+  }
+  if (command == "check") {
+    if (positional.size() != 1) return usageError("check takes one directory");
+    return hwdata::runCheck(positional[0], repair);
+  }
+  if (command == "errors") {
+    if (positional.size() != 1) return usageError("errors takes one directory");
+    return hwdata::runErrors(positional[0], csv);
   }
   return usageError("unknown command " + std::string(command));
 }

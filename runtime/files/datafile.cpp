@@ -1385,6 +1385,117 @@ void DataFile::buildKeys() {
   clearError();
 }
 
+// --- Inspection -------------------------------------------------------------------------------
+
+namespace {
+
+// The inspection's own connection: its read transaction ends and the connection closes on
+// every way out.
+struct InspectionConnection {
+  sqlite3* db = nullptr;
+  bool reading = false;
+  InspectionConnection() = default;
+  InspectionConnection(const InspectionConnection&) = delete;
+  InspectionConnection& operator=(const InspectionConnection&) = delete;
+  ~InspectionConnection() {
+    if (reading) sql::exec(db, "COMMIT");
+    sqlite3_close_v2(db);
+  }
+};
+
+// A damaged page can make any read fail: that is a finding of the check, other errors end it.
+bool damaged(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
+
+}  // namespace
+
+bool DataFile::inspect(Inspection& out, const RecordVisit& visit, bool fillBuffers) {
+  Impl& d = *impl_;
+  d.invariants();
+  out = {};
+  const std::string p = d.path(), name = d.layout.fileName;
+  if (d.isOpen()) return fail(err::AccessDenied, "File Open: " + name + ": inspected only while closed");
+  auto verdict = [&](int code, const std::string& text) {
+    out.code = code;
+    out.reason = text;
+    clearError();
+    return true;
+  };
+  struct stat st {};
+  if (::stat(p.c_str(), &st) != 0) {
+    if (errno == ENOENT) return verdict(err::FileNotFound, "File Not Found: " + name);
+    return verdict(err::AccessDenied, "Cannot Open: " + name + ": " + std::strerror(errno));
+  }
+  if (!S_ISREG(st.st_mode)) return verdict(err::InvalidFile, "Not A File: " + name);
+
+  InspectionConnection c;
+  int rc = sqlite3_open_v2(p.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    sql::failFrom(c.db, rc, name);
+    return verdict(errorCode(), errorText());
+  }
+  sqlite3_extended_result_codes(c.db, 1);
+  sqlite3_busy_timeout(c.db, kSharedBusyMs);
+  // Deferred: the first read takes the shared lock, and it is kept to the end, so every
+  // count and check below sees the same commit.
+  rc = sql::exec(c.db, "BEGIN");
+  if (rc != SQLITE_OK) return sql::failFrom(c.db, rc, name);
+  c.reading = true;
+  if (!schema::check(c.db, d.layout, true)) {
+    if (errorCode() != err::RebuildKeys) return verdict(errorCode(), errorText());
+    out.code = errorCode();
+    out.reason = errorText();
+  }
+
+  // Runs `text`, handing each row to `row`; a damaged page ends it as a finding (false).
+  bool failed = false;
+  auto each = [&](const std::string& text, const std::function<void(sql::Statement&)>& row) {
+    sql::Statement s;
+    int r = s.prepare(c.db, text);
+    while (r == SQLITE_OK && (r = s.step()) == SQLITE_ROW) {
+      row(s);
+      r = SQLITE_OK;
+    }
+    if (r == SQLITE_DONE) return true;
+    // The same damage stops every read that comes to it: said once.
+    if (damaged(r)) {
+      const std::string message = sqlite3_errmsg(c.db);
+      if (std::find(out.damage.begin(), out.damage.end(), message) == out.damage.end()) out.damage.push_back(message);
+    }
+    else failed = !sql::failFrom(c.db, r, name);
+    return false;
+  };
+
+  // A row may hold several problems, a line each, under a heading that names the database.
+  each("PRAGMA integrity_check", [&](sql::Statement& s) {
+    std::string_view text = s.columnText(0);
+    while (!text.empty()) {
+      const size_t end = std::min(text.find('\n'), text.size());
+      const std::string_view line = text.substr(0, end);
+      if (line != "ok" && !line.starts_with("*** in database")) out.damage.emplace_back(line);
+      text.remove_prefix(std::min(end + 1, text.size()));
+    }
+  });
+  if (failed) return false;
+  if (!schema::countKept(c.db, d.layout, out.countKept)) return false;
+  if (out.countKept) each("SELECT records FROM tally", [&](sql::Statement& s) { out.keptCount = s.columnInt(0); });
+  if (!failed) each("SELECT count(*) FROM records", [&](sql::Statement& s) { out.counted = s.columnInt(0); });
+  if (failed) return false;
+  if (visit) {
+    const bool fill = fillBuffers && !d.encrypted();
+    each("SELECT " + (fill ? d.selectList() : std::string("rec")) + " FROM records ORDER BY rec",
+         [&](sql::Statement& s) {
+           if (fill) (void)d.loadRow(sql::Row::of(s));
+           visit(static_cast<int32_t>(s.columnInt(0)));
+         });
+    // The image of the last record visited is no record this DataFile read.
+    d.image.clear();
+    d.imageRec = 0;
+    if (failed) return false;
+  }
+  clearError();
+  return true;
+}
+
 // --- Positioning ------------------------------------------------------------------------------
 
 namespace {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/base/values.h"
 
@@ -238,6 +239,32 @@ class DataFile {
   void clear(Fill fill = Fill::Blank);  // blanks and zeros, lowest or highest values
   void* record() const;
   char* memo() const;
+
+  // --- Inspection ---
+  // What inspect() found in the file as it lies on disk.
+  struct Inspection {
+    // The verdict an open would give: 0 a file of this layout; 2 missing; 5 in use in a way
+    // that excludes reading, or not readable; 46 its keys must be rebuilt; 47 not a data
+    // file of this layout (foreign, damaged, another layout or format); 90 another failure.
+    int code = 0;
+    std::string reason;                 // the open's text when code is not 0
+    std::vector<std::string> damage;    // SQLite's integrity check, one problem a line: the
+                                        // pages, and every key against the records
+    bool countKept = false;             // the file keeps its record count (see records())
+    int64_t keptCount = 0, counted = 0; // the count kept, and the records counted
+  };
+  // Called for each record in record-number order; with `fillBuffers` the record (and memo)
+  // is in the buffers, else only its number is given.
+  using RecordVisit = std::function<void(int32_t recordNumber)>;
+  // Checks the file on disk and changes nothing, whatever its state: on a DataFile that is
+  // closed (and stays closed), through a read-only connection of its own and without the
+  // station lock, so stations sharing the file are not disturbed; everything is read in one
+  // read transaction, waiting for another station's write as a shared file waits. The
+  // integrity check and the visit run only on a file of this layout (code 0 or 46); `visit`
+  // is given no records of an owned file. Returns false with the error set when the check
+  // could not be finished (the file closed to it, an I/O error): `out` then holds what was
+  // found until then. A missing, foreign or damaged file is a verdict in `out`, not a failure.
+  bool inspect(Inspection& out, const RecordVisit& visit = {}, bool fillBuffers = false);
 
   // --- Owned and encrypted files ---
   // The owner password for reading and writing the records of an owned file (48 without it
