@@ -55,23 +55,35 @@ std::string countText(int64_t n, size_t width) {
 
 // The record numbers tagged in the log table, asked of the tag set once (operations 8 and 9)
 // before the pass, so that the pass tests each entry in memory instead of reading the tag file
-// once per entry. One bit per record number: 125 KB for a million entries.
+// once per entry. The tags stream through the scan and only one bit per record number stays,
+// for the numbers up to Window: 1 MiB at most, whatever the numbers the tag file holds (a
+// number near the top of the LONGs would otherwise ask for 256 MiB of bits). The log gives
+// its deleted numbers again, so its numbers stay far below that; a tag beyond it is not held,
+// and an entry numbered beyond it is asked of the tag set when the pass comes to it.
 class TaggedNumbers {
  public:
+  static constexpr int32_t Window = int32_t{1} << 23;
+
   TaggedNumbers() {
     for (std::string n = TAG_(tags::op::First, tags::LogTable); !n.empty(); n = TAG_(tags::op::Next)) {
       const long number = std::strtol(n.c_str(), nullptr, 10);
       if (number <= 0) continue;
+      if (number >= Window) {
+        beyond_ = true;
+        continue;
+      }
       if (static_cast<size_t>(number) >= bits_.size()) bits_.resize(static_cast<size_t>(number) + 1);
       bits_[static_cast<size_t>(number)] = true;
     }
   }
   bool contains(int32_t number) const {
+    if (number >= Window) return beyond_ && !TAG_(tags::op::IsTagged, tags::LogTable, number).empty();
     return number > 0 && static_cast<size_t>(number) < bits_.size() && bits_[static_cast<size_t>(number)];
   }
 
  private:
   std::vector<bool> bits_;
+  bool beyond_ = false;  // a tag numbered beyond the window
 };
 
 // Deletes or rewrites the entry just read; true when it was done.

@@ -4,6 +4,7 @@
 #include "process/tagged_runs.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -182,6 +183,36 @@ TEST_F(TaggedRunsTest, AnotherStationDeletingAndChangingEntriesMeanwhileLosesNot
   support::Station<data::LogRecord> other(data::LOG_FILE);
   other.file().get(int32_t{6});
   EXPECT_EQ(other.record.HOURS.get(), 725) << "the other station's change is kept";
+  EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+}
+
+TEST_F(TaggedRunsTest, AnEntryNumberedFarAboveTheOthersIsActedOnInItsDatePlace) {
+  // Entry 3 renumbered far above the numbers the run keeps a bit for, as another tool may
+  // number an entry: it is still found tagged, in its place in date order.
+  constexpr int32_t kFar = 2000000003;
+  struct Case {
+    const char* id;
+    void (*run)();
+  } cases[] = {{"CHG_TAG", CHG_TAG}, {"DEL_TAG", DEL_TAG}};
+  addEntries(5);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(data::LOG_FILE.path().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET rec = 2000000003 WHERE rec = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  tag({2, kFar, 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    term_->frames.clear();
+    keys("");
+    c.run();
+    const std::vector<std::pair<std::string, std::string>> want = {{"2", "1"}, {"3", "2"}, {"5", "3"}};
+    EXPECT_EQ(counters(), want);
+  }
+  EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 4}));
+  EXPECT_TRUE(TAG_(op::IsTagged, LogTable, kFar).empty()) << "its tag went with it";
   EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
 }
 
