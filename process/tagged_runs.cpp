@@ -1,13 +1,14 @@
 // DEL_TAG and CHG_TAG: one pass over LOG.DAT in date order, asking the tag set about each
 // entry and acting on the tagged ones. The pass reads only the record numbers of the entries
 // it passes over (nextSkipping) and reads an entry whole only when it is tagged. The log's
-// writes are buffered (grouped into a few atomic commits); DEL_TAG buffers the tag file
-// jointly with the log, so an entry and its tag go in one commit and a run killed at any
-// instant never leaves a deleted entry's tag behind.
+// writes are buffered (one commit in files opened exclusively, a few atomic group commits in
+// shared files); DEL_TAG buffers the tag file jointly with the log, so an entry and its tag go
+// in one commit and a run killed at any instant never leaves a deleted entry's tag behind.
 #include "process/tagged_runs.h"
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
+#include "shell/globals.h"
 #include "shell/message_window.h"
 #include "shell/progress.h"
 
@@ -100,6 +102,13 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
 
   const TaggedNumbers tagged;
   rt::DataFile& log = data::LOG_FILE;
+  // A group commit of a pass in date order writes again most of the pages of the log and its
+  // keys, for the entries of one group lie all over the file: a run over many entries costs a
+  // multiple of one statement doing the same. In files opened exclusively no other station
+  // waits for a commit, so the whole run is one commit there; in shared files the groups stay,
+  // and the other stations read between them.
+  const int group = log.streamGroup();
+  if (g::SingleMulti_ != "M") log.setStreamGroup(std::numeric_limits<int>::max());
   if (deleting && data::TF_FILE.isOpen()) log.streamJoint(data::TF_FILE);
   else log.stream();
   CHKERR(location);
@@ -125,6 +134,7 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
     }
   }
   counter.finish();
+  log.setStreamGroup(group);
   log.flush();
   CHKERR(location);
 }

@@ -1865,6 +1865,8 @@ void DataFile::setStreamGroup(int writes) {
   clearError();
 }
 
+int DataFile::streamGroup() const { return impl_->group; }
+
 void DataFile::flush() {
   Impl& d = *impl_;
   if (!d.enter()) return;
