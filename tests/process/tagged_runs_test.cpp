@@ -200,7 +200,8 @@ TEST_F(TaggedRunsTest, AnEntryNumberedFarAboveTheOthersIsActedOnInItsDatePlace) 
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(data::LOG_FILE.path().c_str(), &db), SQLITE_OK);
     sqlite3_busy_timeout(db, 5000);
-    EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET rec = 2000000003 WHERE rec = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET rec = 2000000003 WHERE rec = 3", nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
   }
   tag({2, kFar, 5});
