@@ -287,6 +287,7 @@ struct DataFile::Impl {
   // (and leaves the keys it does not touch alone).
   std::vector<uint8_t> image;
   int32_t imageRec = 0;
+  std::vector<size_t> changedFields;  // put's list of the fields it writes
 
   void keepImage(int32_t rec) {
     image.assign(record, record + layout.recordSize);
@@ -1656,7 +1657,10 @@ void DataFile::put() {
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   const bool knownImage = !d.encrypted() && d.imageRec == d.last &&
                           d.image.size() == d.layout.recordSize + (d.memo ? d.layout.memoSize : 0u);
-  std::vector<size_t> changed;  // field indexes; fields.size() stands for the memo
+  // Field indexes; fields.size() stands for the memo. The file's own list, so that a pass that
+  // rewrites every record it reads allocates nothing for it.
+  std::vector<size_t>& changed = d.changedFields;
+  changed.clear();
   if (!d.encrypted()) {
     for (size_t f = 0; f < d.layout.fields.size(); ++f) {
       const FieldDesc& fd = d.layout.fields[f];
