@@ -1141,6 +1141,10 @@ struct DataFile::Impl {
     g.schema = "joint";
     g.host = this;
     guest = &g;
+    // The guest's own connection is idle while joint: the pages it cached (a run that read the
+    // guest before, as DEL_TAG reads the tags) are given back rather than kept beside the
+    // joint connection's.
+    sqlite3_db_release_memory(g.own);
     if (!begin(kSharedBusyMs)) {
       const int code = errorCode();
       const std::string text = errorText();
