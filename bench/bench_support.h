@@ -47,7 +47,15 @@ struct ChildRun {
   bool ok = false;
   double seconds = 0;
   double peakMiB = 0;  // the child's own peak resident memory
+  // The child's processor time (user and system, set-up included): steadier than the seconds
+  // on a busy machine, for comparing two ways of doing one piece of work.
+  double cpuSeconds = 0;
 };
+
+inline double cpuSecondsOf(const rusage& u) {
+  const auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
 
 // Runs `work` in a forked child (its result is the exit status) and measures it there.
 inline ChildRun inChild(const std::function<bool()>& work) {
@@ -62,6 +70,43 @@ inline ChildRun inChild(const std::function<bool()>& work) {
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   r.peakMiB = static_cast<double>(u.ru_maxrss) / 1024.0;
+  r.cpuSeconds = cpuSecondsOf(u);
+  return r;
+}
+
+// Runs `setup` and then `work` in a forked child, timing `work` alone there (its seconds come
+// back through a pipe); the peak memory is the child's, set-up included. Both results are the
+// exit status: a failed set-up or run is not ok.
+inline ChildRun inChildTimed(const std::function<bool()>& setup, const std::function<bool()>& work) {
+  ChildRun r;
+  int fds[2];
+  if (pipe(fds) != 0) return r;
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return r;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    if (!setup()) _exit(1);
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (write(fds[1], &s, sizeof s) != static_cast<ssize_t>(sizeof s)) _exit(1);
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  double s = 0;
+  const bool got = read(fds[0], &s, sizeof s) == static_cast<ssize_t>(sizeof s);
+  close(fds[0]);
+  int status = 0;
+  rusage u{};
+  if (wait4(pid, &status, 0, &u) != pid) return r;
+  r.seconds = s;
+  r.ok = got && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.peakMiB = static_cast<double>(u.ru_maxrss) / 1024.0;
+  r.cpuSeconds = cpuSecondsOf(u);
   return r;
 }
 

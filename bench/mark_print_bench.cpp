@@ -1,10 +1,13 @@
 // Marking entries as printed on a large log against raw SQLite doing the same work on the same
-// file: MARK_INV over a log where half the entries are still to be printed ("N"), against one
-// UPDATE in one transaction. Each run works on a fresh copy of the log in a child process of
-// its own, so its time and its peak memory (the child's maximum resident set) are its alone;
-// a log a tenth the size shows whether the program's peak memory grows with the log. Both
-// sides open the file exclusively (single-user), and again shared (multi-user). Ratios, the
-// machine's load and the peak memories are printed at the end.
+// file: MARK_PRINT as the menu starts it (the warning screen confirmed, the count on the bottom
+// row, the stations' turns in shared files) over a log where half the entries are still to be
+// printed ("N"), against one UPDATE in one transaction. Each run works on a fresh copy of the
+// log in a child process of its own, timed there from the call to the file's close (opening is
+// set-up, on both sides); its peak memory is the child's maximum resident set, and its
+// processor time is printed too, steadier than the seconds on a busy machine. A log a tenth the
+// size shows whether the program's peak memory grows with the log. Both sides open the file
+// exclusively (single-user), and again shared (multi-user). Ratios, the machine's load and the
+// peak memories are printed at the end.
 // Size: SUNDRY_BENCH_ENTRIES (default 100,000; the figures in bench/README.md are for 1,000,000).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -19,6 +22,9 @@
 #include "data/files.h"
 #include "process/mark_print.h"
 #include "runtime/base/errors.h"
+#include "runtime/term/terminal.h"
+#include "runtime/term/terminal_script.h"
+#include "shell/globals.h"
 #include "shell/progress.h"
 
 namespace {
@@ -31,6 +37,7 @@ std::filesystem::path g_root;
 struct Result {
   double seconds = 0;
   double peakMiB = 0;
+  double cpuSeconds = 0;
 };
 std::map<std::string, Result> g_results;
 
@@ -58,22 +65,42 @@ void makeLog(const std::filesystem::path& where, long entries) {
   data::LOG_FILE.close();
 }
 
-// Runs `work` on a fresh copy of `from` in a child; its seconds and peak memory.
-template <typename Work>
-Result inChild(const std::filesystem::path& from, Work work) {
+// Entries of the run's log still to be printed ("N"); -1 when the file cannot be read.
+int64_t stillToMark(const std::filesystem::path& dir) {
+  sqlite3* db = nullptr;
+  int64_t left = -1;
+  if (sqlite3_open_v2((dir / "LOG.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM records WHERE STATUS = 'N'", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      left = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return left;
+}
+
+// Runs `setup` and then `work` on a fresh copy of `from` in a child, timing the work alone (from
+// the call to its return, the file's close included); the peak memory is the child's. Afterwards
+// every entry must be marked: a run that stopped early is no measure.
+template <typename Setup, typename Work>
+Result inChild(const std::filesystem::path& from, Setup setup, Work work) {
   const std::filesystem::path run = g_root / "run";
   std::filesystem::remove_all(run);
   std::filesystem::create_directories(run);
   std::filesystem::copy_file(from / "LOG.DAT", run / "LOG.DAT");
-  const bench::ChildRun child = bench::inChild([&] { return work(run); });
-  if (!child.ok) {
+  const bench::ChildRun child = bench::inChildTimed([&] { return setup(run); }, [&] { return work(run); });
+  if (!child.ok || stillToMark(run) != 0) {
     std::fprintf(stderr, "a run failed\n");
     std::exit(1);
   }
-  return {child.seconds, child.peakMiB};
+  return {child.seconds, child.peakMiB, child.cpuSeconds};
 }
 
-bool ours(const std::filesystem::path& dir, bool shared) {
+// The run as the menu starts it: the warning screen confirmed with Enter on the script
+// terminal, the bottom-row count presented, the stations' mode set (in shared files the run
+// gives the other stations their turns). Opening the file is set-up, as it is for raw SQLite.
+bool oursOpen(const std::filesystem::path& dir, bool shared) {
   data::LOG_FILE.setDirectory(dir.string());
   if (shared) {
     data::LOG_FILE.share();
@@ -81,19 +108,35 @@ bool ours(const std::filesystem::path& dir, bool shared) {
     data::LOG_FILE.open();
   }
   if (rt::errorCode() != 0) return false;
-  MARK_INV();
+  static rt::ScriptTerminal terminal("Enter");
+  rt::setTerminal(&terminal);
+  g::SingleMulti_ = shared ? "M" : "S";
+  g::ActionCode = g::action::None;
+  return true;
+}
+
+bool ours() {
+  MARK_PRINT();
+  if (rt::errorCode() != 0) return false;
   data::LOG_FILE.close();
   return rt::errorCode() == 0;
 }
 
-bool raw(const std::filesystem::path& dir, bool shared) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2((dir / "LOG.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
-  if (!shared) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
-  const int rc =
-      sqlite3_exec(db, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
-  return rc == SQLITE_OK;
+sqlite3* g_raw = nullptr;
+
+bool rawOpen(const std::filesystem::path& dir, bool shared) {
+  if (sqlite3_open_v2((dir / "LOG.DAT").c_str(), &g_raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+  if (!shared) {
+    sqlite3_exec(g_raw, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+    sqlite3_exec(g_raw, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+  }
+  return true;
+}
+
+bool raw() {
+  const int rc = sqlite3_exec(
+      g_raw, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr, nullptr, nullptr);
+  return sqlite3_close(g_raw) == SQLITE_OK && rc == SQLITE_OK;
 }
 
 void record(benchmark::State& state, const std::string& name, const Result& r) {
@@ -106,7 +149,10 @@ void BM_MarkOurs(benchmark::State& state) {
   const bool shared = state.range(0) != 0;
   const bool small = state.range(1) != 0;
   for (auto _ : state) {
-    const Result r = inChild(g_root / (small ? "small" : "full"), [&](const auto& d) { return ours(d, shared); });
+    const Result r = inChild(
+        g_root / (small ? "small" : "full"),
+        [&](const auto& d) { return oursOpen(d, shared); },
+        [](const auto&) { return ours(); });
     record(state, std::string("ours/") + (shared ? "shared" : "exclusive") + (small ? "/small" : ""), r);
   }
 }
@@ -114,7 +160,8 @@ void BM_MarkOurs(benchmark::State& state) {
 void BM_MarkRaw(benchmark::State& state) {
   const bool shared = state.range(0) != 0;
   for (auto _ : state) {
-    const Result r = inChild(g_root / "full", [&](const auto& d) { return raw(d, shared); });
+    const Result r = inChild(
+        g_root / "full", [&](const auto& d) { return rawOpen(d, shared); }, [](const auto&) { return raw(); });
     record(state, std::string("raw/") + (shared ? "shared" : "exclusive"), r);
   }
 }
@@ -150,13 +197,16 @@ int main(int argc, char** argv) {
   for (const char* mode : {"exclusive", "shared"}) {
     const Result o = g_results[std::string("ours/") + mode];
     const Result r = g_results[std::string("raw/") + mode];
-    std::printf("  %-9s ours %8.3f s  raw UPDATE %8.3f s  ratio %5.2fx   peak memory ours %6.1f MiB, raw %6.1f MiB\n",
+    std::printf("  %-9s ours %8.3f s  raw UPDATE %8.3f s  ratio %5.2fx   peak memory ours %6.1f MiB, raw %6.1f MiB   "
+                "processor time ours %.3f s, raw %.3f s\n",
                 mode,
                 o.seconds,
                 r.seconds,
                 r.seconds > 0 ? o.seconds / r.seconds : 0.0,
                 o.peakMiB,
-                r.peakMiB);
+                r.peakMiB,
+                o.cpuSeconds,
+                r.cpuSeconds);
   }
   const Result small = g_results["ours/exclusive/small"];
   std::printf("  peak memory of the run on a log a tenth the size: %.1f MiB (full: %.1f MiB)\n",

@@ -2,8 +2,10 @@
 // when given) against raw SQLite doing the same work on the same files: tagging every entry
 // (Alt-T) against inserting the same tag rows, and DEL_TAG and CHG_TAG with every 100th entry
 // tagged (10,000 tags among 1,000,000) against one DELETE (of the entries and their tags) and
-// one UPDATE. Both sides open the files
-// exclusively. The ratios (ours / raw), the machine's load and the peak memory are printed.
+// one UPDATE, both sides opening the files exclusively. Then Ctrl-D with every entry tagged, as
+// the tagging table starts it, exclusive and shared, each run in a process of its own
+// (SUNDRY_BENCH_ALL_TAGGED_ONLY: only these). The ratios (ours / raw), the machine's load and the
+// peak memory are printed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -21,6 +23,9 @@
 #include "process/tagged_runs.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/datafile.h"
+#include "runtime/term/terminal.h"
+#include "runtime/term/terminal_script.h"
+#include "shell/globals.h"
 
 namespace {
 
@@ -202,6 +207,110 @@ BENCHMARK(BM_DelTagRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChgTagOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ChgTagRaw)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// --- Ctrl-D over every entry, as the tagging table starts it ------------------------------------
+// All entries tagged (as tag all leaves them), the run started as the table's Ctrl-D starts it:
+// files opened exclusively or shared as a station of that mode opens them, the log's key
+// buffered as the table has it, the run's window drawn and presented on the script terminal,
+// the stations' mode set. Each run is a child process of its own, on a fresh copy, timed there
+// from the call to its return; its peak memory is the child's (opening and the run).
+
+// tagged/: the log and a tag file that tags every entry, in date order as tag all adds them.
+void makeAllTagged() {
+  fs::create_directories(dir("tagged"));
+  fs::copy_file(dir("template") + "/LOG.DAT", dir("tagged") + "/LOG.DAT");
+  data::TF_FILE.setDirectory(dir("tagged"));
+  data::TF_FILE.create();
+  check(rt::errorCode() == 0, "create tag file");
+  data::TF_FILE.close();
+  sqlite3* db = nullptr;
+  check(sqlite3_open((dir("tagged") + "/TagFile_.DAT").c_str(), &db) == SQLITE_OK, "raw open");
+  const std::string attach = "ATTACH '" + dir("tagged") + "/LOG.DAT' AS log";
+  check(sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, "attach");
+  const std::string fill = "INSERT INTO main.records(USR, TBL, PTR, VAL) SELECT 0, " +
+                           std::to_string(tags::storedTable(tags::LogTable)) +
+                           ", rec, '' FROM log.records ORDER BY DATE, rec";
+  check(sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK, sqlite3_errmsg(db));
+  sqlite3_close(db);
+}
+
+void copyAllTagged() {
+  closeRun();
+  fs::remove_all(dir("run"));
+  fs::copy(dir("tagged"), dir("run"));
+}
+
+bool openAllTagged(bool shared) {
+  for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) {
+    f->setDirectory(dir("run"));
+    if (shared) f->share();
+    else f->open();
+    if (rt::errorCode() != 0) return false;
+  }
+  data::LOG_FILE.bufferKey(data::LOG_LOG_KEY, 0.25);
+  static rt::ScriptTerminal terminal("");
+  rt::setTerminal(&terminal);
+  g::SingleMulti_ = shared ? "M" : "S";
+  return true;
+}
+
+bench::ChildRun oursAllTagged(bool shared, void (*process)()) {
+  copyAllTagged();
+  return bench::inChildTimed([&] { return openAllTagged(shared); },
+                             [&] {
+                               process();
+                               return rt::errorCode() == 0 && data::LOG_FILE.records() == 0;
+                             });
+}
+
+bench::ChildRun rawAllTagged(bool shared) {
+  copyAllTagged();
+  sqlite3* db = nullptr;
+  return bench::inChildTimed(
+      [&] {
+        if (sqlite3_open_v2((dir("run") + "/TagFile_.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+          return false;
+        const std::string attach = "ATTACH '" + dir("run") + "/LOG.DAT' AS log";
+        if (sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        if (!shared) {
+          sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+          sqlite3_exec(db, "PRAGMA log.locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+        }
+        return true;
+      },
+      [&] {
+        const std::string sql =
+            "BEGIN IMMEDIATE; INSERT OR IGNORE INTO log.freed(rec) " + kTagsOfLog +
+            "; DELETE FROM log.records WHERE rec IN (" + kTagsOfLog +
+            "); DELETE FROM main.records WHERE USR = 0 AND TBL = " + std::to_string(tags::storedTable(tags::LogTable)) +
+            "; COMMIT";
+        const bool ok = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+      });
+}
+
+void allTaggedRuns() {
+  makeAllTagged();
+  std::printf("\nCtrl-D with all %d entries tagged, as the tagging table starts it (screen included):\n", kEntries);
+  for (const bool shared : {false, true}) {
+    for (int round = 0; round < 2; ++round) {
+      const bench::ChildRun o = oursAllTagged(shared, DEL_TAG);
+      const bench::ChildRun r = rawAllTagged(shared);
+      check(o.ok && r.ok, "Ctrl-D over every entry");
+      std::printf(
+          "  %-9s DEL_TAG %8.3f s (peak %6.1f MiB)  raw DELETE %8.3f s (peak %6.1f MiB)  %5.2fx  (aim <= 3x; %s)\n",
+          shared ? "shared" : "exclusive",
+          o.seconds,
+          o.peakMiB,
+          r.seconds,
+          r.peakMiB,
+          o.seconds / r.seconds,
+          bench::machineLoad().c_str());
+    }
+  }
+  std::fflush(stdout);
+}
+
 void printLoad(const char* when) {
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) == 3) std::printf("machine load %s: %.2f %.2f %.2f\n", when, load[0], load[1], load[2]);
@@ -218,6 +327,11 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "making a %d-entry LOG.DAT in %s ...\n", kEntries, g_root.c_str());
   makeTemplate();
   printLoad("before");
+  if (std::getenv("SUNDRY_BENCH_ALL_TAGGED_ONLY")) {
+    allTaggedRuns();
+    fs::remove_all(g_root);
+    return 0;
+  }
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   printLoad("after");
@@ -233,6 +347,7 @@ int main(int argc, char** argv) {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
   std::printf("peak memory of the process: %.1f MiB\n", static_cast<double>(u.ru_maxrss) / 1024.0);
+  allTaggedRuns();
   fs::remove_all(g_root);
   benchmark::Shutdown();
   return 0;

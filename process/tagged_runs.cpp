@@ -1,13 +1,14 @@
 // DEL_TAG and CHG_TAG: one pass over LOG.DAT in date order, asking the tag set about each
 // entry and acting on the tagged ones. The pass reads only the record numbers of the entries
 // it passes over (nextSkipping) and reads an entry whole only when it is tagged. The log's
-// writes are buffered (grouped into a few atomic commits); DEL_TAG buffers the tag file
-// jointly with the log, so an entry and its tag go in one commit and a run killed at any
-// instant never leaves a deleted entry's tag behind.
+// writes are buffered (one commit in files opened exclusively, a few atomic group commits in
+// shared files); DEL_TAG buffers the tag file jointly with the log, so an entry and its tag go
+// in one commit and a run killed at any instant never leaves a deleted entry's tag behind.
 #include "process/tagged_runs.h"
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
+#include "shell/globals.h"
 #include "shell/message_window.h"
 #include "shell/progress.h"
 
@@ -56,23 +58,35 @@ std::string countText(int64_t n, size_t width) {
 
 // The record numbers tagged in the log table, asked of the tag set once (operations 8 and 9)
 // before the pass, so that the pass tests each entry in memory instead of reading the tag file
-// once per entry. One bit per record number: 125 KB for a million entries.
+// once per entry. The tags stream through the scan and only one bit per record number stays,
+// for the numbers up to Window: 1 MiB at most, whatever the numbers the tag file holds (a
+// number near the top of the LONGs would otherwise ask for 256 MiB of bits). The log gives
+// its deleted numbers again, so its numbers stay far below that; a tag beyond it is not held,
+// and an entry numbered beyond it is asked of the tag set when the pass comes to it.
 class TaggedNumbers {
  public:
+  static constexpr int32_t Window = int32_t{1} << 23;
+
   TaggedNumbers() {
     for (std::string n = TAG_(tags::op::First, tags::LogTable); !n.empty(); n = TAG_(tags::op::Next)) {
       const long number = std::strtol(n.c_str(), nullptr, 10);
       if (number <= 0) continue;
+      if (number >= Window) {
+        beyond_ = true;
+        continue;
+      }
       if (static_cast<size_t>(number) >= bits_.size()) bits_.resize(static_cast<size_t>(number) + 1);
       bits_[static_cast<size_t>(number)] = true;
     }
   }
   bool contains(int32_t number) const {
+    if (number >= Window) return beyond_ && !TAG_(tags::op::IsTagged, tags::LogTable, number).empty();
     return number > 0 && static_cast<size_t>(number) < bits_.size() && bits_[static_cast<size_t>(number)];
   }
 
  private:
   std::vector<bool> bits_;
+  bool beyond_ = false;  // a tag numbered beyond the window
 };
 
 // Deletes or rewrites the entry just read; true when it was done. False with the error left
@@ -93,6 +107,17 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
   rt::DataFile& log = data::LOG_FILE;
   // Each step is reported with its own location, so the operator's note says which failed.
   const std::string named(location);
+  // A group commit of a pass in date order writes again most of the pages of the log and its
+  // keys, for the entries of one group lie all over the file: a run over many entries costs a
+  // multiple of one statement doing the same. In files opened exclusively no other station
+  // waits for a commit, so the whole run is one commit there; in shared files the groups stay,
+  // and the other stations read between them. The group is put back on every way out.
+  struct GroupKept {
+    rt::DataFile& file;
+    const int group = file.streamGroup();
+    ~GroupKept() { file.setStreamGroup(group); }
+  } const kept{log};
+  if (g::SingleMulti_ != "M") log.setStreamGroup(std::numeric_limits<int>::max());
   if (deleting && data::TF_FILE.isOpen()) log.streamJoint(data::TF_FILE);
   else log.stream();
   if (rt::errorCode() != rt::err::None) {

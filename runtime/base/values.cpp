@@ -3,6 +3,7 @@
 #include "runtime/base/values.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -57,17 +58,26 @@ int64_t decodeDecimal(const uint8_t* bytes, int size) {
 void encodeDecimal(uint8_t* bytes, int size, int digits, int64_t value) {
   uint64_t mag = magnitude(value);
   if (digits < 19) mag %= static_cast<uint64_t>(powerOfTen(digits));
-  // Two digits a byte from the last byte back; the first byte holds the sign and one digit.
-  for (int i = size - 1; i >= 1; --i) {
-    const auto pair = static_cast<unsigned>(mag % 100);
+  // Two digits a byte from the last byte back, until no digit is left; the first byte holds
+  // the sign and one digit. Every record read converts its decimals here, so the byte of each
+  // pair of digits comes from a table.
+  static constexpr std::array<uint8_t, 100> kPairs = [] {
+    std::array<uint8_t, 100> t{};
+    for (unsigned p = 0; p < 100; ++p) t[p] = static_cast<uint8_t>((p / 10) << 4 | p % 10);
+    return t;
+  }();
+  uint8_t digitBits = 0;
+  int i = size - 1;
+  for (; i >= 1 && mag != 0; --i) {
+    bytes[i] = kPairs[mag % 100];
+    digitBits |= bytes[i];
     mag /= 100;
-    bytes[i] = static_cast<uint8_t>((pair / 10) << 4 | pair % 10);
   }
+  for (; i >= 1; --i) bytes[i] = 0;
   bytes[0] = static_cast<uint8_t>(mag % 10);
+  digitBits |= bytes[0];
   // A value that keeps no digits is zero, and zero is never negative.
-  bool anyDigit = false;
-  for (int i = 0; i < size; ++i) anyDigit = anyDigit || bytes[i] != 0;
-  setNibble(bytes, 0, value < 0 && anyDigit ? 0xD : 0);
+  setNibble(bytes, 0, value < 0 && digitBits != 0 ? 0xD : 0);
 }
 
 bool decimalFits(int64_t value, int digits) {

@@ -287,6 +287,7 @@ struct DataFile::Impl {
   // (and leaves the keys it does not touch alone).
   std::vector<uint8_t> image;
   int32_t imageRec = 0;
+  std::vector<size_t> changedFields;  // put's list of the fields it writes
 
   void keepImage(int32_t rec) {
     image.assign(record, record + layout.recordSize);
@@ -1177,6 +1178,10 @@ struct DataFile::Impl {
     g.schema = "joint";
     g.host = this;
     guest = &g;
+    // The guest's own connection is idle while joint: the pages it cached (a run that read the
+    // guest before, as DEL_TAG reads the tags) are given back rather than kept beside the
+    // joint connection's.
+    sqlite3_db_release_memory(g.own);
     if (!begin(kSharedBusyMs)) {
       const int code = errorCode();
       const std::string text = errorText();
@@ -1805,7 +1810,10 @@ void DataFile::put() {
   bool ok = !d.encrypted() || d.storeCheckIfMissing();
   const bool knownImage = !d.encrypted() && d.imageRec == d.last &&
                           d.image.size() == d.layout.recordSize + (d.memo ? d.layout.memoSize : 0u);
-  std::vector<size_t> changed;  // field indexes; fields.size() stands for the memo
+  // Field indexes; fields.size() stands for the memo. The file's own list, so that a pass that
+  // rewrites every record it reads allocates nothing for it.
+  std::vector<size_t>& changed = d.changedFields;
+  changed.clear();
   if (!d.encrypted()) {
     for (size_t f = 0; f < d.layout.fields.size(); ++f) {
       const FieldDesc& fd = d.layout.fields[f];
@@ -2013,6 +2021,8 @@ void DataFile::setStreamGroup(int writes) {
   impl_->group = writes < 1 ? 1 : writes;
   clearError();
 }
+
+int DataFile::streamGroup() const { return impl_->group; }
 
 void DataFile::flush() {
   Impl& d = *impl_;

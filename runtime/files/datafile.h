@@ -231,6 +231,7 @@ class DataFile {
   void streamJoint(DataFile& other);
   static constexpr int DefaultStreamGroup = 10000;  // the group size until setStreamGroup
   void setStreamGroup(int writes);
+  int streamGroup() const;  // the group size as last set
   // Buffered key updating, a hint: the page cache grows to `factor` of the file (16-64 MiB).
   void bufferKey(int key, double factor);
   void unbufferKey(int key);

@@ -4,6 +4,7 @@
 #include "process/tagged_runs.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,6 +69,7 @@ class TaggedRunsTest : public support::ScreenTest {
     return other.record.STATUS.str();
   }
   // The counters as each frame showed them: "Read" and "Processed" texts of the window's row 3.
+  void deleteRunKilledAtAnyPoint(bool shared);
   std::vector<std::pair<std::string, std::string>> counters() const {
     std::vector<std::pair<std::string, std::string>> out;
     for (const rt::Screen& f : term_->frames) {
@@ -229,6 +231,37 @@ TEST_F(TaggedRunsTest, AnEntryDeletedBetweenItsReadAndItsWriteIsPassedOver) {
   }
 }
 
+TEST_F(TaggedRunsTest, AnEntryNumberedFarAboveTheOthersIsActedOnInItsDatePlace) {
+  // Entry 3 renumbered far above the numbers the run keeps a bit for, as another tool may
+  // number an entry: it is still found tagged, in its place in date order.
+  constexpr int32_t kFar = 2000000003;
+  struct Case {
+    const char* id;
+    void (*run)();
+  } cases[] = {{"CHG_TAG", CHG_TAG}, {"DEL_TAG", DEL_TAG}};
+  addEntries(5);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(data::LOG_FILE.path().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    EXPECT_EQ(sqlite3_exec(db, "UPDATE records SET rec = 2000000003 WHERE rec = 3", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  tag({2, kFar, 5});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    term_->frames.clear();
+    keys("");
+    c.run();
+    const std::vector<std::pair<std::string, std::string>> want = {{"2", "1"}, {"3", "2"}, {"5", "3"}};
+    EXPECT_EQ(counters(), want);
+  }
+  EXPECT_EQ(logRecords(), (std::set<int32_t>{1, 4}));
+  EXPECT_TRUE(TAG_(op::IsTagged, LogTable, kFar).empty()) << "its tag went with it";
+  EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+}
+
 TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {
   struct Case {
     const char* id;
@@ -262,8 +295,32 @@ TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {
 }
 
 // The delete run in a child killed at every change point: each entry is either still in the log
-// with its tag as it was, or gone with its tag; no untagged entry goes.
+// with its tag as it was, or gone with its tag; no untagged entry goes. In shared files the run
+// commits in groups (here of two writes); in files opened exclusively it commits once.
 TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeither) {
+  struct Mode {
+    const char* id;
+    bool shared;
+  } modes[] = {{"shared, group commits", true}, {"exclusive, one commit", false}};
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.id);
+    if (&mode != modes) {  // the next mode starts again from empty files
+      for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) {
+        f->close();
+        f->setDirectory("");
+        std::filesystem::remove(f->path());
+        support::createShared(*f);
+      }
+      std::filesystem::remove_all(dir_ / "run");
+      std::filesystem::remove_all(dir_ / "template");
+      g::SingleMulti_ = "M";
+    }
+    deleteRunKilledAtAnyPoint(mode.shared);
+    if (HasFatalFailure()) return;
+  }
+}
+
+void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared) {
   constexpr int kEntries = 6;
   addEntries(kEntries);
   const std::set<int32_t> chosen = {2, 3, 6};
@@ -277,16 +334,19 @@ TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeit
   support::CrashRun test;
   test.templateDir = tmpl;
   test.runDir = dir_ / "run";
-  test.run = [](const std::filesystem::path& dir) {
+  test.run = [shared](const std::filesystem::path& dir) {
     if (::chdir(dir.c_str()) != 0) return 2;
-    data::LOG_FILE.share();
-    data::TF_FILE.share();
-    if (rt::errorCode() != 0) return 3;
+    g::SingleMulti_ = shared ? "M" : "S";
+    for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) {
+      if (shared) f->share();
+      else f->open();
+      if (rt::errorCode() != 0) return 3;
+    }
     data::LOG_FILE.setStreamGroup(2);
     DEL_TAG();
     return std::filesystem::exists("ERROR.LOG") ? 4 : 0;
   };
-  test.check = [&](const std::filesystem::path& dir, bool completed) {
+  test.check = [&, shared](const std::filesystem::path& dir, bool completed) {
     data::LOG_FILE.setDirectory(dir.string());
     data::TF_FILE.setDirectory(dir.string());
     data::LOG_FILE.share();
@@ -309,6 +369,11 @@ TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeit
     }
     if (completed) {
       EXPECT_EQ(present.size(), static_cast<size_t>(kEntries) - chosen.size());
+    }
+    if (!shared) {
+      EXPECT_TRUE(present.size() == static_cast<size_t>(kEntries) ||
+                  present.size() == static_cast<size_t>(kEntries) - chosen.size())
+          << "one commit: every tagged entry deleted or none (" << present.size() << " left)";
     }
     data::LOG_FILE.close();
     data::TF_FILE.close();
