@@ -13,6 +13,7 @@
 #include "tools/check.h"
 #include "tools/commands.h"
 #include "tools/error_log.h"
+#include "tools/restore.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr const char* Usage = R"(Usage:
   hwdata check DIR [--repair]
   hwdata errors DIR [--csv]
   hwdata backup DIR DEST
+  hwdata restore BACKUP DIR
   hwdata --help
   hwdata --version
 
@@ -75,6 +77,14 @@ backup Copies the twelve data files of DIR into DEST, a new directory (refused w
        shared mode; the copy takes only read locks, and an archive run that commits
        meanwhile is wholly in the copy or not at all. OWNER.DAT is copied as stored,
        still encrypted. A backup that fails leaves no DEST.
+restore
+       Replaces the twelve data files of DIR by those of BACKUP, all together or none.
+       Refused, changing nothing, while a station has one of DIR's files open, and
+       unless BACKUP holds all twelve, each a data file of its layout. The new files
+       are staged in DIR/.restore-new, then moved in, the old ones kept in
+       DIR/.restore-old-TIME until the restore is done. While DIR/.restore-new exists
+       no program opens DIR's files; the next restore into DIR first finishes an
+       interrupted one (or undoes it when its staging was not complete).
 
 OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
 password on the terminal without echo (twice when loading into an empty file);
@@ -137,7 +147,8 @@ int main(int argc, char** argv) {
       repair = true;
     } else if (a == "--csv" && command == "errors") {
       csv = true;
-    } else if (a == "--password-fd" && command != "check" && command != "errors" && command != "backup") {
+    } else if (a == "--password-fd" && command != "check" && command != "errors" && command != "backup" &&
+               command != "restore") {
       if (i + 1 >= args.size() || !parseFd(args[i + 1], options.passwordFd))
         return usageError("--password-fd needs a file descriptor number");
       ++i;
@@ -177,6 +188,10 @@ int main(int argc, char** argv) {
   if (command == "backup") {
     if (positional.size() != 2) return usageError("backup takes a data directory and a new directory");
     return hwdata::runBackup(positional[0], positional[1]);
+  }
+  if (command == "restore") {
+    if (positional.size() != 2) return usageError("restore takes a backup directory and a data directory");
+    return hwdata::runRestore(positional[0], positional[1]);
   }
   return usageError("unknown command " + std::string(command));
 }
