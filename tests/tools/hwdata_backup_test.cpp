@@ -1,7 +1,7 @@
 // The data tool's backup, run as the built program: a copy taken again and again while another
 // process moves entries between the log and the archive (committing both files together) and
-// marks them, all in shared mode, holds every entry in exactly one of the two files and checks
-// clean, and that process never sees an error; the copy opens as a data directory as it is,
+// marks them, all in shared mode, holds every entry in exactly one of the two files, restores
+// to a data set that checks clean, and that process never sees an error; the copy opens as a data directory as it is,
 // its owner file still encrypted; a backup refused changes nothing.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -157,7 +157,12 @@ TEST_F(HwdataBackup, CopiesTakenWhileAStationMovesEntriesHoldEachEntryOnceAndChe
     const auto made = runTool(dir_.path(), {"backup", ".", copy});
     ASSERT_EQ(made.status, 0) << made.err;
     EXPECT_EQ(departures(before, entriesOf(copy)), "") << "copy " << k;
-    const auto checked = runTool(copy, {"check", "."});
+    // Restored into a directory of its own, the copy is a data set that checks clean.
+    TempDir restored;
+    const auto put = runTool(restored.path(), {"restore", copy, "."});
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(departures(before, entriesOf(restored.path())), "") << "copy " << k << " restored";
+    const auto checked = runTool(restored.path(), {"check", "."});
     EXPECT_EQ(checked.status, 0) << "copy " << k << ": " << checked.out << checked.err;
   }
   tooltest::writeFileBytes(stop, "");
