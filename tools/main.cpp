@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "runtime/base/version.h"
+#include "tools/backup.h"
 #include "tools/check.h"
 #include "tools/commands.h"
 #include "tools/error_log.h"
+#include "tools/restore.h"
 
 namespace {
 
@@ -21,6 +23,8 @@ constexpr const char* Usage = R"(Usage:
   hwdata demo DIR [--force] [--password-fd N]
   hwdata check DIR [--repair]
   hwdata errors DIR [--csv]
+  hwdata backup DIR DEST
+  hwdata restore BACKUP DIR
   hwdata --help
   hwdata --version
 
@@ -67,6 +71,20 @@ errors Prints DIR's ERROR.LOG, the program's log of unexpected errors, one line 
        quotes, with the columns DATE, TIME, CODE, TEXT, LOCATION. No ERROR.LOG prints
        nothing; a log that ends in part of an entry is said on standard error after the
        whole entries, with exit status 1. The log is never written.
+backup Copies the twelve data files of DIR into DEST, a new directory (refused when it
+       exists), all as they stood at one instant, with SUNDRY.INI and LOG.HLP when DIR
+       has them: DEST opens as a data directory as it is. Stations may go on working in
+       shared mode; the copy takes only read locks, and an archive run that commits
+       meanwhile is wholly in the copy or not at all. OWNER.DAT is copied as stored,
+       still encrypted. A backup that fails leaves no DEST.
+restore
+       Replaces the twelve data files of DIR by those of BACKUP, all together or none.
+       Refused, changing nothing, while a station has one of DIR's files open, and
+       unless BACKUP holds all twelve, each a data file of its layout. The new files
+       are staged in DIR/.restore-new, then moved in, the old ones kept in
+       DIR/.restore-old-TIME until the restore is done. While DIR/.restore-new exists
+       no program opens DIR's files; the next restore into DIR first finishes an
+       interrupted one (or undoes it when its staging was not complete).
 
 OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
 password on the terminal without echo (twice when loading into an empty file);
@@ -129,7 +147,8 @@ int main(int argc, char** argv) {
       repair = true;
     } else if (a == "--csv" && command == "errors") {
       csv = true;
-    } else if (a == "--password-fd" && command != "check" && command != "errors") {
+    } else if (a == "--password-fd" && command != "check" && command != "errors" && command != "backup" &&
+               command != "restore") {
       if (i + 1 >= args.size() || !parseFd(args[i + 1], options.passwordFd))
         return usageError("--password-fd needs a file descriptor number");
       ++i;
@@ -165,6 +184,14 @@ int main(int argc, char** argv) {
   if (command == "errors") {
     if (positional.size() != 1) return usageError("errors takes one directory");
     return hwdata::runErrors(positional[0], csv);
+  }
+  if (command == "backup") {
+    if (positional.size() != 2) return usageError("backup takes a data directory and a new directory");
+    return hwdata::runBackup(positional[0], positional[1]);
+  }
+  if (command == "restore") {
+    if (positional.size() != 2) return usageError("restore takes a backup directory and a data directory");
+    return hwdata::runRestore(positional[0], positional[1]);
   }
   return usageError("unknown command " + std::string(command));
 }

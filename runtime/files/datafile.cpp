@@ -49,6 +49,7 @@
 #include "runtime/files/internal/sqlite_schema.h"
 #include "runtime/files/internal/sqlite_text.h"
 #include "runtime/files/internal/station_lock.h"
+#include "runtime/files/set_claim.h"
 
 namespace rt {
 namespace {
@@ -1030,8 +1031,18 @@ struct DataFile::Impl {
     cache.clear();
   }
 
+  // A replacement of the directory's files left unfinished may have left a mixture of two
+  // sets, or a file missing: nothing opens or makes them until the tool has settled it.
+  bool restoreUnfinished() const {
+    const std::string staged = (directory.empty() ? std::string(".") : directory) + "/" + StagedSetDirectory;
+    struct stat st {};
+    if (::stat(staged.c_str(), &st) != 0) return false;
+    return !fail(err::AccessDenied, std::string("Restore Unfinished: ") + layout.fileName);
+  }
+
   bool openConnection(Mode m, bool checkKeys) {
     const std::string p = path(), name = layout.fileName;
+    if (restoreUnfinished()) return false;
     struct stat st {};
     if (::stat(p.c_str(), &st) != 0) {
       if (errno == ENOENT) return fail(err::FileNotFound, "File Not Found: " + name);
@@ -1319,6 +1330,7 @@ void DataFile::create() {
   Impl& d = *impl_;
   d.invariants();
   d.close();
+  if (d.restoreUnfinished()) return;
   const std::string p = d.path(), name = d.layout.fileName;
   struct stat st {};
   if (::stat(p.c_str(), &st) == 0) {

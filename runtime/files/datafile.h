@@ -95,7 +95,8 @@ class DataFile {
   // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another station in a
   // way that excludes this open (or not readable); 46 its keys must be rebuilt (buildKeys); 47
   // not a data file of this layout (a foreign or damaged database, another file's layout),
-  // never changed by the attempt. Opening reads only the file's schema and header: its time
+  // never changed by the attempt; 5 also while a replacement of the directory's files is
+  // unfinished (runtime/files/set_claim.h), for open, share and create alike. Opening reads only the file's schema and header: its time
   // does not grow with the records (a file made before files kept their record count is
   // counted once, at its first open). After an open the order is physical, before the first
   // record, and pointer() is 0.

@@ -1,0 +1,23 @@
+// A copy of a set of data files as they all stood at one instant, taken while stations go on
+// working on them in shared mode.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace rt {
+
+// Copies each file of `sources` to the path of the same place in `copies` (which must not
+// exist), every copy as of the same instant: a commit that changed several of the files
+// together (a run over attached files) is in all of the copies or in none. Each source takes
+// its station lock shared, as a sharing station does, and a read lock of SQLite; no write lock
+// is taken, so stations go on reading, and a station's write waits only while the pages are
+// copied. The read locks are taken all together or not at all: one that must wait lets go of
+// those already taken before it tries again, so a run committing over several of the files is
+// never kept waiting on one while it holds another. The pages are copied by SQLite's online
+// backup, an owned file's as stored (still encrypted). False with the error set (2 a source
+// missing, 5 one opened exclusively by a station, 32 the read locks not had within `seconds`,
+// 90 a failed copy); copies made before the failure are removed.
+bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies,
+                      int seconds = 30);
+
+}  // namespace rt

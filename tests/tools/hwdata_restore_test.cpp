@@ -1,0 +1,180 @@
+// The data tool's restore, run as the built program: the backup's files replace the
+// directory's, and a restore killed before any of its steps leaves the old set or the new one
+// once the next restore has settled it, never a mixture, and until then no program opens the
+// files; a restore refused (a station working, a backup missing a file or holding a foreign
+// one) changes nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/files.h"
+#include "data/layouts.h"
+#include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
+#include "tests/tools/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tooltest::runTool;
+using tooltest::TempDir;
+
+using Records = std::vector<std::pair<int32_t, std::string>>;
+
+// Every data file of `dir` by its records.
+std::map<std::string, Records> recordsOf(const std::string& dir) {
+  std::map<std::string, Records> out;
+  for (const data::FileEntry& e : data::allFiles()) {
+    Records& r = out[e.file->layout().fileName];
+    for (const auto& rec : tooltest::readRecords(dir, e.file->layout())) r.emplace_back(rec.number, rec.bytes + rec.memo);
+  }
+  return out;
+}
+
+std::map<std::string, std::string> filesOf(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = tooltest::readFileBytes(e.path().string());
+  return files;
+}
+
+bool leftovers(const std::string& dir) {
+  for (const fs::directory_entry& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with(".restore")) return true;
+  return false;
+}
+
+class HwdataRestore : public ::testing::Test {
+ protected:
+  // The old set: a demo set. The new one: its backup with the first log entry gone and a tag
+  // added, the first and the last of the files the restore moves.
+  void SetUp() override {
+    const auto made = runTool(old_.path(), {"demo", "."});
+    ASSERT_EQ(made.status, 0) << made.err;
+    backup_ = out_.file("backup");
+    const auto copied = runTool(old_.path(), {"backup", ".", backup_});
+    ASSERT_EQ(copied.status, 0) << copied.err;
+    data::LogRecord log{};
+    rt::DataFile l(data::LOG_LAYOUT, &log);
+    l.setDirectory(backup_);
+    l.open();
+    l.get(int32_t{1});
+    l.remove();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    l.close();
+    data::TagRecord tag{};
+    rt::DataFile t(data::TF_LAYOUT, &tag);
+    t.setDirectory(backup_);
+    t.open();
+    tag.TBL.set(int16_t{207});
+    tag.PTR.set(int32_t{2});
+    t.add();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    t.close();
+    oldSet_ = recordsOf(old_.path());
+    newSet_ = recordsOf(backup_);
+    ASSERT_NE(oldSet_, newSet_);
+  }
+  // "old", "new" or what the files are.
+  std::string whichSet(const std::string& dir) {
+    const auto found = recordsOf(dir);
+    if (found == oldSet_) return "old";
+    if (found == newSet_) return "new";
+    std::string mixture = "a mixture:";
+    for (const auto& [name, records] : found)
+      mixture += " " + name + (records == oldSet_[name] ? "" : records == newSet_[name] ? "=new" : "=neither");
+    return mixture;
+  }
+
+  TempDir old_, out_;
+  std::string backup_;
+  std::map<std::string, Records> oldSet_, newSet_;
+};
+
+TEST_F(HwdataRestore, ARestoreKilledAtAnyStepLeavesTheOldSetOrTheNewOneOnceSettled) {
+  TempDir empty;
+  bool sawOld = false, sawUnsettled = false;
+  for (int killAt = 1;; ++killAt) {
+    ASSERT_LT(killAt, 200) << "the restore never completed";
+    TempDir dir;
+    for (const fs::directory_entry& e : fs::directory_iterator(old_.path()))
+      fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    ::setenv("SUNDRY_KILL_AT_STEP", std::to_string(killAt).c_str(), 1);
+    const auto run = runTool(dir.path(), {"restore", backup_, "."});
+    ::unsetenv("SUNDRY_KILL_AT_STEP");
+    if (run.status == 0) {
+      EXPECT_EQ(whichSet(dir.path()), "new");
+      EXPECT_FALSE(leftovers(dir.path()));
+      EXPECT_EQ(runTool(dir.path(), {"check", "."}).status, 0);
+      break;
+    }
+    ASSERT_EQ(run.status, -1) << "kill at " << killAt << ": " << run.err;
+    if (fs::exists(dir.file(".restore-new"))) {
+      sawUnsettled = true;
+      // Unsettled, the files may be a mixture: no program opens them.
+      data::LogRecord log{};
+      rt::DataFile l(data::LOG_LAYOUT, &log);
+      l.setDirectory(dir.path());
+      l.share();
+      EXPECT_EQ(rt::errorCode(), rt::err::AccessDenied) << "kill at " << killAt;
+      EXPECT_NE(rt::errorText().find("Restore Unfinished"), std::string::npos) << rt::errorText();
+      l.close();
+    } else {
+      EXPECT_EQ(whichSet(dir.path()), "old") << "kill at " << killAt;
+    }
+    // The next restore settles the interrupted one first, then refuses its empty backup.
+    const auto next = runTool(dir.path(), {"restore", empty.path(), "."});
+    EXPECT_EQ(next.status, 1) << next.err;
+    const std::string settled = whichSet(dir.path());
+    EXPECT_TRUE(settled == "old" || settled == "new") << "kill at " << killAt << ": " << settled;
+    sawOld = sawOld || settled == "old";
+    EXPECT_FALSE(leftovers(dir.path())) << "kill at " << killAt;
+    EXPECT_EQ(runTool(dir.path(), {"check", "."}).status, 0) << "kill at " << killAt;
+  }
+  EXPECT_TRUE(sawOld);
+  EXPECT_TRUE(sawUnsettled);
+}
+
+TEST_F(HwdataRestore, ARefusedRestoreChangesNothing) {
+  struct Case {
+    const char* what;
+    const char* said;
+    void (*prepare)(const std::string& backup);
+    bool stationWorking;
+  };
+  const Case cases[] = {
+      {"a station has a file open", "File In Use", [](const std::string&) {}, true},
+      {"the backup lacks a file", "TERMS.DAT: missing",
+       [](const std::string& backup) { fs::remove(backup + "/TERMS.DAT"); }, false},
+      {"the backup holds a foreign file", "PROJECTS.DAT: not a data file",
+       [](const std::string& backup) { tooltest::writeFileBytes(backup + "/PROJECTS.DAT", "not a database\n"); },
+       false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir, backup;
+    for (const fs::directory_entry& e : fs::directory_iterator(old_.path()))
+      fs::copy_file(e.path(), fs::path(dir.path()) / e.path().filename());
+    for (const fs::directory_entry& e : fs::directory_iterator(backup_))
+      fs::copy_file(e.path(), fs::path(backup.path()) / e.path().filename());
+    c.prepare(backup.path());
+    data::StatusRecord status{};
+    rt::DataFile station(data::STA_LAYOUT, &status);
+    station.setDirectory(dir.path());
+    if (c.stationWorking) {
+      station.share();
+      ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    }
+    const auto before = filesOf(dir.path());
+    const auto result = runTool(dir.path(), {"restore", backup.path(), "."});
+    EXPECT_EQ(result.status, 1) << c.what;
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_EQ(filesOf(dir.path()), before) << c.what;
+    station.close();
+    EXPECT_EQ(whichSet(dir.path()), "old") << c.what;
+  }
+}
+
+}  // namespace
