@@ -1,5 +1,6 @@
 #include "tools/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,12 +42,18 @@ std::string formatDuration(int64_t seconds) {
   return std::to_string(h) + ":" + twoDigits(m) + ":" + twoDigits(s);
 }
 
-Progress::Progress(Clock clock, Sink sink, int stride)
-    : clock_(std::move(clock)), sink_(std::move(sink)), stride_(stride < 1 ? 1 : stride), countdown_(stride_) {}
+Progress::Progress(Clock clock, Sink sink, int stride, int width)
+    : clock_(std::move(clock)),
+      sink_(std::move(sink)),
+      stride_(stride < 1 ? 1 : stride),
+      width_(width < 0 ? 0 : width),
+      countdown_(stride_) {}
 
 Progress Progress::onTerminal(int stride) {
   if (::isatty(STDERR_FILENO) != 1) return Progress();
-  return Progress(monotonicMs, toStandardError, stride);
+  winsize size{};
+  const int width = ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  return Progress(monotonicMs, toStandardError, stride, width);
 }
 
 Progress::~Progress() { clear(); }
@@ -74,7 +81,8 @@ void Progress::tick() {
 
 void Progress::show(const std::string& text) {
   std::string out(EraseLine);
-  out += text;
+  // The line is ASCII: a byte a column.
+  out += width_ > 1 ? std::string_view(text).substr(0, static_cast<size_t>(width_ - 1)) : std::string_view(text);
   sink_(out);
   shown_ = true;
 }

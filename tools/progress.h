@@ -26,9 +26,12 @@ class Progress {
   // Silent: no progress line, a step costs a counter (a note is still written).
   Progress() = default;
   // Writes to `sink` with time from `clock`. The clock is asked only every `stride` steps,
-  // so a step of a loop over rows costs a decrement and a test.
-  Progress(Clock clock, Sink sink, int stride = 256);
-  // On standard error with the monotonic clock when it is a terminal, else silent.
+  // so a step of a loop over rows costs a decrement and a test. With `width` (the
+  // terminal's columns), a line is cut to one less, since a line that wrapped would no
+  // longer be rewritten in place by CR.
+  Progress(Clock clock, Sink sink, int stride = 256, int width = 0);
+  // On standard error with the monotonic clock when it is a terminal (as wide as the
+  // terminal is at the start), else silent.
   static Progress onTerminal(int stride = 256);
 
   // Moved only to be made: an assignment would drop a line that is shown.
@@ -80,6 +83,7 @@ class Progress {
   Sink sink_;
   Share share_;
   int stride_ = 256;
+  int width_ = 0;
   int countdown_ = 256;
   std::string label_, unit_;
   int64_t total_ = NoTotal;

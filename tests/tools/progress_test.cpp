@@ -26,54 +26,68 @@ TEST(HwdataProgress, WritesWhatEachRunShows) {
     const char* id;
     int stride;
     int64_t total;
+    int width;  // of the terminal, 0 when not known
     std::vector<Event> events;
     std::string expected;  // to the end of the reporter's scope, which takes a line left shown away
   };
   using E = Event;
   const std::string e = Erase;
   const std::vector<Case> cases = {
-      {"nothing before a quarter of a second", 1, 10, {{E::Step, 100}, {E::Step, 249}}, ""},
+      {"nothing before a quarter of a second", 1, 10, 0, {{E::Step, 100}, {E::Step, 249}}, ""},
       {"at most four lines a second",
        1,
        10,
+       0,
        {{E::Step, 100}, {E::Step, 249}, {E::Step, 250}, {E::Step, 400}, {E::Step, 499}, {E::Step, 500}},
        e + "L 3 of 10 rows (30%), 12 rows/s, 0:01 left" + e + "L 6 of 10 rows (60%), 12 rows/s, 0:01 left" + e},
       {"the clock only every stride steps",
        4,
        100,
+       0,
        // Steps 1 to 3 at 1000 ms are not looked at; step 4 is.
        {{E::Step, 1000}, {E::Step, 1000}, {E::Step, 1000}, {E::Step, 1000}},
        e + "L 4 of 100 rows (4%), 4.0 rows/s, 0:24 left" + e},
       {"no total: rows and rate only",
        1,
        Progress::NoTotal,
+       0,
        {{E::Step, 300}, {E::Step, 2000}},
        e + "L 1 rows, 3.3 rows/s" + e + "L 2 rows, 1.0 rows/s" + e},
       {"the final line ends with a newline",
        1,
        4,
+       0,
        {{E::Step, 10}, {E::Step, 20}, {E::Step, 30}, {E::Step, 40}, {E::Finish, 2000}},
        e + "L 4 of 4 rows, 2.0 rows/s, done in 0:02\n"},
       {"a final line when nothing was shown, without a total",
        1,
        Progress::NoTotal,
+       0,
        {{E::Step, 10}, {E::Finish, 100}},
        e + "L 1 rows, 10 rows/s, done in 0:00\n"},
       {"a note takes the line away and it comes back at the next step",
        1,
        10,
+       0,
        {{E::Step, 300}, {E::Note, 310, "hwdata: a warning"}, {E::Step, 320}, {E::Finish, 1000}},
        e + "L 1 of 10 rows (10%), 3.3 rows/s, 0:03 left" + e + "hwdata: a warning\n" + e +
            "L 2 of 10 rows (20%), 6.2 rows/s, 0:02 left" + e + "L 2 of 10 rows, 2.0 rows/s, done in 0:01\n"},
-      {"a note before any line is only the note", 1, 10, {{E::Note, 10, "hwdata: a warning"}}, "hwdata: a warning\n"},
+      {"a note before any line is only the note",
+       1,
+       10,
+       0,
+       {{E::Note, 10, "hwdata: a warning"}},
+       "hwdata: a warning\n"},
       {"clear takes a shown line away without a last line",
        1,
        10,
+       0,
        {{E::Step, 300}, {E::Clear, 310}, {E::Clear, 320}},
        e + "L 1 of 10 rows (10%), 3.3 rows/s, 0:03 left" + e},
       {"a share done gives an estimated total",
        1,
        Progress::NoTotal,
+       0,
        {{E::Share, 0, "", 0.25},
         {E::Step, 100},
         {E::Step, 200},
@@ -86,9 +100,16 @@ TEST(HwdataProgress, WritesWhatEachRunShows) {
       {"no estimate from a share out of range",
        1,
        Progress::NoTotal,
+       0,
        {{E::Share, 0, "", 0}, {E::Step, 300}, {E::Share, 300, "", 1.5}, {E::Step, 600}},
        e + "L 1 rows, 3.3 rows/s" + e + "L 2 rows, 3.3 rows/s" + e},
-      {"clear writes nothing when nothing is shown", 1, 10, {{E::Step, 100}, {E::Clear, 110}}, ""},
+      {"a line cut to one less than the terminal's width",
+       1,
+       10,
+       21,
+       {{E::Step, 300}, {E::Finish, 400}},
+       e + "L 1 of 10 rows (10%)" + e + "L 1 of 10 rows, 2.5 \n"},
+      {"clear writes nothing when nothing is shown", 1, 10, 0, {{E::Step, 100}, {E::Clear, 110}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -103,7 +124,8 @@ TEST(HwdataProgress, WritesWhatEachRunShows) {
             return now;
           },
           [&](std::string_view bytes) { terminal += bytes; },
-          c.stride);
+          c.stride,
+          c.width);
       p.start("L", "rows", c.total);
       if (std::any_of(c.events.begin(), c.events.end(), [](const Event& ev) { return ev.kind == Event::Share; }))
         p.estimateBy([&] { return share; });
