@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 #include "runtime/files/datafile.h"
 #include "tools/catalogue.h"
 #include "tools/dump_load.h"
+#include "tools/progress.h"
 
 namespace {
 
@@ -67,16 +69,28 @@ void makeFullLog() {
   sqlite3_close(db);
 }
 
+// A progress line as on a terminal, with the real clock, written nowhere: what showing the
+// progress costs the rows.
+hwdata::Progress shownProgress() {
+  return hwdata::Progress(
+      [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+      },
+      [](std::string_view) {});
+}
+
 // --- dump ---------------------------------------------------------------------------------------
 
-bool dumpOurs(bool shared, std::FILE* out) {
+bool dumpOurs(bool shared, std::FILE* out, hwdata::Progress* progress = nullptr) {
   data::LOG_FILE.setDirectory(at("full"));
   if (shared) data::LOG_FILE.share();
   else data::LOG_FILE.open();
   if (rt::errorCode() != 0) return false;
   long written = 0;
   std::vector<std::string> errors;
-  const bool ok = hwdata::dumpFile(data::LOG_FILE, hwdata::dateFields(data::LOG_LAYOUT), out, written, errors);
+  const bool ok =
+      hwdata::dumpFile(data::LOG_FILE, hwdata::dateFields(data::LOG_LAYOUT), out, written, errors, progress);
   data::LOG_FILE.close();
   return ok && written == g_entries;
 }
@@ -84,6 +98,15 @@ bool dumpOurs(bool shared, std::FILE* out) {
 void BM_DumpOurs(benchmark::State& state) {
   std::FILE* sink = std::fopen("/dev/null", "wb");
   for (auto _ : state) check(dumpOurs(state.range(0) != 0, sink), "dump");
+  std::fclose(sink);
+}
+
+void BM_DumpShown(benchmark::State& state) {
+  std::FILE* sink = std::fopen("/dev/null", "wb");
+  for (auto _ : state) {
+    hwdata::Progress progress = shownProgress();
+    check(dumpOurs(false, sink, &progress), "dump with progress");
+  }
   std::fclose(sink);
 }
 
@@ -126,7 +149,7 @@ void freshTarget(const std::string& dir) {
   std::filesystem::copy_file(at("empty") + "/LOG.DAT", dir + "/LOG.DAT");
 }
 
-bool loadOurs(const std::string& dir, const std::string& csv, long expected) {
+bool loadOurs(const std::string& dir, const std::string& csv, long expected, hwdata::Progress* progress = nullptr) {
   data::LogRecord rec{};
   rt::DataFile file(data::LOG_LAYOUT, &rec);
   file.setDirectory(dir);
@@ -136,7 +159,7 @@ bool loadOurs(const std::string& dir, const std::string& csv, long expected) {
   if (in == nullptr) return false;
   long added = 0;
   std::vector<std::string> errors;
-  const bool ok = hwdata::loadFile(file, hwdata::dateFields(data::LOG_LAYOUT), in, "log.csv", added, errors);
+  const bool ok = hwdata::loadFile(file, hwdata::dateFields(data::LOG_LAYOUT), in, "log.csv", added, errors, progress);
   std::fclose(in);
   file.close();
   for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -149,6 +172,16 @@ void BM_LoadOurs(benchmark::State& state) {
     freshTarget(at("ours"));
     state.ResumeTiming();
     check(loadOurs(at("ours"), at("log.csv"), g_entries), "load");
+  }
+}
+
+void BM_LoadShown(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    freshTarget(at("ours"));
+    hwdata::Progress progress = shownProgress();
+    state.ResumeTiming();
+    check(loadOurs(at("ours"), at("log.csv"), g_entries, &progress), "load with progress");
   }
 }
 
@@ -186,8 +219,10 @@ void BM_LoadImport(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DumpOurs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DumpShown)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DumpRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadOurs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadShown)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadImport)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
@@ -237,6 +272,8 @@ int main(int argc, char** argv) {
   ratio("dump, shared / raw formatting query", "BM_DumpOurs/1/iterations:3", "BM_DumpRaw/iterations:3", 2);
   ratio("dump, shared / exclusive", "BM_DumpOurs/1/iterations:3", "BM_DumpOurs/0/iterations:3", 1.5);
   ratio("load / sqlite3 .import plus the conversion", "BM_LoadOurs/iterations:2", "BM_LoadImport/iterations:2", 2);
+  ratio("dump with its progress shown / without", "BM_DumpShown/iterations:3", "BM_DumpOurs/0/iterations:3", 1.1);
+  ratio("load with its progress shown / without", "BM_LoadShown/iterations:2", "BM_LoadOurs/iterations:2", 1.1);
   std::printf("peak memory of a load in a process of its own: %.1f MiB for the CSV, %.1f MiB for a tenth "
               "of it (%s)\n",
               full.peakMiB,

@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
+#include "tools/progress.h"
 
 namespace hwdata {
 
@@ -70,6 +71,8 @@ FileState* stateOf(DataSet& set, const rt::DataFile& file) {
 // by a station is never taken for a dead one.
 DataSet inspectAll(const std::string& dir) {
   DataSet set;
+  // A file at a time: the integrity check of one file is a single statement.
+  Progress progress = Progress::onTerminal(1);
   std::vector<int32_t> tagged, entries;
   const auto all = data::allFiles();
   set.files.resize(all.size());
@@ -77,6 +80,7 @@ DataSet inspectAll(const std::string& dir) {
   for (size_t k = 0; k < all.size(); ++k)
     if (all[k].file == &data::TF_FILE) order.insert(order.begin(), k);
     else order.push_back(k);
+  progress.start("checking", "files", static_cast<int64_t>(order.size()));
   for (size_t k : order) {
     FileState& f = set.files[k];
     f.entry = &all[k];
@@ -90,7 +94,9 @@ DataSet inspectAll(const std::string& dir) {
     else if (&file == &data::LOG_FILE)
       visit = [&](int32_t n) { entries.push_back(n); };
     if (!file.inspect(f.found, visit, &file == &data::TF_FILE)) f.failure = rt::errorText();
+    progress.step();
   }
+  progress.finish();
   const FileState* log = stateOf(set, data::LOG_FILE);
   const FileState* tags = stateOf(set, data::TF_FILE);
   if (!readable(*tags) || !tags->found.damage.empty() || !readable(*log) || !log->found.damage.empty()) return set;

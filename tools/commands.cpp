@@ -13,6 +13,7 @@
 #include "tools/demo_data.h"
 #include "tools/dump_load.h"
 #include "tools/owner_access.h"
+#include "tools/progress.h"
 
 namespace hwdata {
 
@@ -123,7 +124,10 @@ int runDump(const Options& options) {
   }
   long written = 0;
   std::vector<std::string> errors;
-  bool ok = dumpFile(file, dateFields(layout), out, written, errors);
+  // A CSV on standard output may be on the same terminal: no progress line through it.
+  Progress progress = out != stdout ? Progress::onTerminal() : Progress();
+  bool ok = dumpFile(file, dateFields(layout), out, written, errors, &progress);
+  progress.clear();
   if (out != stdout) {
     if (std::fclose(out) != 0 && ok) {
       errors.push_back("writing " + options.out + " failed: " + lastOsError());
@@ -190,7 +194,10 @@ int runLoad(const Options& options) {
   long added = 0;
   std::vector<std::string> errors;
   const std::string source = fromStdin ? "standard input" : options.csv;
-  if (!loadFile(file, dateFields(layout), in, source, added, errors)) {
+  Progress progress = Progress::onTerminal();
+  const bool loaded = loadFile(file, dateFields(layout), in, source, added, errors, &progress);
+  progress.clear();
+  if (!loaded) {
     reportAll(errors);
     if (created) removeCreated(file, path);
     std::fprintf(stderr, "hwdata: nothing was loaded into %s\n", layout.fileName);

@@ -1,5 +1,7 @@
 #include "tools/dump_load.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -259,10 +261,20 @@ std::vector<std::string> csvHeader(const rt::FileLayout& layout) {
 }
 
 bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out, long& recordsWritten,
-              std::vector<std::string>& errors) {
+              std::vector<std::string>& errors, Progress* progress) {
   const rt::FileLayout& layout = file.layout();
   recordsWritten = 0;
   std::string text = csvRecord(csvHeader(layout));
+  Progress silent;
+  Progress& shown = progress != nullptr ? *progress : silent;
+  if (shown.active()) {
+    // The count kept in the file costs nothing to ask; a shared file may change meanwhile,
+    // so it is what the total was at the start.
+    const int32_t total = file.records();
+    shown.start(std::string(layout.fileName) + ": dumping",
+                "rows",
+                rt::errorCode() == rt::err::None ? total : Progress::NoTotal);
+  }
   file.setPhysical();
   if (rt::errorCode() != rt::err::None) {
     errors.push_back(std::string(layout.fileName) + ": " + rt::errorText());
@@ -290,6 +302,7 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     }
     text += "\r\n";
     ++recordsWritten;
+    shown.step();
     if (text.size() > (1u << 16)) {
       if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
         errors.push_back("writing the CSV failed: " + std::string(std::strerror(errno)));
@@ -302,14 +315,17 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     errors.push_back("writing the CSV failed: " + std::string(std::strerror(errno)));
     return false;
   }
+  shown.finish();
   return true;
 }
 
 bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv, std::string_view source,
-              long& recordsAdded, std::vector<std::string>& errors) {
+              long& recordsAdded, std::vector<std::string>& errors, Progress* progress) {
   const rt::FileLayout& layout = file.layout();
   recordsAdded = 0;
   ErrorList faults(errors);
+  Progress silent;
+  Progress& shown = progress != nullptr ? *progress : silent;
 
   // The second pass reads the text again: from where it started, or from a copy.
   const off_t start = ftello(csv);
@@ -319,6 +335,16 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     errors.push_back(std::string(source) + ": no temporary file for a copy of it: " + std::strerror(errno));
     return false;
   }
+
+  shown.start(std::string(layout.fileName) + ": checking", "rows");
+  // The rows of a CSV are known only at its end; from a file, the bytes read of its size
+  // tell how far the check has come.
+  struct stat st {};
+  if (shown.active() && seekable && ::fstat(fileno(csv), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > start)
+    shown.estimateBy([csv, start, size = static_cast<double>(st.st_size - start)] {
+      const off_t at = ftello(csv);
+      return at < start ? -1.0 : static_cast<double>(at - start) / size;
+    });
 
   // Pass 1: every row is checked before anything is written.
   std::vector<Column> columns;
@@ -344,6 +370,7 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     std::string memo;
     while ((got = reader.next(row, syntax)) == CsvReader::Result::Row) {
       ++rows;
+      shown.step();
       if (converter.convert(row, source, record, memo, faults)) keys.check(record, row.line, source, faults);
     }
     if (got != CsvReader::Result::End) {
@@ -379,6 +406,7 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
   }
   std::string failure;
   long added = 0;
+  shown.start(std::string(layout.fileName) + ": loading", "rows", rows);
   {
     CsvReader reader(again);
     file.clear(rt::Fill::Blank);
@@ -399,7 +427,10 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
       if (rt::errorCode() != rt::err::None)
         failure =
             std::string(source) + ":" + std::to_string(row.line) + ": adding the record failed: " + rt::errorText();
-      else ++added;
+      else {
+        ++added;
+        shown.step();
+      }
     }
     if (failure.empty() && got != CsvReader::Result::End) failure = readFailure(source, syntax);
     if (failure.empty() && added != rows)
@@ -418,6 +449,7 @@ bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     return false;
   }
   recordsAdded = added;
+  shown.finish();
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/files/datafile.h"
+#include "tools/progress.h"
 
 namespace hwdata {
 
@@ -16,9 +17,10 @@ std::vector<std::string> csvHeader(const rt::FileLayout& layout);
 
 // Writes every record in record-number order to `out` as CSV with the header row first.
 // `recordsWritten` counts the data rows. The memo's line breaks (CR LF) are written as CRLF
-// inside its quoted field.
+// inside its quoted field. `progress`, when given, counts the rows against the file's
+// record count and is finished when the dump succeeds.
 bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* out, long& recordsWritten,
-              std::vector<std::string>& errors);
+              std::vector<std::string>& errors, Progress* progress = nullptr);
 
 // Checks every row of the CSV and, when all are sound, adds them all inside buffered
 // writing, in two passes over the text, so that memory does not grow with the CSV (only the
@@ -29,8 +31,10 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
 // checked. `source` names the CSV in messages. On failure nothing is added: rows that are not
 // sound stop the load before any write, and the records go into the file in one commit at
 // the end, so a write that fails (a full disk), or a kill at any instant, leaves the file as
-// it was.
+// it was. `progress`, when given, counts the rows checked (their number is not known before
+// the end of the text) and then the rows added of those, and is finished when the load
+// succeeds.
 bool loadFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE* csv, std::string_view source,
-              long& recordsAdded, std::vector<std::string>& errors);
+              long& recordsAdded, std::vector<std::string>& errors, Progress* progress = nullptr);
 
 }  // namespace hwdata
