@@ -14,6 +14,7 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/snapshot.h"
+#include "tools/progress.h"
 
 namespace hwdata {
 
@@ -64,7 +65,11 @@ int runBackup(const std::string& dir, const std::string& dest) {
     sources.push_back(inDir(dir, e.file->layout().fileName));
     copies.push_back(inDir(dest, e.file->layout().fileName));
   }
-  bool ok = rt::copyAtOneInstant(sources, copies);
+  Progress progress = Progress::onTerminal(1);
+  progress.start("copying", "files", static_cast<int64_t>(sources.size()));
+  bool ok = rt::copyAtOneInstant(sources, copies, 30, [&progress] { progress.step(); });
+  if (ok) progress.finish();
+  else progress.clear();
   if (!ok) report("the backup failed: " + rt::errorText() + "; nothing was copied");
   if (ok) ok = copyCompanions(dir, dest);
   if (!ok) {

@@ -20,6 +20,7 @@
 #include "runtime/files/datafile.h"
 #include "runtime/files/set_claim.h"
 #include "runtime/files/snapshot.h"
+#include "tools/progress.h"
 
 namespace hwdata {
 
@@ -218,7 +219,12 @@ int runRestore(const std::string& backup, const std::string& dir) {
   }
   step();
   const std::string oldName = oldDirectoryName();
-  if (!rt::copyAtOneInstant(sources, copies) || !syncPath(staged, true) || !writeReady(staged, oldName)) {
+  Progress progress = Progress::onTerminal(1);
+  progress.start("staging", "files", static_cast<int64_t>(sources.size()));
+  const bool copied = rt::copyAtOneInstant(sources, copies, 30, [&progress] { progress.step(); });
+  if (copied) progress.finish();
+  else progress.clear();
+  if (!copied || !syncPath(staged, true) || !writeReady(staged, oldName)) {
     if (rt::errorCode() != rt::err::None) report("staging the backup failed: " + rt::errorText());
     std::error_code ec;
     fs::remove_all(staged, ec);

@@ -1,6 +1,7 @@
 // A copy of a set of data files as they all stood at one instant, taken while stations go on
 // working on them in shared mode.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace rt {
 // never kept waiting on one while it holds another. The pages are copied by SQLite's online
 // backup, an owned file's as stored (still encrypted). False with the error set (2 a source
 // missing, 5 one opened exclusively by a station, 32 the read locks not had within `seconds`,
-// 90 a failed copy); copies made before the failure are removed.
+// 90 a failed copy); copies made before the failure are removed. `copied`, when given, is
+// called after each file's copy (a command's progress).
 bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies,
-                      int seconds = 30);
+                      int seconds = 30, const std::function<void()>& copied = {});
 
 }  // namespace rt

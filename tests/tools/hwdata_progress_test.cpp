@@ -91,11 +91,12 @@ tooltest::RunResult runOnTerminal(const std::string& dir, const std::vector<std:
   return result;
 }
 
-// A directory with a demo data set and a CSV of two log entries.
+// A directory with a demo data set, a backup of it in kept/ and a CSV of two log entries.
 struct Scene {
   TempDir dir;
   Scene() {
     EXPECT_EQ(runTool(dir.path(), {"demo", "."}).status, 0);
+    EXPECT_EQ(runTool(dir.path(), {"backup", ".", "kept"}).status, 0);
     tooltest::writeFileBytes(dir.file("two.csv"), std::string(LogHeader) + GoodRow + GoodRow);
     tooltest::writeFileBytes(dir.file("bad.csv"), std::string(LogHeader) + GoodRow + "ALD101,ALDER,02/30/2025\n");
   }
@@ -122,6 +123,8 @@ std::vector<Case> cases() {
        e + "LOG.DAT: loading 1 of 1 rows, "},
       {"dump to a file", {"dump", "TERMS.DAT", "--out", "terms.csv"}, "", 0, "TERMS.DAT: ", e + "TERMS.DAT: dumping "},
       {"check", {"check", "."}, "", 0, "", e + "checking 12 of 12 files, "},
+      {"backup", {"backup", ".", "copy"}, "", 0, "", e + "copying 12 of 12 files, "},
+      {"restore", {"restore", "kept", "."}, "", 0, "", e + "staging 12 of 12 files, "},
       // The failure's lines are the same with a terminal: no line of progress is left on them.
       {"a load that fails", {"load", "LOG.DAT", "bad.csv"}, "", 1, "bad.csv:3: 3 fields, the header has 9\n", ""},
   };

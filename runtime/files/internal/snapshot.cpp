@@ -130,7 +130,8 @@ bool copyOne(Source& s, const std::string& to) {
 
 }  // namespace
 
-bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies, int seconds) {
+bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies, int seconds,
+                      const std::function<void()>& copied) {
   if (sources.size() != copies.size()) return fail(err::DiskError, "Copy Failed: sources and copies differ in number");
   for (const std::string& to : copies) {
     struct stat st {};
@@ -146,7 +147,10 @@ bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector
   if (!readAll(open, seconds)) return false;
   size_t made = 0;
   bool ok = true;
-  for (; made < open.size() && ok; ++made) ok = copyOne(*open[made], copies[made]);
+  for (; made < open.size() && ok; ++made) {
+    ok = copyOne(*open[made], copies[made]);
+    if (ok && copied) copied();
+  }
   for (auto& s : open) s->endRead();
   if (ok) {
     clearError();
