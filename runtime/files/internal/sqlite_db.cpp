@@ -136,6 +136,16 @@ std::string_view Row::columnBlob(int col) const {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
+void configureLibrary() {
+  // Refused (and harmless) once the library has started: another part of the process opened
+  // a database first.
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace {
 
 // The short cause of an I/O error, by SQLite's extended code.
