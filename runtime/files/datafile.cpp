@@ -1061,6 +1061,7 @@ struct DataFile::Impl {
                    ? fail(err::AccessDenied, "Access Denied: " + name)
                    : fail(err::DiskError, "Lock Failed: " + name + ": " + std::strerror(osError));
     }
+    sql::configureLibrary();
     sqlite3* c = nullptr;
     // One thread uses a connection: no per-call mutex.
     int rc = sqlite3_open_v2(p.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -1341,6 +1342,7 @@ void DataFile::create() {
   // file under the real name and an existing file is never replaced.
   const std::string tmp = p + ".new-" + std::to_string(::getpid());
   ::unlink(tmp.c_str());
+  sql::configureLibrary();
   sqlite3* c = nullptr;
   int rc = sqlite3_open_v2(tmp.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc == SQLITE_OK) rc = sql::exec(c, "BEGIN");
@@ -1444,6 +1446,7 @@ bool DataFile::inspect(Inspection& out, const RecordVisit& visit, bool fillBuffe
   }
   if (!S_ISREG(st.st_mode)) return verdict(err::InvalidFile, "Not A File: " + name);
 
+  sql::configureLibrary();
   InspectionConnection c;
   int rc = sqlite3_open_v2(p.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {

@@ -58,25 +58,34 @@ Row Row::of(const Statement& s) {
 void Row::assign(const Statement& s) {
   const int n = sqlite3_column_count(s.get());
   cols.resize(static_cast<size_t>(n));
+  // Through each column's value, one call into SQLite for the column and one for its content:
+  // a pass copies every row it reads, and each column call checks the statement again.
   for (int c = 0; c < n; ++c) {
     Value& v = cols[static_cast<size_t>(c)];
-    switch (s.columnType(c)) {
+    sqlite3_value* col = sqlite3_column_value(s.get(), c);
+    switch (sqlite3_value_type(col)) {
       case SQLITE_INTEGER:
         v.kind = Value::Kind::Integer;
-        v.i = s.columnInt(c);
+        v.i = sqlite3_value_int64(col);
         break;
       case SQLITE_FLOAT:
         v.kind = Value::Kind::Real;
-        v.d = s.columnReal(c);
+        v.d = sqlite3_value_double(col);
         break;
-      case SQLITE_TEXT:
+      case SQLITE_TEXT: {
         v.kind = Value::Kind::Text;
-        v.s.assign(s.columnText(c));
+        const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(col));
+        if (p) v.s.assign(p, static_cast<size_t>(sqlite3_value_bytes(col)));
+        else v.s.clear();
         break;
-      case SQLITE_BLOB:
+      }
+      case SQLITE_BLOB: {
         v.kind = Value::Kind::Blob;
-        v.s.assign(s.columnBlob(c));
+        const auto* p = static_cast<const char*>(sqlite3_value_blob(col));
+        if (p) v.s.assign(p, static_cast<size_t>(sqlite3_value_bytes(col)));
+        else v.s.clear();
         break;
+      }
       default: v.kind = Value::Kind::Null; break;
     }
   }
@@ -126,6 +135,16 @@ std::string_view Row::columnBlob(int col) const {
 }
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+void configureLibrary() {
+  // Refused (and harmless) once the library has started: another part of the process opened
+  // a database first.
+  static const bool done = [] {
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)done;
+}
 
 namespace {
 

@@ -119,6 +119,11 @@ class ResetOnExit {
 // Runs SQL without results; the SQLite result code.
 int exec(sqlite3* db, const char* sql);
 
+// The library's settings for the whole process, made before its first connection (later calls
+// change nothing): no count of the memory it uses, which took a process-wide lock at every
+// allocation of every statement and which nothing here reads.
+void configureLibrary();
+
 // Records the runtime error for SQLite result `rc` on `db` while working on `file`:
 // constraint -> 40, busy -> 32, corrupt or not a database -> 47, read-only or permission -> 5,
 // anything else -> 90 with SQLite's text. Returns false.
