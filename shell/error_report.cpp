@@ -15,9 +15,9 @@
 namespace shell {
 namespace {
 
-void putField(ErrorLogEntry& entry, size_t offset, size_t size, std::string_view text) {
-  std::memset(entry.data() + offset, ' ', size);
-  if (!text.empty()) std::memcpy(entry.data() + offset, text.data(), std::min(size, text.size()));
+void putField(ErrorLogEntry& entry, data::ErrorLogField field, std::string_view text) {
+  std::memset(entry.data() + field.offset, ' ', field.size);
+  if (!text.empty()) std::memcpy(entry.data() + field.offset, text.data(), std::min(field.size, text.size()));
 }
 
 }  // namespace
@@ -25,16 +25,16 @@ void putField(ErrorLogEntry& entry, size_t offset, size_t size, std::string_view
 ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t code, std::string_view text,
                                 std::string_view location) {
   ErrorLogEntry entry{};
-  putField(entry, 0, 8, clockDate(dayNumber));
+  putField(entry, data::ErrorLogDate, clockDate(dayNumber));
   int minutes = (hundredths / 6000) % (24 * 60);
   char time[8];
   std::snprintf(time, sizeof time, "%02d:%02d", minutes / 60, minutes % 60);
-  putField(entry, 8, 5, time);
+  putField(entry, data::ErrorLogTime, time);
   auto u = static_cast<uint16_t>(code);
-  entry[13] = static_cast<uint8_t>(u & 0xFF);
-  entry[14] = static_cast<uint8_t>(u >> 8);
-  putField(entry, 15, 40, text);
-  putField(entry, 55, 15, location);
+  entry[data::ErrorLogCode.offset] = static_cast<uint8_t>(u & 0xFF);
+  entry[data::ErrorLogCode.offset + 1] = static_cast<uint8_t>(u >> 8);
+  putField(entry, data::ErrorLogText, text);
+  putField(entry, data::ErrorLogLocation, location);
   return entry;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/error_log.h"
 #include "tools/csv.h"
 #include "tools/field_text.h"
 
@@ -19,8 +20,8 @@ namespace {
 
 void report(const std::string& line) { std::fprintf(stderr, "hwdata: %s\n", line.c_str()); }
 
-std::string fieldText(const char* bytes, size_t offset, size_t size) {
-  return cp437Text(std::string_view(bytes + offset, size));
+std::string fieldText(const char* bytes, data::ErrorLogField field) {
+  return cp437Text(std::string_view(bytes + field.offset, field.size));
 }
 
 std::string lineOf(const ErrorLogEntry& e) {
@@ -34,12 +35,13 @@ std::string lineOf(const ErrorLogEntry& e) {
 
 ErrorLogEntry readErrorLogEntry(const char* bytes) {
   ErrorLogEntry e;
-  e.date = fieldText(bytes, 0, 8);
-  e.time = fieldText(bytes, 8, 5);
-  const auto low = static_cast<uint8_t>(bytes[13]), high = static_cast<uint8_t>(bytes[14]);
+  e.date = fieldText(bytes, data::ErrorLogDate);
+  e.time = fieldText(bytes, data::ErrorLogTime);
+  const auto low = static_cast<uint8_t>(bytes[data::ErrorLogCode.offset]),
+             high = static_cast<uint8_t>(bytes[data::ErrorLogCode.offset + 1]);
   e.code = static_cast<int16_t>(static_cast<uint16_t>(low | high << 8));
-  e.text = fieldText(bytes, 15, 40);
-  e.location = fieldText(bytes, 55, 15);
+  e.text = fieldText(bytes, data::ErrorLogText);
+  e.location = fieldText(bytes, data::ErrorLogLocation);
   return e;
 }
 
@@ -49,7 +51,7 @@ int runErrors(const std::string& dir, bool csv) {
     report("the directory " + dir + " does not exist");
     return 2;
   }
-  const std::string path = dir + "/ERROR.LOG";
+  const std::string path = dir + "/" + data::ErrorLogName;
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) {
     if (errno == ENOENT) return 0;  // nothing was ever reported
@@ -57,7 +59,7 @@ int runErrors(const std::string& dir, bool csv) {
     return 1;
   }
   if (csv) std::fputs(csvRecord({"DATE", "TIME", "CODE", "TEXT", "LOCATION"}).c_str(), stdout);
-  char entry[ErrorLogEntrySize];
+  char entry[data::ErrorLogEntrySize];
   long whole = 0;
   size_t got = 0;
   while ((got = std::fread(entry, 1, sizeof entry, in)) == sizeof entry) {
@@ -77,7 +79,7 @@ int runErrors(const std::string& dir, bool csv) {
     return 1;
   }
   if (got != 0) {
-    report(path + " ends in part of an entry: " + std::to_string(got) + " of " + std::to_string(ErrorLogEntrySize) +
+    report(path + " ends in part of an entry: " + std::to_string(got) + " of " + std::to_string(data::ErrorLogEntrySize) +
            " bytes after " + std::to_string(whole) + " whole entries");
     return 1;
   }

@@ -1061,10 +1061,9 @@ struct DataFile::Impl {
                    ? fail(err::AccessDenied, "Access Denied: " + name)
                    : fail(err::DiskError, "Lock Failed: " + name + ": " + std::strerror(osError));
     }
-    sql::configureLibrary();
     sqlite3* c = nullptr;
     // One thread uses a connection: no per-call mutex.
-    int rc = sqlite3_open_v2(p.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sql::openDatabase(p, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &c);
     if (rc != SQLITE_OK) {
       sql::failFrom(c, rc, name);
       sqlite3_close_v2(c);
@@ -1342,9 +1341,8 @@ void DataFile::create() {
   // file under the real name and an existing file is never replaced.
   const std::string tmp = p + ".new-" + std::to_string(::getpid());
   ::unlink(tmp.c_str());
-  sql::configureLibrary();
   sqlite3* c = nullptr;
-  int rc = sqlite3_open_v2(tmp.c_str(), &c, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sql::openDatabase(tmp, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &c);
   if (rc == SQLITE_OK) rc = sql::exec(c, "BEGIN");
   if (rc == SQLITE_OK) rc = schema::createAll(c, d.layout);
   if (rc == SQLITE_OK && schema::encrypted(d.layout)) {
@@ -1446,9 +1444,8 @@ bool DataFile::inspect(Inspection& out, const RecordVisit& visit, bool fillBuffe
   }
   if (!S_ISREG(st.st_mode)) return verdict(err::InvalidFile, "Not A File: " + name);
 
-  sql::configureLibrary();
   InspectionConnection c;
-  int rc = sqlite3_open_v2(p.c_str(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sql::openDatabase(p, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, &c.db);
   if (rc != SQLITE_OK) {
     sql::failFrom(c.db, rc, name);
     return verdict(errorCode(), errorText());

@@ -59,7 +59,7 @@ bool openSource(Source& s) {
   }
   // Read-write, as a station opens it: a file left with the journal of a station that died in
   // a commit is rolled back by its next reader, which a read-only connection cannot do.
-  int rc = sqlite3_open_v2(s.path.c_str(), &s.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int rc = sql::openDatabase(s.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &s.db);
   if (rc != SQLITE_OK) return sql::failFrom(s.db, rc, s.name);
   sqlite3_extended_result_codes(s.db, 1);
   // No busy wait inside SQLite: a lock that must wait is the signal to let go of all of them.
@@ -104,8 +104,7 @@ bool readAll(std::vector<std::unique_ptr<Source>>& sources, int seconds) {
 bool copyOne(Source& s, const std::string& to) {
   sqlite3* dest = nullptr;
   const std::string name = baseName(to);
-  int rc = sqlite3_open_v2(to.c_str(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+  int rc = sql::openDatabase(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &dest);
   if (rc != SQLITE_OK) {
     sql::failFrom(dest, rc, name);
     sqlite3_close_v2(dest);

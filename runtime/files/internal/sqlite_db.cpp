@@ -136,14 +136,15 @@ std::string_view Row::columnBlob(int col) const {
 
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
 
-void configureLibrary() {
+int openDatabase(const std::string& path, int flags, sqlite3** db) {
   // Refused (and harmless) once the library has started: another part of the process opened
   // a database first.
-  static const bool done = [] {
+  static const bool configured = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     return true;
   }();
-  (void)done;
+  (void)configured;
+  return sqlite3_open_v2(path.c_str(), db, flags, nullptr);
 }
 
 namespace {

@@ -119,10 +119,11 @@ class ResetOnExit {
 // Runs SQL without results; the SQLite result code.
 int exec(sqlite3* db, const char* sql);
 
-// The library's settings for the whole process, made before its first connection (later calls
-// change nothing): no count of the memory it uses, which took a process-wide lock at every
-// allocation of every statement and which nothing here reads.
-void configureLibrary();
+// Opens a connection (sqlite3_open_v2 with `flags`), the library's settings for the whole
+// process made before the first: no count of the memory it uses, which took a process-wide
+// lock at every allocation of every statement and which nothing here reads. Every connection
+// of the data files is opened here. The SQLite result code; *db is set even on failure.
+int openDatabase(const std::string& path, int flags, sqlite3** db);
 
 // Records the runtime error for SQLite result `rc` on `db` while working on `file`:
 // constraint -> 40, busy -> 32, corrupt or not a database -> 47, read-only or permission -> 5,
