@@ -23,9 +23,11 @@ std::string nameOf(const std::string& path) {
   return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
 }
 
+}  // namespace
+
 // The cause and the file's name first, so that both fit in what the warning window and the
 // error log keep; the whole path follows when it says more than the name.
-bool systemFail(int e, const std::string& path) {
+bool reportFileFail(int e, const std::string& path) {
   const std::string name = nameOf(path);
   const std::string where = name + (name == path ? "" : " (" + path + ")");
   if (e == EACCES || e == EPERM || e == EROFS) return fail(err::AccessDenied, "Access Denied: " + where);
@@ -33,31 +35,29 @@ bool systemFail(int e, const std::string& path) {
   return fail(err::DiskError, std::string(std::strerror(e)) + ": " + where);
 }
 
-}  // namespace
-
-Report::Report(std::string path, ReportSections sections) : path_(std::move(path)), sections_(std::move(sections)) {}
-
-Report::~Report() { (void)close(); }
-
-bool Report::open(bool append) {
-  (void)close();
+int openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused) {
   // Never O_TRUNC: the file is emptied only once the descriptor is known not to be a refused
   // file, so that no link swapped in between a check and the open can have it emptied.
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0);
-  const int fd = ::open(path_.c_str(), flags, 0644);
-  if (fd < 0) return systemFail(errno, path_);
-  if (refused_) {
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) {
+    reportFileFail(errno, path);
+    return -1;
+  }
+  if (refused) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
       const int e = errno;
       ::close(fd);
-      return systemFail(e, path_);
+      reportFileFail(e, path);
+      return -1;
     }
-    if (refused_(st)) {
+    if (refused(st)) {
       // Deliberately left open until the program ends: the file may be a data file SQLite
       // has open, and closing any descriptor of it would drop the locks SQLite holds on it
       // for this process. One descriptor for each refusal is a small price.
-      return fail(err::AccessDenied, "File of the system: " + nameOf(path_) + " (" + path_ + ")");
+      fail(err::AccessDenied, "File of the system: " + nameOf(path) + " (" + path + ")");
+      return -1;
     }
   }
   if (!append) {
@@ -65,9 +65,22 @@ bool Report::open(bool append) {
     if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
       const int e = errno;
       ::close(fd);
-      return systemFail(e, path_);
+      reportFileFail(e, path);
+      return -1;
     }
   }
+  clearError();
+  return fd;
+}
+
+Report::Report(std::string path, ReportSections sections) : path_(std::move(path)), sections_(std::move(sections)) {}
+
+Report::~Report() { (void)close(); }
+
+bool Report::open(bool append) {
+  (void)close();
+  const int fd = openReportFile(path_, append, refused_);
+  if (fd < 0) return false;
   fd_ = fd;
   buffer_.clear();
   buffer_.reserve(FlushAt + 4096);
@@ -124,7 +137,7 @@ bool Report::writeOut() {
     else done += static_cast<size_t>(n);
   }
   buffer_.clear();
-  if (writeError_ != 0) return systemFail(writeError_, path_);
+  if (writeError_ != 0) return reportFileFail(writeError_, path_);
   clearError();
   return true;
 }
@@ -144,9 +157,9 @@ bool Report::close() {
   const int e = writeError_;
   if (::close(fd_) != 0 && ok) {
     ok = false;
-    systemFail(errno, path_);
+    reportFileFail(errno, path_);
   } else if (!ok) {
-    systemFail(e, path_);
+    reportFileFail(e, path_);
   }
   fd_ = -1;
   return ok;

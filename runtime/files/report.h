@@ -24,6 +24,13 @@ struct ReportSections {
   bool formFeed = false;  // every page ends with a form feed after its footer
 };
 
+// The file rules every report writer keeps: opens `path` for writing (made anew, an existing
+// file emptied only after `refused`, when given, has passed the descriptor; or appended to),
+// the descriptor or -1 with the error state set as open() below says.
+int openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused);
+// Sets the error state for errno `e` met writing the report file `path`; false.
+bool reportFileFail(int e, const std::string& path);
+
 class Report {
  public:
   Report(std::string path, ReportSections sections);

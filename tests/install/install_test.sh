@@ -83,7 +83,7 @@ case $mode in
     [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "the package has no maintainer"
     [ -n "$(dpkg-deb -f "$deb" Description)" ] || fail "the package has no description"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for lib in libncursesw6 libsqlite3-0 libsodium23 libc6 libstdc++6; do
+    for lib in libncursesw6 libsqlite3-0 libsodium23 libcairo2 libfontconfig1 fonts-dejavu-core libc6 libstdc++6; do
       names_of "$depends" | grep -qxF "$lib" || fail "Depends lacks $lib: $depends"
     done
     recommends=$(dpkg-deb -f "$deb" Recommends)
