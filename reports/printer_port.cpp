@@ -101,14 +101,16 @@ bool copyToDevice(int port, const std::string& path, const std::string& device) 
   return true;
 }
 
-bool spoolToQueue(int port, const std::string& path, const std::string& queue) {
+// A queue that takes PDF gets the file as a document of its own kind; any other the bytes raw.
+bool spoolToQueue(int port, const std::string& path, const std::string& queue, bool pdf) {
   // An absolute path, so that no file name can be read as an option.
   std::error_code ec;
   const std::string file = std::filesystem::absolute(path, ec).string();
   if (ec) return printerFail(port, "Report not found", path + ": " + ec.message());
   std::vector<std::string> argv = {"lp"};
   if (!queue.empty()) argv.insert(argv.end(), {"-d", queue});
-  argv.insert(argv.end(), {"-o", "raw", file});
+  if (!pdf) argv.insert(argv.end(), {"-o", "raw"});
+  argv.push_back(file);
   std::string said;
   const int code = rt::runCommand(argv, said);
   const std::string where = queue.empty() ? std::string("the default printer") : "queue " + queue;
@@ -133,14 +135,18 @@ int printerPortNumber(std::string_view destination) {
   return name[3] - '0';
 }
 
+bool printerTakesPdf(int port) {
+  return port >= 1 && port <= 4 && shell::printerTarget(g::PrinterPort[static_cast<size_t>(port - 1)]).pdf;
+}
+
 bool sendToPrinter(int port, const std::string& path) {
   if (port < 1 || port > 4) return rt::fail(rt::err::PrinterError, "No such printer port");
-  const std::string& target = g::PrinterPort[static_cast<size_t>(port - 1)];
-  if (target.empty() && port != 1) {
+  const shell::PrinterTarget target = shell::printerTarget(g::PrinterPort[static_cast<size_t>(port - 1)]);
+  if (target.name.empty() && port != 1) {
     return printerFail(port, "Port not set", std::string("set ") + portName(port) + " in " + shell::SettingsFileName);
   }
-  if (!target.empty() && target.front() == '/') return copyToDevice(port, path, target);
-  return spoolToQueue(port, path, target);
+  if (!target.name.empty() && target.name.front() == '/') return copyToDevice(port, path, target.name);
+  return spoolToQueue(port, path, target.name, target.pdf);
 }
 
 }  // namespace reports

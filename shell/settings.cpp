@@ -31,12 +31,14 @@ bool readSwitch(std::string_view value, uint8_t& out) {
 
 // A printer port names a device by its absolute path, or a printer queue by a name of
 // letters, digits and "_.@-" that does not start with "-" (so the printing program cannot
-// take it for an option of its own).
+// take it for an option of its own), the word pdf after it for a queue that takes PDF.
 bool validPrinterTarget(std::string_view value) {
   if (value.empty()) return true;  // unset
   if (value.front() == '/') return value.size() < 4096 && value.find('\0') == std::string_view::npos;
-  if (value.size() > 127 || value.front() == '-') return false;
-  for (char c : value) {
+  const PrinterTarget target = printerTarget(value);
+  const std::string_view queue = target.name;
+  if (queue.empty() || queue.size() > 127 || queue.front() == '-') return false;
+  for (char c : queue) {
     const bool ok = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '@' || c == '-';
     if (!ok) return false;
   }
@@ -44,6 +46,15 @@ bool validPrinterTarget(std::string_view value) {
 }
 
 }  // namespace
+
+PrinterTarget printerTarget(std::string_view setting) {
+  setting = trim(setting);
+  if (setting.empty() || setting.front() == '/') return {std::string(setting), false};
+  const size_t blank = setting.find_first_of(" \t");
+  if (blank != std::string_view::npos && rt::upper(trim(setting.substr(blank))) == "PDF")
+    return {std::string(setting.substr(0, blank)), true};
+  return {std::string(setting), false};
+}
 
 SettingsError applySettings(std::string_view text) {
   // Editors on other systems often save a byte-order mark first; it is no part of line 1.

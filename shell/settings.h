@@ -15,12 +15,22 @@ constexpr const char* SettingsFileName = "SUNDRY.INI";
 //                             dropped, a '#' after the '=' starts a comment)
 // Names: SingleMulti (S or M; any other value is refused later, when the files are opened),
 // DateSwitch and TimeSwitch (0 or 1), LPT1 to LPT4 (the printer each port names: a printer
-// queue such as "office", or a device path such as "/dev/usb/lp0"; see globals.h).
+// queue such as "office", or a device path such as "/dev/usb/lp0"; see globals.h; a queue
+// name followed by the word pdf, "office pdf", is a queue that takes reports as PDF).
 // A UTF-8 byte-order mark at the start is skipped.
 struct SettingsError {
   int line = 0;         // 1-based line number of the bad line; 0: no error
   std::string message;  // what is wrong, naming the file and the line
 };
+
+// A printer port's setting taken apart: the queue or device path, and whether the queue takes
+// PDF ("office pdf", the word in any letter case). A device path is a name whole, blanks and
+// all, as it always was.
+struct PrinterTarget {
+  std::string name;
+  bool pdf = false;
+};
+PrinterTarget printerTarget(std::string_view setting);
 
 // Applies the settings of `text` to the globals. Lines before a bad line are applied; the
 // rest are not. Returns the error of the first bad line (line 0 when all are good).

@@ -51,6 +51,46 @@ TEST_F(PrinterPortTest, TheSettingsFileMapsThePorts) {
   }
 }
 
+TEST_F(PrinterPortTest, TheWordPdfAfterAQueueMakesItAPdfQueue) {
+  struct Row {
+    const char* setting;
+    int line;        // of the error; 0: taken
+    const char* name;  // the queue or device, when taken
+    bool pdf;
+  };
+  for (const Row& r : {Row{"LPT2 = office pdf", 0, "office", true},
+                       Row{"LPT2 = office   PDF  # the laser", 0, "office", true},
+                       Row{"LPT2 = office\tPdf", 0, "office", true},
+                       Row{"LPT2 = office", 0, "office", false},
+                       Row{"LPT2 = pdf", 0, "pdf", false},
+                       Row{"LPT2 = /dev/usb/lp0 pdf", 0, "/dev/usb/lp0 pdf", false},
+                       Row{"LPT2 = office pdf raw", 1, "", false},
+                       Row{"LPT2 = office pdfs", 1, "", false},
+                       Row{"LPT2 = -o pdf", 1, "", false},
+                       Row{"LPT2 = a;b pdf", 1, "", false}}) {
+    SCOPED_TRACE(r.setting);
+    g::PrinterPort[1] = "";
+    const shell::SettingsError e = shell::applySettings(r.setting);
+    EXPECT_EQ(e.line, r.line) << e.message;
+    if (r.line != 0) {
+      EXPECT_EQ(e.message, "SUNDRY.INI line 1: LPT2 must be a printer queue name or a device path");
+      continue;
+    }
+    const shell::PrinterTarget target = shell::printerTarget(g::PrinterPort[1]);
+    EXPECT_EQ(target.name, r.name);
+    EXPECT_EQ(target.pdf, r.pdf);
+    EXPECT_EQ(reports::printerTakesPdf(2), r.pdf);
+  }
+}
+
+TEST_F(PrinterPortTest, APdfQueueGetsTheFileAsItIsNotRaw) {
+  installFakeLp();
+  g::PrinterPort[2] = "office pdf";
+  EXPECT_TRUE(reports::sendToPrinter(3, "JOB.TXT")) << rt::errorText();
+  EXPECT_EQ(lpArgs(), "-d\noffice\n" + (dir_ / "JOB.TXT").string() + "\n");
+  EXPECT_EQ(lpJob(), fileBytes("JOB.TXT"));
+}
+
 TEST_F(PrinterPortTest, AQueueGetsTheFileThroughLpUnchanged) {
   installFakeLp();
   g::PrinterPort[2] = "office";
