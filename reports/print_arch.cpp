@@ -4,6 +4,9 @@
 //   disk file  the file itself, made anew;
 //   screen     a temporary file shown by the viewer, then removed;
 //   printer    a temporary spool file handed to the printer at the end, then removed.
+// A PDF (a disk file named *.pdf, a printer whose queue takes PDF) is drawn at the end from the
+// report written to a temporary file without its printer codes, which a PDF cannot carry:
+// condensed, when the stored compressed-on code would have switched the printer so.
 #include "reports/print_arch.h"
 
 #include <optional>
@@ -15,6 +18,7 @@
 #include "reports/showcancel.h"
 #include "reports/viewer.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/pdf_report.h"
 #include "runtime/files/report.h"
 #include "runtime/files/tempfile.h"
 #include "runtime/term/keys.h"
@@ -232,16 +236,31 @@ class ArchiveRun {
 
 }  // namespace
 
+namespace {
+
+// The report's text, written to `text`, drawn as PDF to `target`: the named disk file, judged
+// again on the file opened, or the printer's spool file.
+bool renderPdf(const std::string& text, const std::string& target, bool named, const data::PrinterRecord& codes) {
+  rt::PdfReportStyle style;
+  style.condensed = !codes.COMP1.blank();  // sent once before the report, never switched off
+  if (named) return rt::writePdfReport(text, target, style, reports::isSystemFileIdentity);
+  return rt::writePdfReport(text, target, style);
+}
+
+}  // namespace
+
 void PRINT_ARCH() {
   g::ActionCode = g::action::Change;
   uint8_t screen = 0;
   GETDEVICE_(screen);
   if (g::ActionCode != g::action::None) return;
 
-  // The screen and a printer get the report through a temporary file of their own.
+  // The screen, a printer and a PDF get the report through a temporary file of their own.
   const int port = reports::printerPortNumber(g::ReportDestination.view());
+  const bool pdf = port != 0 ? reports::printerTakesPdf(port) : screen == 0 && reports::isPdfName(g::ReportDestination.view());
+  const std::string named = g::ReportDestination.str();
   std::optional<rt::TempFile> temp;
-  if (screen != 0 || port != 0) {
+  if (screen != 0 || port != 0 || pdf) {
     temp.emplace();
     if (!temp->ok()) {
       CHKERR("PRINT_ARCH/1");
@@ -252,20 +271,38 @@ void PRINT_ARCH() {
   }
   const std::string path = g::ReportDestination.str();
   const data::PrinterRecord codes = reports::readPrinterCodes();
+  data::PrinterRecord printed = codes;
+  if (pdf) {
+    printed.COMP1.set("");
+    printed.RESET1.set("");
+  }
 
   bool cancelled = false;
   {
     shell::MessageWindow message;
     message.setLine("");
-    ArchiveRun run(path, !temp.has_value(), codes, message);
+    ArchiveRun run(path, !temp.has_value(), printed, message);
     cancelled = run.run();
     if (cancelled) SHOWCANCEL_();
   }
   if (screen != 0) VIEW_(path);
+  std::string job = path;  // what the printer is given
+  std::optional<rt::TempFile> pdfSpool;
+  bool drawn = true;
+  if (pdf && port == 0) {
+    drawn = renderPdf(path, named, true, codes);
+    g::ReportDestination.set(named);
+  } else if (pdf) {
+    pdfSpool.emplace();
+    drawn = pdfSpool->ok() && renderPdf(path, pdfSpool->path(), false, codes);
+    job = pdfSpool->path();
+  }
+  if (!drawn) reportRefusal("PRINT_ARCH/11");
   if (port != 0) {
-    if (!reports::sendToPrinter(port, path)) reportRefusal("PRINT_ARCH/9");
+    if (drawn && !reports::sendToPrinter(port, job)) reportRefusal("PRINT_ARCH/9");
     g::ReportDestination.set("LPT" + std::to_string(port));
   }
+  if (pdfSpool && pdfSpool->ok() && !pdfSpool->remove()) CHKERR("PRINT_ARCH/12");
   if (temp && !temp->remove()) CHKERR("PRINT_ARCH/10");
   g::ActionCode = g::action::None;
 }

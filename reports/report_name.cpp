@@ -103,6 +103,8 @@ bool isSystemFileIdentity(const struct stat& file) {
   return false;
 }
 
+bool isPdfName(std::string_view entered) { return rt::upper(rt::clip(entered)).ends_with(".PDF"); }
+
 std::string refusedReportName(std::string_view entered) {
   const std::string name = rt::clip(entered);
   if (refusedAsTyped(name)) return "Cannot be end with \".DAT\"";

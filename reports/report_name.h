@@ -16,6 +16,10 @@ namespace reports {
 // Another name of such a file, a hard link or a link from another directory, is caught so.
 bool isSystemFileIdentity(const struct stat& file);
 
+// Whether the disk file `entered` (trailing blanks ignored) takes the report as PDF: its name
+// ends in ".pdf", in any letter case.
+bool isPdfName(std::string_view entered);
+
 // Why the report may not go to the file `entered` (trailing blanks ignored; relative to the
 // current directory, the data directory), as the message a form shows (at most 30
 // characters); "" when it may.

@@ -16,6 +16,7 @@
 #include "shell/globals.h"
 #include "shell/message_window.h"
 #include "tests/reports/report_fixture.h"
+#include "tests/support/pdf_tools.h"
 #include "tests/support/vfs_shim.h"
 
 namespace reporttest {
@@ -405,6 +406,107 @@ TEST_F(PrintArchTest, APrinterThatRefusesTheJobIsReportedAndLogged) {
   EXPECT_TRUE(warned) << "the warning window named the cause and the printer";
   EXPECT_TRUE(noticed) << "the notice after it gave the whole cause";
   EXPECT_TRUE(tempFiles().empty()) << "the spool file is removed after a failure too";
+}
+
+// The detail lines of the disk report of the first `details` entries, blanks squeezed as the
+// PDF's text gives them.
+std::vector<std::string> squeezedDetails(int details) {
+  std::vector<std::string> out;
+  for (int i = 1; i <= details; ++i) {
+    std::string line = detail(i), squeezed;
+    line.resize(line.size() - 2);
+    for (char c : line)
+      if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed.push_back(c);
+    out.push_back(squeezed);
+  }
+  return out;
+}
+
+// The lines of `want` found in `got` in order: all of them when the PDF holds the report.
+size_t foundInOrder(const std::vector<std::string>& got, const std::vector<std::string>& want) {
+  size_t at = 0;
+  for (const std::string& line : got)
+    if (at < want.size() && line == want[at]) ++at;
+  return at;
+}
+
+TEST_F(PrintArchTest, ADiskFileNamedPdfGetsTheReportsPagesAsPdf) {
+  if (support::pdfToolsMissing()) GTEST_SKIP() << "pdftotext is not installed";
+  addEntries(60);
+  storePrinterCodes("\x1B\x0F", "\x1B@");
+  keys("Down Down Enter \"Arch.Pdf\" Enter Enter");
+  PRINT_ARCH();
+  EXPECT_TRUE(fileBytes("Arch.Pdf").starts_with("%PDF-"));
+  const std::vector<std::string> text = support::pdfTextLines("Arch.Pdf");
+  EXPECT_EQ(foundInOrder(text, squeezedDetails(60)), 60u);
+  EXPECT_EQ(support::pdfPageCount("Arch.Pdf"), 2) << "the report's two pages";
+  for (const std::string& line : text) {
+    EXPECT_EQ(line.find('\x1B'), std::string::npos) << "a printer code printed: " << line;
+    EXPECT_EQ(line.find('@'), std::string::npos) << "a printer code printed: " << line;
+  }
+  EXPECT_EQ(g::ReportDestination.str(), "Arch.Pdf");
+  EXPECT_TRUE(tempFiles().empty());
+  EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName)) << "no error was reported";
+}
+
+TEST_F(PrintArchTest, TheStoredCompressedOnCodeDrawsThePdfCondensed) {
+  if (support::pdfToolsMissing()) GTEST_SKIP() << "pdftotext is not installed";
+  addEntries(1);
+  keys("Down Down Enter \"plain.pdf\" Enter Enter");
+  PRINT_ARCH();
+  storePrinterCodes("\x1B\x0F", "\x1B@");
+  keys("Down Down Enter \"narrow.pdf\" Enter Enter");
+  PRINT_ARCH();
+  // The page line is the last line drawn, and the one whose right end is on the page at
+  // either pitch: it comes in by four tenths of its width from the left margin (36 dots).
+  auto right = [](const support::GreyPage& page) {
+    int bottom = -1;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.dark(x, y)) bottom = y;
+    int last = -1;
+    for (int y = std::max(0, bottom - 10); y <= bottom; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.dark(x, y)) last = std::max(last, x);
+    return last;
+  };
+  const int plain = right(support::pdfPage("plain.pdf", 1, 72));
+  const int narrow = right(support::pdfPage("narrow.pdf", 1, 72));
+  ASSERT_GT(plain, 36);
+  EXPECT_NEAR(static_cast<double>(narrow - 36) / (plain - 36), 0.6, 0.03);
+}
+
+TEST_F(PrintArchTest, AStoppedPdfReportEndsWithTheNotice) {
+  if (support::pdfToolsMissing()) GTEST_SKIP() << "pdftotext is not installed";
+  addEntries(60);
+  storePrinterCodes("\x1B\x0F", "\x1B@");  // condensed: the whole detail line is on the page
+  keys("Down Down Enter \"x.pdf\" Enter Enter Pause Pause Ctrl-Esc");
+  PRINT_ARCH();
+  const std::vector<std::string> text = support::pdfTextLines("x.pdf");
+  EXPECT_EQ(foundInOrder(text, squeezedDetails(2)), 2u);
+  EXPECT_EQ(foundInOrder(text, {"* REPORT CANCELLED *"}), 1u);
+  EXPECT_EQ(support::pdfPageCount("x.pdf"), 2) << "the report's page and the notice's";
+  EXPECT_TRUE(tempFiles().empty());
+}
+
+TEST_F(PrintArchTest, APdfQueueIsHandedThePdfOfTheReport) {
+  if (support::pdfToolsMissing()) GTEST_SKIP() << "pdftotext is not installed";
+  installFakeLp();
+  addEntries(60);
+  storePrinterCodes("\x1B\x0F", "\x1B@");
+  g::PrinterPort[1] = "office pdf";
+  keys("Enter Down Enter Enter");  // Printer, LPT2
+  PRINT_ARCH();
+  const std::string job = lpJob();
+  ASSERT_TRUE(job.starts_with("%PDF-")) << job.substr(0, 20);
+  const std::string args = lpArgs();
+  EXPECT_EQ(args.substr(0, 10), "-d\noffice\n");
+  EXPECT_EQ(args.find("raw"), std::string::npos);
+  std::ofstream("job.pdf", std::ios::binary) << job;
+  EXPECT_EQ(foundInOrder(support::pdfTextLines("job.pdf"), squeezedDetails(60)), 60u);
+  EXPECT_EQ(support::pdfPageCount("job.pdf"), 2);
+  EXPECT_EQ(g::ReportDestination.str(), "LPT2");
+  EXPECT_TRUE(tempFiles().empty());
 }
 
 }  // namespace
