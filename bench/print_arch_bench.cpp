@@ -2,7 +2,9 @@
 // SQLite query in client order that formats the same lines (setup line, page headers, details,
 // footers with form feeds) with snprintf and writes them with stdio. Both write to files of
 // the same directory; the bytes are compared once. The ratio (ours / raw) is printed at the
-// end with the machine's load and this process's peak memory.
+// end with the machine's load and this process's peak memory. Before them, the same report
+// drawn as PDF against it written to a text file, each run once in a process of its own so
+// that each peak memory is its own. SUNDRY_BENCH_ENTRIES sets the size (1,000,000 unless).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -23,10 +25,11 @@
 #include "runtime/base/errors.h"
 #include "runtime/term/terminal.h"
 #include "runtime/term/terminal_script.h"
+#include "shell/error_report.h"
 
 namespace {
 
-constexpr int kRecords = 1000000;
+const int kRecords = bench::entries(1000000);
 std::string g_root;
 
 void check(bool ok, const char* what) {
@@ -130,6 +133,41 @@ void BM_PrintArchRaw(benchmark::State& state) {
   sqlite3_close(db);
 }
 
+// The archive report to the file `name`, as the menu starts it, in a process of its own.
+bench::ChildRun reportInChild(const char* name) {
+  const auto open = [] {
+    data::ARC_FILE.open();
+    data::PRI_FILE.open();
+    return rt::errorCode() == 0;
+  };
+  return bench::inChildTimed(open, [name] {
+    rt::ScriptTerminal term("Down Down Enter \"" + std::string(name) + "\" Enter Enter");
+    rt::setTerminal(&term);
+    PRINT_ARCH();
+    rt::setTerminal(nullptr);
+    return !std::filesystem::exists(shell::ErrorLogName) && std::filesystem::file_size(name) > 0;
+  });
+}
+
+void printPdfAgainstText() {
+  const bench::ChildRun text = reportInChild("ARCH.TXT");
+  const bench::ChildRun pdf = reportInChild("ARCH.PDF");
+  if (!text.ok || !pdf.ok) {
+    std::printf("the PDF or the text report failed\n");
+    return;
+  }
+  std::printf("archive report of %d records as PDF / to a text file: %.2fx (%.2f s / %.2f s; %.1f / %.1f MB)\n",
+              kRecords,
+              pdf.seconds / text.seconds,
+              pdf.seconds,
+              text.seconds,
+              static_cast<double>(std::filesystem::file_size("ARCH.PDF")) / 1e6,
+              static_cast<double>(std::filesystem::file_size("ARCH.TXT")) / 1e6);
+  std::printf("peak memory, PDF run %.1f MiB, text run %.1f MiB (each a process of its own)\n\n", pdf.peakMiB, text.peakMiB);
+  std::filesystem::remove("ARCH.PDF");
+  std::filesystem::remove("ARCH.TXT");
+}
+
 BENCHMARK(BM_PrintArchOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PrintArchRaw)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -152,6 +190,7 @@ int main(int argc, char** argv) {
   makeFiles();
   rusage afterSetup{};
   getrusage(RUSAGE_SELF, &afterSetup);
+  printPdfAgainstText();
   bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // Measured before the two outputs are read back for the comparison below.
