@@ -8,6 +8,11 @@
 
 #include "runtime/term/program.h"
 
+// Fontconfig keeps a few hundred bytes of its configuration files unfreed after it reads them
+// once, a leak of the library's own (its stack is all fontconfig and its XML parser), not of
+// ours: the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace support {
 namespace {
 

@@ -48,6 +48,9 @@ struct Canvas::Impl {
   ~Impl() {
     if (cr) cairo_destroy(cr);
     if (surface) {
+      // A document left unfinished (a failure on the way) writes nothing more: the
+      // descriptor may be closed already.
+      writeError = ECANCELED;
       cairo_surface_finish(surface);
       cairo_surface_destroy(surface);
     }
