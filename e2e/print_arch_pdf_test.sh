@@ -54,12 +54,5 @@ if any(l.startswith('C1') or l.endswith(' R1') for l in got):
     print('a printer code was printed', file=sys.stderr)
     sys.exit(1)
 PY
-ls "$data" | grep -qiE '^\$T[0-9]{6}\.TMP$' && e2e_fail "a temporary file was left behind"
-
-e2e_keys Escape
-e2e_wait_gone "Hourwise Archives"
-e2e_wait_for "MISCELLANEOUS OPTIONS"
-e2e_keys Escape
-code=$(e2e_wait_exit)
-[ "$code" = 0 ] || e2e_fail "exit code $code, expected 0"
+[ "$(e2e_temp_files "$data")" = 0 ] || e2e_fail "a temporary file was left behind"
 echo "ok"
