@@ -3,6 +3,7 @@
 #include "browse/call_client.h"
 
 #include "browse/browse_engine.h"
+#include "browse/lu_status.h"
 #include "data/files.h"
 #include "forms/fu_update.h"
 #include "shell/globals.h"
@@ -71,6 +72,7 @@ Table callClientTable(Procedure form) {
 }  // namespace browse
 
 void CALL_CLIENT() {
-  static const browse::Table table = browse::callClientTable(FU_UPDATE);
+  // The client form picks a status from the status table.
+  static const browse::Table table = browse::callClientTable([] { FU_UPDATE(LU_STATUS); });
   browse::runTable(table);
 }

@@ -12,6 +12,7 @@
 void CALL_CLIENT();
 
 namespace browse {
-// The table's settings, with the form given (CALL_CLIENT passes FU_UPDATE; tests their own).
+// The table's settings, with the form given (CALL_CLIENT passes FU_UPDATE, handing it the
+// status table for its status lookup; tests their own).
 Table callClientTable(Procedure form);
 }  // namespace browse

@@ -25,6 +25,11 @@ using FormHook = std::function<void(FormRun&)>;
 // A hook that may stop the save: false means "do not write", and the hook has selected the
 // field the operator goes back to (FormRun::refuse does both).
 using SaveGate = std::function<bool(FormRun&)>;
+// A table in lookup mode, which a field's check calls (F3) to let the operator pick a record
+// of another file: it runs with the action code 4 and leaves 0 for a pick, the record picked
+// in that file's buffer. The form's caller hands it over, so that a form needs nothing of the
+// tables above it. Empty: there is nothing to pick from, as if nothing was picked.
+using Lookup = std::function<void()>;
 
 // A window position (row 0: the element is absent).
 struct FormPlace {

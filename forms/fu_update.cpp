@@ -76,7 +76,7 @@ forms::FormDataField notesField() {
   return d;
 }
 
-forms::FormSettings clientForm() {
+forms::FormSettings clientForm(const forms::Lookup& statuses) {
   using forms::entryField;
   using rt::Picture;
   using rt::VarRef;
@@ -97,7 +97,8 @@ forms::FormSettings clientForm() {
       entryField(5, 61, Picture::number(3, 0), VarRef::of(c.AC)),
       entryField(5, 65, Picture::phone(), VarRef::of(c.PHONE_NUMB)),
       entryField(6, 14, Picture::text(30), VarRef::of(c.STREET)),
-      entryField(6, 60, Picture::text(6), VarRef::of(c.STATUS), forms::client::lookUpStatus),
+      entryField(6, 60, Picture::text(6), VarRef::of(c.STATUS),
+                 [statuses](forms::FormRun& form) { forms::client::lookUpStatus(form, statuses); }),
       entryField(7, 14, Picture::text(30), VarRef::of(c.ADDRESS2)),
       entryField(7, 60, Picture::date(), VarRef::of(c.LASTDTE)),
       entryField(8, 14, Picture::text(15), VarRef::of(c.CITY)),
@@ -121,7 +122,9 @@ forms::FormSettings clientForm() {
 
 }  // namespace
 
-void FU_UPDATE() {
-  static const forms::FormSettings settings = clientForm();
+void FU_UPDATE(const forms::Lookup& statuses) {
+  // Built for each call around the lookup its caller hands over, where other forms keep
+  // theirs built once.
+  const forms::FormSettings settings = clientForm(statuses);
   forms::runForm(settings);
 }

@@ -6,10 +6,14 @@
 // its own window; file errors are reported through CHKERR.
 #pragma once
 
+#include "forms/form_settings.h"
+
 // In: g::ActionCode (1 add, 2 change, 3 delete, 4 show), data::CLI and data::CLI_MEMO (for 2
 // to 4 the client read last from CLIENTS.DAT) and g::SavedClient (the caller sets it to the
 // client's code). Out: g::ActionCode 0 after a delete, 2 after an add or a change, 4 after a
 // shown client was confirmed, unchanged when the operator leaves without saving. After an
 // add or a change (or a confirmed show) the form message keeps the action's message and
 // CLIENTS.DAT's pointer() is the client written; after a delete or a leave it is blank.
-void FU_UPDATE();
+// `statuses` is what F3 on the status calls: the status table in lookup mode (the call list
+// hands LU_STATUS).
+void FU_UPDATE(const forms::Lookup& statuses);

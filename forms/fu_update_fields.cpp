@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "browse/lu_status.h"
 #include "data/files.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
@@ -26,11 +25,11 @@ bool leftWithF3() { return rt::keyCode() == rt::key::F3; }
 // A lookup procedure called as the form calls one: the action code 4 (select) while it runs
 // and the caller's code back afterwards; the form message of this form kept, whatever the
 // screens of the lookup did with it. True when something was chosen (0 came back).
-bool runLookup(void (*lookup)()) {
+bool runLookup(const Lookup& lookup) {
   const int16_t kept = g::ActionCode;
   const std::string message(g::FormMessage.raw());
   g::ActionCode = g::action::Show;
-  lookup();
+  if (lookup) lookup();
   const bool chosen = g::ActionCode == g::action::None;
   g::ActionCode = kept;
   g::FormMessage.set(message);
@@ -85,12 +84,12 @@ void lookUpTerms(FormRun& form) {
 
 void keepCode(FormRun&) { g::SavedClient.set(data::CLI.CODE.raw()); }
 
-void lookUpStatus(FormRun& form) {
+void lookUpStatus(FormRun& form, const Lookup& statuses) {
   if (!leftWithF3()) return;
   form.fields().update();
   data::STA.STATUS.set(data::CLI.STATUS.raw());
   getForLookup(data::STA_FILE, data::STA_K1, "FU_UPDATE status");
-  if (!runLookup(LU_STATUS)) {
+  if (!runLookup(statuses)) {
     form.select(StatusField);
     return;
   }

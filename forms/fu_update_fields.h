@@ -1,7 +1,7 @@
 // The field checks of the client form: the code's duplicate test and lock, the saved client
 // code, and the F3 lookups of the terms and the status. Each is a forms::FormHook; they read
 // and write the client buffer and the shared codes, and report unexpected file errors through
-// CHKERR.
+// CHKERR. The status lookup calls the status table that the form's caller handed over.
 #pragma once
 
 #include "forms/form_engine.h"
@@ -16,9 +16,10 @@ void checkCode(FormRun& form);
 void lookUpTerms(FormRun& form);
 // Name (field 4): the code typed so far becomes the saved client code.
 void keepCode(FormRun& form);
-// Status (field 10), on F3 only: the status table in lookup mode; a pick fills the field
-// with the first six characters of the status, nothing picked leaves the cursor there.
-void lookUpStatus(FormRun& form);
+// Status (field 10), on F3 only: `statuses`, the status table in lookup mode; a pick fills
+// the field with the first six characters of the status, nothing picked leaves the cursor
+// there.
+void lookUpStatus(FormRun& form, const Lookup& statuses);
 // After an add, a change or a confirmed show: the client rewritten with its saved code and
 // today's date as the last contact (not for a client without a code).
 void stampLastContact(FormRun& form);

@@ -5,6 +5,7 @@
 #include "browse/call_client.h"
 
 #include "browse/browse_engine.h"
+#include "browse/lu_status.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +268,7 @@ TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
        "CALL A CLIENT - clients with a call-back date, earliest first.",
        "Ctrl-M                     add a client, as Ins does"},
       {"the client form",
-       FU_UPDATE,
+       [] { FU_UPDATE(LU_STATUS); },
        "CLIENT INFORMATION - one client and the notes kept with it.",
        "codes; Terms has no list yet: it shows a notice"},
   };

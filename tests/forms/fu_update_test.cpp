@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "browse/lu_status.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
@@ -33,7 +34,8 @@ std::string padded(std::string_view notes) {
 
 class ClientFormTest : public ClientTest {
  protected:
-  void runForm(int32_t n, int16_t action, std::string_view script) {
+  // The form with the status lookup the call list hands it, or with `statuses`.
+  void runForm(int32_t n, int16_t action, std::string_view script, const forms::Lookup& statuses = LU_STATUS) {
     if (n != 0) {
       readClient(n);
     } else {
@@ -43,7 +45,7 @@ class ClientFormTest : public ClientTest {
     g::SavedClient.set(data::CLI.CODE.raw());
     keys(script);
     g::ActionCode = action;
-    FU_UPDATE();
+    FU_UPDATE(statuses);
   }
   // Enter from the code field to the status field (field 10).
   static std::string toStatus() { return "Enter Enter Enter Enter Enter Enter Enter Enter"; }
@@ -337,6 +339,50 @@ TEST_F(ClientFormTest, F3OnTheStatusPicksFromTheStatusTable) {
   }
 }
 
+// F3 on the status calls the lookup the form was handed, with the action code 4: a pick (0
+// back) takes the status it left in the status buffer; with none handed nothing is picked.
+TEST_F(ClientFormTest, F3OnTheStatusCallsTheLookupItIsHanded) {
+  int16_t seen = -1;  // the action code the lookup ran with
+  const auto lookup = [&seen](bool pick) {
+    return [&seen, pick] {
+      seen = g::ActionCode;
+      data::STA.STATUS.set("WAITING");
+      if (pick) g::ActionCode = g::action::None;
+    };
+  };
+  struct Case {
+    const char* id;
+    forms::Lookup statuses;
+    int16_t seen;
+    const char* shown;  // the status field afterwards
+    bool changed;
+  };
+  const Case cases[] = {
+      {"a pick", lookup(true), g::action::Show, "WAITIN", true},
+      {"nothing picked", lookup(false), g::action::Show, "HOLD  ", false},
+      {"no lookup handed", {}, -1, "HOLD  ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (&c != cases) {
+      TearDown();
+      SetUp();
+    }
+    const int32_t n = addClient({.code = "ALPHA", .name = "Alpha", .status = "HOLD"});
+    seen = -1;
+    const std::string before = toStatus() + " F3";
+    runForm(n, g::action::Change, before + " Ctrl-Esc Ctrl-Esc", c.statuses);
+
+    EXPECT_EQ(seen, c.seen);
+    const rt::Screen& after = term_->screenAtKey(keyCount(before) + 1);
+    EXPECT_EQ(fieldText(after, 6, 60, 6), c.shown);
+    EXPECT_EQ(after.cursorCol(), formCol(60)) << "the cursor stays on the status";
+    EXPECT_EQ(formMessage(after), "Record will be Changed");
+    EXPECT_EQ(g::ActionCode, g::action::Change);
+    EXPECT_EQ(term_->script().pending(), c.changed ? 0u : 1u) << "Ctrl-Esc asks first only after a pick";
+  }
+}
+
 TEST_F(ClientFormTest, TheNotesAreATextAreaKeptByteForByte) {
   // Two blanks, a letter of code page 437 (é, 0x82) and a wrap at the last blank that fits.
   const std::string typed = "Ask Mary  for the rate card at the café and the signed contract before the first of "
@@ -433,7 +479,7 @@ TEST_F(ClientFormTest, NotesChangedByAnotherStationAreAConflict) {
       },
       "Ctrl-Enter Ctrl-Esc Ctrl-Esc");
   g::ActionCode = g::action::Change;
-  FU_UPDATE();
+  FU_UPDATE(LU_STATUS);
 
   const rt::Screen& refused = term_->screenAtKey(keyCount(typed) + 2);
   EXPECT_EQ(formMessage(refused), "Changed By Another Station!");
@@ -468,7 +514,7 @@ TEST_F(ClientFormTest, ACodeAddedByAnotherStationMeanwhileIsRefusedByTheFile) {
       },
       "Ctrl-Enter \"NEW2\" Ctrl-Enter");
   g::ActionCode = g::action::Add;
-  FU_UPDATE();
+  FU_UPDATE(LU_STATUS);
 
   const rt::Screen& refused = term_->screenAtKey(keyCount(typed) + 2);
   EXPECT_EQ(formMessage(refused), "Creates Duplicate Key");
@@ -508,7 +554,7 @@ TEST_F(ClientFormTest, AFailedLastContactStampIsReported) {
   keys(typed + " Ctrl-Enter Space");
   alsoBeforeKey(keyCount(typed) + 1, [&armed] { armed = true; });
   g::ActionCode = g::action::Change;
-  FU_UPDATE();
+  FU_UPDATE(LU_STATUS);
   failing = false;
 
   EXPECT_TRUE(armed);
