@@ -3,7 +3,6 @@
 // one, and the alerts given back when the dialog closes.
 #include "runtime/ui/dialog.h"
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,14 +11,6 @@
 
 namespace accept_test {
 namespace {
-
-struct Step {
-  int field;
-  int code;
-  bool operator==(const Step&) const = default;
-};
-
-void PrintTo(const Step& s, std::ostream* os) { *os << "{" << s.field << ", " << s.code << "}"; }
 
 // A form's window without its file: hidden first field, a text, a date, the save prompt, the
 // hidden last field (whose completion ends the run, as a save would) and a last prompt.
