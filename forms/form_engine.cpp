@@ -34,7 +34,6 @@
 #include "forms/form_engine.h"
 
 #include <cassert>
-#include <initializer_list>
 #include <string>
 
 #include "runtime/base/errors.h"
@@ -70,7 +69,12 @@ void runForm(const FormSettings& settings) {
 }
 
 FormRun::FormRun(const FormSettings& settings)
-    : settings_(settings), file_(fileOf(settings)), window_(settings.window), fields_(window_), store_(file_) {
+    : settings_(settings),
+      file_(fileOf(settings)),
+      window_(settings.window),
+      fields_(window_),
+      dialog_(fields_, dialogSettings()),
+      store_(file_) {
   if (settings.messageLine.present()) {
     messageColour_ = settings.messageColour != 0
                          ? settings.messageColour
@@ -116,8 +120,7 @@ void FormRun::moveTo(State next) {
 }
 
 void FormRun::select(int n) {
-  fields_.select(n);
-  selected_ = true;
+  dialog_.select(n);
   selectedField_ = n;
 }
 
@@ -167,12 +170,21 @@ void FormRun::showMessageLine() {
   window_.show(settings_.messageLine.row, settings_.messageLine.col, g::FormMessage.raw(), messageColour_);
 }
 
-void FormRun::alertKeys() {
-  rt::clearAlerts();
-  for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab, rt::key::ShiftTab}) {
-    rt::alertKey(key);
-  }
-  for (int key : settings_.extraAlerts) rt::alertKey(key);
+// The form's turn is the dialog engine's with the form's keys; before the delete prompt lies
+// the hidden last field, which would write, so Up and Shift-Tab stay on it (only Enter and
+// Ctrl-Enter confirm a delete).
+rt::DialogSettings FormRun::dialogSettings() {
+  rt::DialogSettings d;
+  d.alerts.insert(d.alerts.end(), settings_.extraAlerts.begin(), settings_.extraAlerts.end());
+  d.fieldBefore = [this](int n) { return n == deletePrompt_ ? 0 : n - 1; };
+  d.afterAccept = [this] {
+    if (fields_.altered()) changed_ = true;
+  };
+  d.completed = [this](rt::Dialog&, int, int key) {
+    g::FormMessage.set(ACTIONMSG_());
+    handleCompleted(key);
+  };
+  return d;
 }
 
 void FormRun::turn() {
@@ -181,79 +193,27 @@ void FormRun::turn() {
   // Confirming: on the delete prompt, or on the hidden last field that the confirmation
   // selected and that completes at once into the save.
   assert(state_ != State::Confirming || fields_.currentField() == deletePrompt_ || fields_.currentField() == last_);
-  selected_ = false;
 
   showMessageLine();
-  alertKeys();
-  fields_.accept();
-  if (fields_.altered()) changed_ = true;
-
-  const int key = rt::keyCode();
-  const int current = fields_.field();
-  // The hidden fields complete on arrival with whatever key code stands (the Enter that
-  // left the save prompt, say): only a field that takes keys can have ended on one.
-  const bool takesKeys = current != 1 && current != last_;
-  switch (takesKeys ? key : rt::key::None) {
-    case rt::key::CtrlEsc: leaveCheck(); return;
-    case rt::key::Up:
-    case rt::key::ShiftTab:
-      // Before the delete prompt lies the hidden last field, which would write: only Enter
-      // and Ctrl-Enter confirm a delete.
-      if (current == deletePrompt_) {
-        rt::beep();
-        select(deletePrompt_);
-        return;
-      }
-      if (current > 1) {
-        fields_.updateCurrent();
-        select(current - 1);
-        CLRKCD();
-        return;
-      }
-      break;
-    case rt::key::Tab:
-      // As Enter does, a text the field's picture refuses keeps the cursor in the field.
-      if (currentTextRefused()) {
-        rt::beep();
-        select(current);
-        return;
-      }
-      fields_.updateCurrent();
-      break;
-    case rt::key::CtrlEnter:
-      // On the delete prompt Ctrl-Enter confirms, as Enter does; elsewhere it saves.
-      if (current != deletePrompt_) {
-        startSelectAll();
-        return;
-      }
-      break;
-    default: break;
-  }
-
-  g::FormMessage.set(ACTIONMSG_());
-  handleCompleted(key);
-
-  // An alerted Tab does not move the cursor by itself: go on to the next field, unless the
-  // field's handling sent the cursor somewhere already.
-  if (key == rt::key::Tab && state_ == State::Editing && !selected_ && fields_.selectTarget() == 0 &&
-      fields_.currentField() == current && current < last_) {
-    select(current + 1);
+  if (dialog_.turn() == rt::TurnEnd::Leave) {
+    // Esc out of the hidden first field shows the action's message again, should the
+    // operator stay.
+    if (rt::keyCode() == rt::key::Esc) g::FormMessage.set(ACTIONMSG_());
+    leaveCheck();
   }
 }
 
 void FormRun::handleCompleted(int key) {
   const int done = fields_.field();
   if (done == 1) {
-    if (key == rt::key::Esc) {
-      leaveCheck();
-    } else if (isDeleteOrShow(g::ActionCode)) {
+    if (isDeleteOrShow(g::ActionCode)) {
       select(deletePrompt_);
       moveTo(State::Confirming);
     }
     return;
   }
   if (done == savePrompt_) {
-    if (key != rt::key::Enter && key != rt::key::CtrlEnter && key != rt::key::None) {
+    if (!rt::confirmsPause(key)) {
       rt::beep();
       select(savePrompt_);
     }
@@ -298,34 +258,19 @@ void FormRun::leaveCheck() {
 
 void FormRun::startSelectAll() {
   const int current = fields_.currentField();
-  if (currentTextRefused()) {
-    // Updating would put the stored value back without a word and save it; the pass
-    // starts at this field instead, stops there with a beep, and the operator corrects it.
-    select(current);
-    fields_.selectAll();
-    return;
-  }
-  fields_.update();
   if (current == deletePrompt_) {
+    fields_.update();
     select(last_);  // a pass from the delete prompt would only complete it without a key
     return;
   }
   select(current);
-  fields_.selectAll();
-}
-
-// Whether the text the operator left in the current data field is one its picture refuses
-// (a date or number that cannot be read); an update would quietly put the stored value back.
-bool FormRun::currentTextRefused() const {
-  const int n = fields_.currentField();
-  if (n < FirstData || n >= FirstData + static_cast<int>(settings_.dataFields.size())) return false;
-  return fields_.refuses(n);
+  dialog_.startPass();
 }
 
 // After a save that did not leave: back to the turns, with the cursor where the save sent
 // it (the first data field when nothing else was chosen).
 void FormRun::backToTurns() {
-  if (!selected_) select(FirstData);
+  if (!dialog_.selected()) select(FirstData);
   moveTo(selectedField_ == deletePrompt_ ? State::Confirming : State::Editing);
 }
 

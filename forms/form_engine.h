@@ -9,6 +9,7 @@
 
 #include "forms/form_settings.h"
 #include "forms/snapshot_store.h"
+#include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/window.h"
 
@@ -61,12 +62,11 @@ class FormRun {
   void moveTo(State next);
   void enter();
   void turn();
+  rt::DialogSettings dialogSettings();
   void showMessageLine();
-  void alertKeys();
   void handleCompleted(int key);
   void leaveCheck();
   void startSelectAll();
-  bool currentTextRefused() const;
   void backToTurns();
   int retryField() const;
   void release();
@@ -88,6 +88,7 @@ class FormRun {
   rt::DataFile& file_;
   rt::Window window_;
   rt::Fields fields_;
+  rt::Dialog dialog_;
   SnapshotStore store_;
   int savePrompt_ = 0, last_ = 0, deletePrompt_ = 0;
   uint8_t messageColour_ = 0;
@@ -97,7 +98,6 @@ class FormRun {
   int32_t recordNumber_ = 0;
   bool changed_ = false;
   bool held_ = false;         // between hold() and the write or release()
-  bool selected_ = false;     // a field was selected while handling this turn
   int selectedField_ = 0;     // the field selected last
   bool keepMessage_ = false;  // a ReturnChanged save keeps the form message
   bool noRecord_ = false;     // a single-record file had no record when the form read it

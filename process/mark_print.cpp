@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "data/files.h"
 #include "process/run_screen.h"
@@ -10,8 +11,8 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
@@ -58,14 +59,41 @@ const rt::Layout& warningLayout() {
 // The warning screen's fields, in order.
 enum Field : int { First = 1, Prompt = 2, Last = 3, SecondPause = 4 };
 
-void alertKeys() {
-  rt::clearAlerts();
-  for (int key : {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Up, rt::key::Tab, rt::key::ShiftTab}) {
-    rt::alertKey(key);
+// The field before the second pause is the hidden last one, whose completion runs the
+// marking: backing up must never confirm, so it goes back to the first field, which sends
+// the cursor on as it did at the start.
+int fieldBefore(int field) { return field == SecondPause ? First : field - 1; }
+
+// A completed field of the warning screen; `over` once the screen is done with.
+void handleWarningField(rt::Dialog& dialog, int done, int key, bool& over) {
+  switch (done) {
+    case First:
+      // Completed on arrival: at the start, and when the operator backs out of a prompt.
+      dialog.select(g::ActionCode == g::action::Show ? SecondPause : Prompt);
+      break;
+    case Prompt:
+    case SecondPause:
+      if (rt::confirmsPause(key)) {
+        dialog.select(Last);
+      } else if (key == rt::key::Esc || (done == Prompt && key == rt::key::fn(9))) {
+        // Esc backs out of the screen without marking, from either pause.
+        over = true;
+      } else {
+        rt::beep();
+        dialog.select(done);
+      }
+      break;
+    default:
+      over = true;
+      if (g::ActionCode == g::action::Delete) {
+        g::ActionCode = g::action::None;
+        return;
+      }
+      if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
+      MARK_INV();
+      break;
   }
 }
-
-bool confirms(int key) { return key == rt::key::Enter || key == rt::key::CtrlEnter || key == rt::key::None; }
 
 }  // namespace
 
@@ -80,62 +108,14 @@ void MARK_PRINT() {
   // The key that called the screen has been dealt with: the hidden first field completes at
   // once and must not take it (an Esc left over would leave the screen unseen).
   CLRKCD();
-  struct AlertsCleared {
-    ~AlertsCleared() { rt::clearAlerts(); }
-  } alertsCleared;
 
-  for (;;) {
-    alertKeys();
-    fields.accept();
-    const int key = rt::keyCode();
-    const int done = fields.field();
-    const bool takesKeys = done == Prompt || done == SecondPause;
-    if (takesKeys) {
-      if (key == rt::key::CtrlEsc) return;
-      if (key == rt::key::Up || key == rt::key::ShiftTab) {
-        fields.updateCurrent();
-        // The field before the second pause is the hidden last one, whose completion runs
-        // the marking: backing up must never confirm, so it goes back to the first field,
-        // which sends the cursor on as it did at the start.
-        fields.select(done == SecondPause ? First : done - 1);
-        CLRKCD();
-        continue;
-      }
-      if (key == rt::key::CtrlEnter) {
-        fields.update();
-        fields.selectAll();
-        continue;
-      }
-      if (key == rt::key::Tab) fields.updateCurrent();
-    }
-    switch (done) {
-      case First:
-        // Completed on arrival: at the start, and when the operator backs out of a prompt.
-        if (key == rt::key::Esc) return;
-        fields.select(g::ActionCode == g::action::Show ? SecondPause : Prompt);
-        break;
-      case Prompt:
-      case SecondPause:
-        if (confirms(key)) {
-          fields.select(Last);
-        } else if (key == rt::key::Esc || (done == Prompt && key == rt::key::fn(9))) {
-          // Esc backs out of the screen without marking, from either pause.
-          return;
-        } else {
-          rt::beep();
-          fields.select(done);
-        }
-        break;
-      case Last:
-        if (g::ActionCode == g::action::Delete) {
-          g::ActionCode = g::action::None;
-          return;
-        }
-        if (g::ActionCode != g::action::Show) g::ActionCode = g::action::Change;
-        MARK_INV();
-        return;
-      default: return;
-    }
+  bool over = false;
+  rt::DialogSettings settings;
+  settings.fieldBefore = fieldBefore;
+  settings.completed = [&over](rt::Dialog& dialog, int done, int key) { handleWarningField(dialog, done, key, over); };
+  rt::Dialog dialog(fields, std::move(settings));
+  while (!over) {
+    if (dialog.turn() == rt::TurnEnd::Leave) return;
   }
 }
 

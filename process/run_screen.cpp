@@ -1,9 +1,12 @@
 #include "process/run_screen.h"
 
+#include <utility>
+
 #include "runtime/base/values.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/ui/layout.h"
@@ -52,34 +55,36 @@ NoticeEnd runNothingFoundNotice(std::string_view message, int messageCol) {
   rt::screen().hideCursor();
   rt::Fields fields(window);
   // The hidden first field lies just after the message, the last one just after the prompt.
-  const int first = fields.addHidden(2, 37);
+  fields.addHidden(2, 37);
   const int prompt = fields.addPause(4, 15, "ENTER TO CONTINUE");
   const int last = fields.addHidden(4, 32);
   // The key that started the run must not act on the first field.
   rt::setKeyCode(rt::key::None);
-  for (;;) {
-    rt::clearAlerts();
-    rt::alertKey(rt::key::CtrlEnter);
-    rt::alertKey(rt::key::CtrlEsc);
-    fields.accept();
-    const int key = rt::keyCode();
-    if (key == rt::key::CtrlEsc) return NoticeEnd::Left;
-    // Ctrl-Enter takes every field as completed, which runs the notice to its last field.
-    if (key == rt::key::CtrlEnter) return NoticeEnd::Continued;
-    const int field = fields.field();
-    if (field == first) {
-      if (key == rt::key::Esc) return NoticeEnd::Left;
-    } else if (field == prompt) {
-      // Esc backs up to the hidden first field, which leaves.
-      if (key == rt::key::Esc) return NoticeEnd::Left;
-      if (key != rt::key::Enter) {
+
+  // Only Ctrl-Enter and Ctrl-Esc are the turn's: any other key answers the prompt.
+  rt::DialogSettings settings;
+  settings.alerts = {rt::key::CtrlEnter, rt::key::CtrlEsc};
+  bool over = false;
+  NoticeEnd end = NoticeEnd::Continued;
+  settings.completed = [&](rt::Dialog& dialog, int field, int key) {
+    if (field == prompt) {
+      // Esc leaves from the prompt too; Enter (or a Ctrl-Enter pass) runs on to the last field.
+      if (key == rt::key::Esc) {
+        over = true;
+        end = NoticeEnd::Left;
+      } else if (!rt::confirmsPause(key)) {
         rt::beep();
-        fields.select(prompt);
+        dialog.select(prompt);
       }
     } else if (field == last) {
-      return NoticeEnd::Continued;
+      over = true;
     }
+  };
+  rt::Dialog dialog(fields, std::move(settings));
+  while (!over) {
+    if (dialog.turn() == rt::TurnEnd::Leave) return NoticeEnd::Left;
   }
+  return end;
 }
 
 }  // namespace process

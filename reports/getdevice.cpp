@@ -9,8 +9,8 @@
 #include "reports/report_name.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/globals.h"
@@ -56,7 +56,8 @@ const rt::Layout& deviceLayout() {
 
 class DeviceDialog {
  public:
-  explicit DeviceDialog(uint8_t& screen) : screen_(screen), window_(deviceLayout()), fields_(window_) {
+  explicit DeviceDialog(uint8_t& screen)
+      : screen_(screen), window_(deviceLayout()), fields_(window_), dialog_(fields_, dialogSettings()) {
     choice_.set("");
     port_.set("");
     name_.set("");
@@ -94,54 +95,37 @@ class DeviceDialog {
   // The loop of turns; returns when the operator confirms or leaves.
   void run() {
     CLRKCD();  // the key that started the report must not complete the first field as Esc
-    bool passByCtrlEnter = false;
-    for (;;) {
+    over_ = false;
+    while (!over_) {
       window_.show(MessageRow, MessageCol, rt::centre(g::FormMessage.view(), MessageWidth), Inner);
-      rt::clearAlerts();
-      rt::alertKey(rt::key::CtrlEnter);
-      rt::alertKey(rt::key::CtrlEsc);
-      rt::alertKey(rt::key::Tab);
-      fields_.accept();
-      g::FormMessage.set("");
-      int key = rt::keyCode();
-      if (key != 0) passByCtrlEnter = false;
-      if (key == rt::key::CtrlEsc) return;
-      if (key == rt::key::CtrlEnter) {
-        fields_.updateCurrent();
-        if (fields_.currentField() == PauseField) {
-          confirm();
-          return;
-        }
-        // Every field from the current one completes in turn until one sends the cursor on.
-        passByCtrlEnter = true;
-        fields_.select(fields_.currentField());
-        fields_.selectAll();
-        continue;
-      }
-      int field = fields_.field();
-      if (key == rt::key::Tab) {
-        fields_.updateCurrent();
-        field = fields_.currentField();
-      }
-      if (passByCtrlEnter) key = rt::key::CtrlEnter;
-      moved_ = false;
-      if (completed(field, key)) return;
-      // A field handled on Tab did not complete by itself: the cursor goes on from it
-      // unless the field sent it somewhere.
-      if (key == rt::key::Tab && !moved_ && field < PauseField) go(field + 1);
+      if (dialog_.turn() == rt::TurnEnd::Leave) return;
     }
   }
 
  private:
+  // Only Ctrl-Enter, Ctrl-Esc and Tab are the turn's: Up and Shift-Tab move in the field or
+  // back out of it there, and a select-all pass stores only the field it starts from.
+  rt::DialogSettings dialogSettings() {
+    rt::DialogSettings d;
+    d.alerts = {rt::key::CtrlEnter, rt::key::CtrlEsc, rt::key::Tab};
+    d.passStoresAll = false;
+    d.afterAccept = [] { g::FormMessage.set(""); };
+    d.completed = [this](rt::Dialog&, int field, int key) {
+      if (completed(field, key)) over_ = true;
+    };
+    return d;
+  }
+
   // Handles a completed field; true when the dialog is over.
   bool completed(int field, int key) {
     switch (field) {
-      case FirstField: return key == rt::key::Esc;
+      case FirstField: return false;  // (Esc out of it leaves before it comes here)
       case DestinationField: chooseDestination(fields_.choice(DestinationField)); return false;
       case PortField: choosePort(); return false;
       case NameField: takeName(); return false;
       default:
-        if (key == rt::key::Enter || key == rt::key::CtrlEnter) {
+        // Enter, Ctrl-Enter on the prompt, or a Ctrl-Enter pass that runs on to it.
+        if (rt::confirmsPause(key)) {
           confirm();
           return true;
         }
@@ -207,10 +191,7 @@ class DeviceDialog {
 
   void confirm() { g::ActionCode = g::action::None; }
 
-  void go(int field) {
-    fields_.select(field);
-    moved_ = true;
-  }
+  void go(int field) { dialog_.select(field); }
 
   // The port items and the file name share row 4: each choice starts from a blank row.
   void blankRow4() {
@@ -219,12 +200,13 @@ class DeviceDialog {
   }
 
   uint8_t& screen_;
-  bool moved_ = false;  // the field just handled sent the cursor on itself
+  bool over_ = false;  // the operator confirmed
   rt::String<7> choice_;
   rt::String<4> port_;
   rt::String<80> name_;
   rt::Window window_;
   rt::Fields fields_;
+  rt::Dialog dialog_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "reports/viewer_cache.h"
 #include "reports/viewer_index.h"
@@ -13,6 +14,7 @@
 #include "runtime/base/values.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/ui/window.h"
@@ -169,15 +171,6 @@ void moveLeft(View& v) {
 void searchPrompt(View& v) {
   showTopLine(v.w, "Search for:");
   {
-    // The prompt's keys are its own, not whatever the screen that called the viewer left
-    // alerted (a menu leaves Tab and Shift-Tab alerted, which would end the prompt with the
-    // typed text unread).
-    rt::clearAlerts();
-    rt::alertKey(rt::key::CtrlEnter);
-    rt::alertKey(rt::key::CtrlEsc);
-    struct AlertsCleared {
-      ~AlertsCleared() { rt::clearAlerts(); }
-    } alertsCleared;
     // F1 in the prompt is the prompt's own help, the viewer's again once it is left.
     struct PromptHelp {
       rt::Window& w;
@@ -197,16 +190,21 @@ void searchPrompt(View& v) {
     entry.colour = LineColour;
     entry.highlight = 0x1F;
     const int field = fields.add(entry);
+    // The prompt's keys are its own, not whatever the screen that called the viewer left
+    // alerted (a menu leaves Tab and Shift-Tab alerted, which would end the prompt with the
+    // typed text unread): only Ctrl-Enter and Ctrl-Esc are the turn's.
+    rt::DialogSettings settings;
+    settings.alerts = {rt::key::CtrlEnter, rt::key::CtrlEsc};
+    bool answered = false, taken = false;
+    settings.completed = [&](rt::Dialog&, int done, int) {
+      answered = true;
+      taken = done == field;  // the hidden first field is reached only by backing out
+    };
+    rt::Dialog dialog(fields, std::move(settings));
     fields.select(field);
     fields.display();
-    fields.accept();
-    const int key = rt::keyCode();
-    if (key == rt::key::CtrlEnter) fields.updateCurrent();  // the text as typed, as Enter takes it
-    if (fields.field() == field && key != rt::key::CtrlEsc) {
-      v.search.set(capitals(v.search.view()));
-    } else {
-      v.search.set("");
-    }
+    while (!answered && dialog.turn() != rt::TurnEnd::Leave) {}
+    v.search.set(taken ? capitals(v.search.view()) : "");
   }
   showTopLine(v.w, "");
   rt::screen().hideCursor();

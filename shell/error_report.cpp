@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/clock_proc.h"
 
@@ -58,41 +61,51 @@ constexpr const char* StopLetters[5] = {
     "\xDB\xDB\xDB\xDB\xDB    \xDB\xDB    \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB      \xDB\xDB",
 };
 
-// The warning window: 23 x 48 at screen row 2, column 18, light grey on red.
-void drawWarning(rt::Window& w, std::string_view text, std::string_view location) {
-  w.box(1, 1, 22, 46, rt::Frame::Double, WarningColour);
-  w.shadow(23, 4, 1, 45);
-  w.shadow(3, 47, 20, 2);
-  w.transparent(23, 1, 1, 3);
-  w.transparent(1, 47, 2, 2);
+// Row i of STOP! (rows 4 to 8): leading blanks are left as the cyan background shows them.
+rt::LayoutItem stopRow(int i) {
+  const std::string_view row = StopLetters[i];
+  const size_t first = row.find_first_not_of(' ');
+  return rt::text(4 + i, 7 + static_cast<int>(first), std::string(row.substr(first)), StopColour);
+}
 
-  w.clear(3, 5, 7, 38);
-  w.paint(3, 5, 7, 38, StopColour);
-  for (int i = 0; i < 5; ++i) {
-    std::string_view row = StopLetters[i];
-    // Leading blanks are left as the cyan background shows them.
-    size_t first = row.find_first_not_of(' ');
-    w.show(4 + i, 7 + static_cast<int>(first), row.substr(first), StopColour);
-  }
-
-  w.show(11, 4, "An unexpected error has occurred.", NoticeColour);
-  w.show(11, 39, "Write", NoticeColour);
-  w.show(12, 4, "down the information", NoticeColour);
-  w.show(12, 25, "contained", NoticeColour);
-  w.show(12, 35, "in", NoticeColour);
-  w.show(12, 38, "the", NoticeColour);
-  w.show(13, 4, "box below and", NoticeColour);
-  w.show(13, 18, "notify Vantrell", NoticeColour);
-  w.show(14, 4, "as soon", NoticeColour);
-  w.show(14, 12, "as possible.", NoticeColour);
-
-  w.paint(16, 7, 4, 34, BoxColour);
-  w.box(16, 7, 4, 34, rt::Frame::Single, BoxColour);
-  w.show(17, 9, text.substr(0, std::min<size_t>(30, text.size())), DetailColour);
-  w.show(18, 9, location, DetailColour);
-
-  w.show(21, 7, "Press any key to exit continue");
-  w.show(21, 38, "...");
+// The warning window: 22 x 46 at screen row 2, column 18, light grey on red, with the common
+// shadow outside it (23 x 48 in all). The details of the failure are written into the grey
+// box once it is open.
+const rt::Layout& warningLayout() {
+  static const rt::Layout layout = [] {
+    rt::Layout l;
+    l.rows = 23;
+    l.cols = 48;
+    l.row = 2;
+    l.col = 18;
+    l.colour = WarningColour;
+    l.items = {
+        rt::box(1, 1, 22, 46, WarningColour, rt::Frame::Double),
+        rt::paint(3, 5, 7, 38, StopColour),
+        stopRow(0),
+        stopRow(1),
+        stopRow(2),
+        stopRow(3),
+        stopRow(4),
+        rt::text(11, 4, "An unexpected error has occurred.", NoticeColour),
+        rt::text(11, 39, "Write", NoticeColour),
+        rt::text(12, 4, "down the information", NoticeColour),
+        rt::text(12, 25, "contained", NoticeColour),
+        rt::text(12, 35, "in", NoticeColour),
+        rt::text(12, 38, "the", NoticeColour),
+        rt::text(13, 4, "box below and", NoticeColour),
+        rt::text(13, 18, "notify Vantrell", NoticeColour),
+        rt::text(14, 4, "as soon", NoticeColour),
+        rt::text(14, 12, "as possible.", NoticeColour),
+        rt::paint(16, 7, 4, 34, BoxColour),
+        rt::box(16, 7, 4, 34, BoxColour),
+        rt::text(21, 7, "Press any key to exit continue"),
+        rt::text(21, 38, "..."),
+    };
+    l.shadow = {3, 4};
+    return l;
+  }();
+  return layout;
 }
 
 // Opened for appending (created when missing) and closed for every entry, so entries
@@ -117,8 +130,9 @@ void CHKERR(std::string_view location) {
   appendToLog(shell::makeErrorLogEntry(rt::today(), rt::clockHundredths(), static_cast<int16_t>(code), text, where));
 
   {
-    rt::Window w(23, 48, 2, 18, WarningColour);
-    drawWarning(w, text, where);
+    rt::Window w(warningLayout());
+    w.show(17, 9, text.substr(0, std::min<size_t>(30, text.size())), DetailColour);
+    w.show(18, 9, where, DetailColour);
     rt::screen().hideCursor();
     for (int i = 0; i < 3; ++i) rt::beep();
     rt::waitKey();

@@ -4,6 +4,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/layout.h"
 #include "runtime/ui/window.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"
@@ -19,29 +20,38 @@ void PAUSEMSG_(std::string_view message, std::string_view alignment, uint8_t bee
 
 namespace {
 
-// The window of ABORTEDITYN_: 9 x 45 at screen row 14, column 17.
-void drawLoseChangesWindow(rt::Window& w) {
-  constexpr uint8_t Frame = 0x70, Title = 0x8E, Keys = 0x1E;
-  w.box(1, 1, 8, 43, rt::Frame::Single, Frame);
-  w.show(1, 15, " Lose Changes ? ", Title);
-  w.show(3, 4, "Ctrl-ESC", Keys);
-  w.show(4, 4, "Ctrl-Enter", Keys);
-  w.show(3, 16, "Quit (and Lose Changes)");
-  w.show(4, 16, "Quit after Saving Changes");
-  w.show(6, 10, "Any other key to continue");
-  w.shadow(9, 3, 1, 43);
-  w.shadow(2, 44, 7, 2);
-  w.transparent(9, 1, 1, 2);
-  w.transparent(1, 44, 1, 2);
+// The window of ABORTEDITYN_: 8 x 43 at screen row 14, column 17, with the common shadow
+// outside it (9 x 45 in all). Its own help: the form's below it does not say what these keys
+// do here.
+const rt::Layout& loseChangesLayout() {
+  static const rt::Layout layout = [] {
+    constexpr uint8_t Frame = 0x70, Title = 0x8E, Keys = 0x1E;
+    rt::Layout l;
+    l.rows = 9;
+    l.cols = 45;
+    l.row = 14;
+    l.col = 17;
+    l.colour = 0x1F;
+    l.help = "LOSE_CHG";
+    l.items = {
+        rt::box(1, 1, 8, 43, Frame),
+        rt::text(1, 15, " Lose Changes ? ", Title),
+        rt::text(3, 4, "Ctrl-ESC", Keys),
+        rt::text(4, 4, "Ctrl-Enter", Keys),
+        rt::text(3, 16, "Quit (and Lose Changes)"),
+        rt::text(4, 16, "Quit after Saving Changes"),
+        rt::text(6, 10, "Any other key to continue"),
+    };
+    l.shadow = {2, 3};
+    return l;
+  }();
+  return layout;
 }
 
 }  // namespace
 
 std::string ABORTEDITYN_() {
-  rt::Window w(9, 45, 14, 17, 0x1F);
-  // Its own help: the form's below it does not say what these keys do here.
-  w.setHelp("LOSE_CHG");
-  drawLoseChangesWindow(w);
+  rt::Window w(loseChangesLayout());
   rt::screen().hideCursor();
   for (;;) {
     int key = rt::waitKey();

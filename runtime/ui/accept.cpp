@@ -74,6 +74,7 @@ void complete(Fields::State& s) {
 void Fields::accept() {
   State& s = *s_;
   s.altered = false;
+  s.alertEnded = false;
   if (s.count() == 0) {
     s.completed = 0;
     return;
@@ -104,6 +105,7 @@ void Fields::accept() {
     const int code = waitKey();
     if (isAlerted(code)) {
       s.completed = s.current;
+      s.alertEnded = true;
       if (s.at(s.current).def.kind == FieldKind::List) s.drawBar(s.current, false);
       return;
     }

@@ -233,6 +233,7 @@ void Fields::addDisplay(int row, int col, Picture picture, VarRef var, uint8_t c
 int Fields::count() const { return s_->count(); }
 int Fields::field() const { return s_->completed; }
 bool Fields::altered() const { return s_->altered; }
+bool Fields::endedOnAlert() const { return s_->alertEnded; }
 int Fields::currentField() const { return s_->current; }
 
 void Fields::select(int n) {

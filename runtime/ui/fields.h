@@ -98,6 +98,9 @@ class Fields {
   // so text typed and backed out of is never dropped without the procedure knowing.
   // Choice fields count a changed choice.
   bool altered() const;
+  // Whether the last accept ended on an alerted key (nothing completed) rather than by a
+  // completion. A hidden field completes with whatever key code stands, an alerted one too.
+  bool endedOnAlert() const;
   // The field the operator is in (the one the next accept starts with).
   int currentField() const;
 

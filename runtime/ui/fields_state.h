@@ -48,9 +48,10 @@ struct Fields::State {
   Window& window;
   std::vector<InputField> fields;  // field n is fields[n - 1]
   std::vector<DisplayField> displays;
-  int current = 1;       // the field the operator is in
-  int completed = 0;     // field(): completed, or current at an alerted key
-  bool altered = false;  // altered() of the last accept
+  int current = 1;          // the field the operator is in
+  int completed = 0;        // field(): completed, or current at an alerted key
+  bool altered = false;     // altered() of the last accept
+  bool alertEnded = false;  // endedOnAlert() of the last accept
   bool passRunning = false;
   int target = 0;                 // selectTarget()
   bool insertMode = false;        // Entry: Ins toggles; starts in overwrite

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "runtime/ui/fields.h"
@@ -40,5 +41,14 @@ class AcceptTest : public support::FreshRunTest {
 };
 
 constexpr uint8_t WindowColour = 0x1F;
+
+// What one accept (or one turn) ended with: the field and the key code.
+struct Step {
+  int field;
+  int code;
+  bool operator==(const Step&) const = default;
+};
+
+inline void PrintTo(const Step& s, std::ostream* os) { *os << "{" << s.field << ", " << s.code << "}"; }
 
 }  // namespace accept_test

@@ -12,12 +12,6 @@ namespace {
 
 // --- A menu loop like the program's menus ----------------------------------------------------
 
-struct Step {
-  int field;
-  int code;
-  bool operator==(const Step&) const = default;
-};
-
 struct MenuRun {
   std::vector<int> ran;     // the items run, in order
   std::vector<Step> steps;  // what each accept ended with
