@@ -158,11 +158,15 @@ TEST(HwdataProgress, ALineOnATerminalEndedBeforeTheCommandsOwnMessages) {
       EXPECT_EQ(result.err, plain.err);
       continue;
     }
-    // The last line of progress, then what a file would have received.
-    ASSERT_EQ(result.err.substr(0, c.terminal.size()), c.terminal) << result.err;
+    // Lines of progress (as many as the run's length gave time for, each drawn over the one
+    // before), the last ended by a newline, then what a file would have received.
     const size_t end = result.err.find('\n');
     ASSERT_NE(end, std::string::npos) << result.err;
-    EXPECT_NE(result.err.substr(0, end).find(", done in 0:0"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.rfind(Erase, 0), 0u) << result.err;
+    const size_t last = result.err.rfind(Erase, end);
+    ASSERT_NE(last, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.substr(last, c.terminal.size()), c.terminal) << result.err;
+    EXPECT_NE(result.err.substr(last, end - last).find(", done in 0:0"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.substr(end + 1), plain.err);
   }
 }
