@@ -54,12 +54,11 @@ void DEL_MRKD() {
   // After a stop the count is what the log really lost.
   process::LogRun::Settings settings{"SUBS23/STREAM", "SUBS23/READ", "SUBS23/FLUSH"};
   settings.tally = {&data::LOG_FILE, -1};
-  process::LogRun run(settings,
-                      // The count in full (past 32767 too), padded to the frame, so that a smaller
-                      // count put back after a failure leaves no digits behind.
-                      [&window](int64_t n) {
-                        window.show(CounterRow, CounterCol, rt::leftAlign(std::to_string(n), CounterWidth));
-                      });
+  process::LogRun run(
+      settings,
+      // The count in full (past 32767 too), padded to the frame, so that a smaller
+      // count put back after a failure leaves no digits behind.
+      [&window](int64_t n) { window.show(CounterRow, CounterCol, rt::leftAlign(std::to_string(n), CounterWidth)); });
   run.over([&code] { return process::nextOfProject(code); }, deleteEntry);
   (void)run.end();
 }

@@ -2,8 +2,9 @@
 // entry and acting on the tagged ones. The pass reads only the record numbers of the entries
 // it passes over (nextSkipping) and reads an entry whole only when it is tagged. The log's
 // writes are buffered (one commit in files opened exclusively, a few atomic group commits in
-// shared files, where the other stations get their turns); DEL_TAG buffers the tag file jointly with the log, so an entry and its tag go
-// in one commit and a run killed at any instant never leaves a deleted entry's tag behind.
+// shared files, where the other stations get their turns); DEL_TAG buffers the tag file
+// jointly with the log, so an entry and its tag go in one commit and a run killed at any
+// instant never leaves a deleted entry's tag behind.
 #include "process/tagged_runs.h"
 
 #include <cstdlib>
@@ -115,9 +116,9 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
   if (deleting && data::TF_FILE.isOpen()) settings.joint = &data::TF_FILE;
   settings.oneCommitWhenExclusive = true;
   process::LogRun run(settings, [&](int64_t processed) {
-                        window.show(CounterRow, ReadCol, countText(read, 7));
-                        window.show(CounterRow, ProcessedCol, countText(processed, 13));
-                      });
+    window.show(CounterRow, ReadCol, countText(read, 7));
+    window.show(CounterRow, ProcessedCol, countText(processed, 13));
+  });
   const rt::DataFile::NumberTest untagged = [&](int32_t number) { return !tagged.contains(number); };
   run.over(
       [&] {

@@ -54,6 +54,8 @@ void refuseACommit(support::VfsShim& shim) {
   };
 }
 
+void diskFull(support::VfsShim& shim) { shim.failWrites(true, SQLITE_FULL); }
+
 struct TurnKept {
   ~TurnKept() { process::StationTurns::setTurn(std::chrono::milliseconds(1000)); }
 };
@@ -72,8 +74,7 @@ TEST_F(LogRunTest, AFailedStepIsReportedWhereItFailedNotCountedAndStopsTheRun) {
   } cases[] = {
       {"buffering cannot begin", [](auto& shim) { refuseWriteLock(shim, 1); }, false, 0, "T/BUFFER", 0, 0},
       {"a step fails", nullptr, false, 3, "T/STEP", 3, 2},
-      {"the disk refuses the first write", [](auto& shim) { shim.failWrites(true, SQLITE_FULL); }, false, 0,
-       "T/DELETE", 1, 0},
+      {"the disk refuses the first write", diskFull, false, 0, "T/DELETE", 1, 0},
       {"the final commit fails", refuseACommit, false, 0, "T/COMMIT", 4, 0},
       {"a turn's commit fails", refuseACommit, true, 0, "T/COMMIT", 1, 0},
       {"a turn's new buffering fails", [](auto& shim) { refuseWriteLock(shim, 2); }, true, 0, "T/BUFFER", 1, 1},

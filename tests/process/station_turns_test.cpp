@@ -31,7 +31,7 @@
 namespace processtest {
 namespace {
 
-constexpr int kLong = 100000;  // entries: a run of a second or more
+constexpr int kLong = 100000;                // entries: a run of a second or more
 constexpr int kTagged = 2500;                // tagged entries, each step of their run 1 ms slower
 constexpr const char* kBegun = "RUN.BEGUN";  // made by a run over the tagged entries at its first step
 
@@ -142,8 +142,8 @@ TEST_F(StationTurnsTest, AnotherStationWritesDuringALongRunOverTheTaggedEntries)
     tags::runOverLog(tags::op::Tag, "Tagging All: ");
     const std::vector<int32_t> others = addEntries({{.project = "OTHER", .job = "other 1", .status = "Y"}});
     std::filesystem::remove(kBegun);
-    const auto [held, written] =
-        holdDuringRun(c.run, others[0], [] { return std::filesystem::exists(kBegun); }, true);
+    const auto [held, written] = holdDuringRun(
+        c.run, others[0], [] { return std::filesystem::exists(kBegun); }, true);
     EXPECT_EQ(held, 0) << "the other station got its turn within its time-out";
     EXPECT_EQ(written, 0);
     support::Station<data::LogRecord> log(data::LOG_FILE);
