@@ -1,14 +1,13 @@
 #include "process/archive.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "data/files.h"
+#include "process/log_run.h"
 #include "process/project_entries.h"
 #include "process/run_screen.h"
-#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
@@ -44,90 +43,21 @@ void takeBackCopy() {
   CHKERR("SUBS2/UNDO");
 }
 
-// Moves one entry, the one just read: added to the archive, then deleted from the log. False
-// when either step failed; the failure has been reported and the entry is still in the log
-// only (a delete that failed takes its archive copy back).
-bool moveEntry() {
+// Moves one entry, the one just read: added to the archive, then deleted from the log. A failed
+// step has been reported and leaves the entry in the log only (a delete that failed takes its
+// archive copy back).
+process::Step moveEntry() {
   copyEntryToArchive();
   data::ARC_FILE.add();
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS2/ADD");
-    return false;
-  }
+  if (rt::errorCode() != 0) return process::failedAt("SUBS2/ADD");
   data::LOG_FILE.clear();
   data::LOG_FILE.remove();  // the entry last read, whatever the buffer holds
   if (rt::errorCode() != 0) {
-    CHKERR("SUBS2/DELETE");
+    (void)process::failedAt("SUBS2/DELETE");
     takeBackCopy();
-    return false;
+    return process::Step::Failed;
   }
-  return true;
-}
-
-// Commits what was moved, lets other stations write, and goes on in new joint writing. False
-// when either step failed (reported).
-bool letOtherStationsIn(process::StationTurns& turns) {
-  data::LOG_FILE.flush();
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS2/FLUSH");
-    return false;
-  }
-  turns.pause();
-  data::LOG_FILE.streamJoint(data::ARC_FILE);
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS2/JOINT");
-    return false;
-  }
-  return true;
-}
-
-// Moves the project's entries; returns how many, and whether the run went to its end.
-int64_t moveProject(const std::string& code, bool& completed) {
-  completed = false;
-  const int32_t archivedBefore = data::ARC_FILE.records();
-  data::LOG_FILE.streamJoint(data::ARC_FILE);
-  if (rt::errorCode() != 0) {
-    // Without joint writing an entry could end up in both files or in neither: move none.
-    CHKERR("SUBS2/JOINT");
-    return 0;
-  }
-  process::BottomLineProgress progress("ADDING RECORD #");
-  process::StationTurns turns;
-  int64_t moved = 0;
-  bool stopped = false;
-  while (process::nextOfProject(code)) {
-    if (!moveEntry()) {
-      stopped = true;
-      break;
-    }
-    progress.count(++moved);
-    if (turns.due() && !letOtherStationsIn(turns)) {
-      stopped = true;
-      break;
-    }
-  }
-  if (!stopped && rt::errorCode() != 0) {
-    CHKERR("SUBS2/READ");
-    stopped = true;
-  }
-  data::LOG_FILE.flush();
-  if (rt::errorCode() != 0) {
-    // The writes since the last commit are undone in both files together. After a reported
-    // failure this commit only ends the run: one report is enough.
-    if (!stopped) CHKERR("SUBS2/FLUSH");
-    stopped = true;
-  }
-  if (stopped) {
-    // A failed commit undoes the entries moved since the one before: count only what the
-    // archive really gained.
-    const int32_t archivedAfter = data::ARC_FILE.records();
-    if (rt::errorCode() == 0) moved = std::min<int64_t>(moved, std::max(0, archivedAfter - archivedBefore));
-    rt::clearError();
-    progress.count(moved);
-  }
-  progress.finish();
-  completed = !stopped;
-  return moved;
+  return process::Step::Done;
 }
 
 }  // namespace
@@ -143,8 +73,16 @@ void ARCHIVE() {
     CHKERR("SUBS2/39");
     return;
   }
-  bool completed = false;
-  const int64_t moved = moveProject(code, completed);
+  // Both files in one joint writing, so that each commit moves its entries whole: without it
+  // an entry could end up in both files or in neither, and none is moved. After a stop the
+  // count is what the archive really gained.
+  process::LogRun::Settings settings{"SUBS2/JOINT", "SUBS2/READ", "SUBS2/FLUSH"};
+  settings.joint = &data::ARC_FILE;
+  settings.tally = {&data::ARC_FILE, +1};
+  process::LogRun run(settings, process::bottomLineCount("ADDING RECORD #"));
+  run.over([&code] { return process::nextOfProject(code); }, moveEntry);
+  const bool completed = run.end();
+  const int64_t moved = run.count();
   if (moved == 0 && completed) {
     if (process::runNothingFoundNotice("NO RECORDS FOUND TO ARCHIVE", 10) == process::NoticeEnd::Left) return;
     g::ActionCode = g::action::None;

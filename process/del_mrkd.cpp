@@ -1,12 +1,11 @@
 #include "process/del_mrkd.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <string>
 
 #include "data/files.h"
+#include "process/log_run.h"
 #include "process/project_entries.h"
-#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/values.h"
 #include "runtime/term/screen.h"
@@ -14,7 +13,6 @@
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
-#include "shell/progress.h"
 
 namespace {
 
@@ -37,72 +35,10 @@ const rt::Layout& deletingLayout() {
   return layout;
 }
 
-// Commits the deletes so far, lets other stations write, and goes on in new buffered writing.
-// False when either step failed (reported).
-bool letOtherStationsIn(process::StationTurns& turns) {
-  data::LOG_FILE.flush();
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS23/FLUSH");
-    return false;
-  }
-  turns.pause();
-  data::LOG_FILE.stream();
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS23/STREAM");
-    return false;
-  }
-  return true;
-}
-
-// Deletes the project's entries in buffered writing; the number deleted.
-int64_t deleteProject(const std::string& code, rt::Window& window) {
-  const int32_t recordsBefore = data::LOG_FILE.records();
-  data::LOG_FILE.stream();
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS23/STREAM");
-    return 0;
-  }
-  // The count in full (past 32767 too), drawn as often as the eye can follow.
-  // Padded to the frame, so that a smaller count put back after a failure leaves no digits behind.
-  shell::ProgressCounter counter(
-      [&window](int64_t n) { window.show(CounterRow, CounterCol, rt::leftAlign(std::to_string(n), CounterWidth)); });
-  process::StationTurns turns;
-  int64_t deleted = 0;
-  bool failed = false;
-  while (process::nextOfProject(code)) {
-    process::betweenReadAndWrite();
-    data::LOG_FILE.remove();
-    if (rt::errorCode() == rt::err::RecordNotFound) continue;  // gone already: not ours to count
-    if (rt::errorCode() != 0) {
-      CHKERR("SUBS23/DELETE");
-      failed = true;
-      break;
-    }
-    counter.count(++deleted);
-    if (turns.due() && !letOtherStationsIn(turns)) {
-      failed = true;
-      break;
-    }
-  }
-  if (!failed && rt::errorCode() != 0) {
-    CHKERR("SUBS23/READ");
-    failed = true;
-  }
-  data::LOG_FILE.flush();
-  if (rt::errorCode() != 0) {
-    // After a reported failure this commit only ends the run: one report is enough.
-    if (!failed) CHKERR("SUBS23/FLUSH");
-    failed = true;
-  }
-  if (failed) {
-    // A failed commit undoes the deletes since the one before: count only what really went.
-    const int32_t recordsAfter = data::LOG_FILE.records();
-    if (rt::errorCode() == 0) deleted = std::min<int64_t>(deleted, std::max(0, recordsBefore - recordsAfter));
-    rt::clearError();
-    if (counter.last() != deleted) counter.count(deleted);
-  }
-  counter.finish();
-  return deleted;
+// Deletes the entry just read. One another station deleted first is not ours to count.
+process::Step deleteEntry() {
+  data::LOG_FILE.remove();
+  return process::afterWrite("SUBS23/DELETE");
 }
 
 }  // namespace
@@ -115,5 +51,14 @@ void DEL_MRKD() {
     CHKERR("SUBS23/33");
     return;
   }
-  (void)deleteProject(code, window);
+  // After a stop the count is what the log really lost.
+  process::LogRun::Settings settings{"SUBS23/STREAM", "SUBS23/READ", "SUBS23/FLUSH"};
+  settings.tally = {&data::LOG_FILE, -1};
+  process::LogRun run(
+      settings,
+      // The count in full (past 32767 too), padded to the frame, so that a smaller
+      // count put back after a failure leaves no digits behind.
+      [&window](int64_t n) { window.show(CounterRow, CounterCol, rt::leftAlign(std::to_string(n), CounterWidth)); });
+  run.over([&code] { return process::nextOfProject(code); }, deleteEntry);
+  (void)run.end();
 }

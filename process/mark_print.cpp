@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "data/files.h"
+#include "process/log_run.h"
 #include "process/run_screen.h"
-#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
@@ -95,6 +95,28 @@ void handleWarningField(rt::Dialog& dialog, int done, int key, bool& over) {
   }
 }
 
+// Reads on to the next entry still to be printed ("N"). False at the end of the log (error 0)
+// or when a read failed (the error left).
+bool nextToMark() {
+  rt::DataFile& log = data::LOG_FILE;
+  for (;;) {
+    log.next();
+    if (rt::errorCode() == rt::err::RecordNotAvailable) {
+      rt::clearError();
+      return false;
+    }
+    if (rt::errorCode() != 0) return false;
+    if (data::LOG.STATUS.view() == "N") return true;
+  }
+}
+
+process::Step markEntry() {
+  data::LOG.STATUS.set("Y");
+  data::LOG_FILE.put();
+  // Another station deleted the entry since it was read: there is nothing left to mark.
+  return process::afterWrite("SUBS21/REWRITE");
+}
+
 }  // namespace
 
 void MARK_PRINT() {
@@ -129,65 +151,13 @@ void MARK_INV() {
   // The rewrites are grouped into a few atomic commits. A mark is the same whether it is
   // made once or twice, so a run killed at any instant leaves every entry either marked or
   // still to be marked, never anything else, and running again finishes the job.
-  log.stream();
-  if (rt::errorCode() != 0) {
-    CHKERR("SUBS21/STREAM");
-    return;
-  }
-  // Each step reports its own location, so the operator's note says which one failed; a run
-  // that stopped on a failure never claims there was nothing to mark.
-  int64_t marked = 0;
-  bool failed = false;
-  {
-    process::BottomLineProgress progress("MARKING RECORD ");
-    process::StationTurns turns;
-    for (;;) {
-      log.next();
-      if (rt::errorCode() == rt::err::RecordNotAvailable) break;
-      if (rt::errorCode() != 0) {
-        // In buffered writing a group commit falls just before a read: its failure shows here.
-        CHKERR("SUBS21/READ");
-        failed = true;
-        break;
-      }
-      if (data::LOG.STATUS.view() != "N") continue;
-      data::LOG.STATUS.set("Y");
-      process::betweenReadAndWrite();
-      log.put();
-      // Another station deleted the entry since it was read: there is nothing left to mark.
-      if (rt::errorCode() == rt::err::RecordNotFound) continue;
-      if (rt::errorCode() != 0) {
-        CHKERR("SUBS21/REWRITE");
-        failed = true;
-        break;
-      }
-      progress.count(++marked);
-      // In shared files the other stations get a turn to write now and then.
-      if (turns.due()) {
-        log.flush();
-        if (rt::errorCode() != 0) {
-          CHKERR("SUBS21/FLUSH");
-          failed = true;
-          break;
-        }
-        turns.pause();
-        log.stream();
-        if (rt::errorCode() != 0) {
-          CHKERR("SUBS21/STREAM");
-          failed = true;
-          break;
-        }
-      }
-    }
-  }
-  log.flush();
-  if (rt::errorCode() != 0) {
-    // After a reported failure this commit only ends the run: one report is enough.
-    if (!failed) CHKERR("SUBS21/FLUSH");
-    failed = true;
-  }
+  process::LogRun run({"SUBS21/STREAM", "SUBS21/READ", "SUBS21/FLUSH"}, process::bottomLineCount("MARKING RECORD "));
+  if (!run.begun()) return;
+  run.over(nextToMark, markEntry);
+  const bool completed = run.end();
+  const int64_t marked = run.count();
 
-  if (!failed && marked == 0 &&
+  if (completed && marked == 0 &&
       process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11) == process::NoticeEnd::Continued) {
     g::ActionCode = g::action::None;
   }

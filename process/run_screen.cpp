@@ -42,8 +42,9 @@ rt::Layout noticeLayout(std::string_view message, int messageCol) {
 
 }  // namespace
 
-BottomLineProgress::BottomLineProgress(std::string prefix)
-    : prefix_(std::move(prefix)), counter_([this](int64_t n) { putBottomRow(prefix_ + std::to_string(n)); }) {}
+shell::ProgressCounter::Draw bottomLineCount(std::string prefix) {
+  return [prefix = std::move(prefix)](int64_t n) { putBottomRow(prefix + std::to_string(n)); };
+}
 
 void blankBottomRow() {
   putBottomRow("");

@@ -12,21 +12,12 @@ namespace process {
 
 constexpr int BottomRow = 25;
 
-// The running count as `prefix` followed by the count, centred in the 80 columns of the bottom
-// row. It is written straight onto the screen (no window): the characters change, the row
-// keeps its colours. Counts are shown in full, past 32767 too; drawn no more often than the
-// progress interval allows, and always with the last count (shell::ProgressCounter).
-class BottomLineProgress {
- public:
-  explicit BottomLineProgress(std::string prefix);
-  void count(int64_t n) { counter_.count(n); }
-  void finish() { counter_.finish(); }
-  int64_t last() const { return counter_.last(); }
-
- private:
-  std::string prefix_;
-  shell::ProgressCounter counter_;
-};
+// Draws the running count as `prefix` followed by the count, centred in the 80 columns of the
+// bottom row, for a run's shell::ProgressCounter (which draws it no more often than the
+// progress interval allows, and always with the last count). It is written straight onto the
+// screen (no window): the characters change, the row keeps its colours. Counts are shown in
+// full, past 32767 too.
+shell::ProgressCounter::Draw bottomLineCount(std::string prefix);
 
 // Blanks the bottom row (80 blanks, its colours kept) and presents the screen.
 void blankBottomRow();

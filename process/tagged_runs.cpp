@@ -2,18 +2,18 @@
 // entry and acting on the tagged ones. The pass reads only the record numbers of the entries
 // it passes over (nextSkipping) and reads an entry whole only when it is tagged. The log's
 // writes are buffered (one commit in files opened exclusively, a few atomic group commits in
-// shared files); DEL_TAG buffers the tag file jointly with the log, so an entry and its tag go
-// in one commit and a run killed at any instant never leaves a deleted entry's tag behind.
+// shared files, where the other stations get their turns); DEL_TAG buffers the tag file
+// jointly with the log, so an entry and its tag go in one commit and a run killed at any
+// instant never leaves a deleted entry's tag behind.
 #include "process/tagged_runs.h"
 
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "data/files.h"
-#include "process/station_turns.h"
+#include "process/log_run.h"
 #include "process/tag_set.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
@@ -22,7 +22,6 @@
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"
-#include "shell/progress.h"
 
 namespace {
 
@@ -89,82 +88,52 @@ class TaggedNumbers {
   bool beyond_ = false;  // a tag numbered beyond the window
 };
 
-// Deletes or rewrites the entry just read; true when it was done. False with the error left
-// set when it failed (reported), which stops the run; false with no error or 35 when there
-// was nothing to do (another station deleted the entry first).
-using Action = std::function<bool()>;
+// Deletes or rewrites the entry just read.
+using Action = std::function<process::Step()>;
 
 void runOverTagged(const char* location, bool deleting, const Action& act) {
   rt::Window window(runLayout());
   rt::screen().hideCursor();
-  int64_t read = 0, processed = 0;
-  shell::ProgressCounter counter([&](int64_t) {
-    window.show(CounterRow, ReadCol, countText(read, 7));
-    window.show(CounterRow, ProcessedCol, countText(processed, 13));
-  });
-
   const TaggedNumbers tagged;
   rt::DataFile& log = data::LOG_FILE;
-  // Each step is reported with its own location, so the operator's note says which failed.
-  const std::string named(location);
-  // A group commit of a pass in date order writes again most of the pages of the log and its
-  // keys, for the entries of one group lie all over the file: a run over many entries costs a
-  // multiple of one statement doing the same. In files opened exclusively no other station
-  // waits for a commit, so the whole run is one commit there; in shared files the groups stay,
-  // and the other stations read between them. The group is put back on every way out.
-  struct GroupKept {
-    rt::DataFile& file;
-    const int group = file.streamGroup();
-    ~GroupKept() { file.setStreamGroup(group); }
-  } const kept{log};
-  if (g::SingleMulti_ != "M") log.setStreamGroup(std::numeric_limits<int>::max());
-  if (deleting && data::TF_FILE.isOpen()) log.streamJoint(data::TF_FILE);
-  else log.stream();
-  if (rt::errorCode() != rt::err::None) {
-    // Unbuffered, a delete run could leave an entry's tag behind: nothing is done.
-    CHKERR(named + ": buffer");
-    return;
-  }
   log.clear(rt::Fill::Lowest);
   log.setKey(data::LOG_LOG_KEY);
   if (rt::errorCode() != rt::err::None) {
     CHKERR(location);
-    log.flush();
     return;
   }
-
-  bool failed = false;
+  // Each step is reported with its own location, so the operator's note says which failed.
+  const std::string named(location);
+  int64_t read = 0;
+  // A group commit of a pass in date order writes again most of the pages of the log and its
+  // keys, for the entries of one group lie all over the file: a run over many entries costs a
+  // multiple of one statement doing the same. In files opened exclusively no other station
+  // waits for a commit, so the whole run is one commit there; in shared files the groups stay,
+  // and the other stations read between them and take their turns to write. A delete run
+  // writes the tag file jointly with the log, so that an entry and its tag go in one commit;
+  // unbuffered, it could leave an entry's tag behind, and nothing is done.
+  process::LogRun::Settings settings{named + ": buffer", named + ": read", named + ": commit"};
+  if (deleting && data::TF_FILE.isOpen()) settings.joint = &data::TF_FILE;
+  settings.oneCommitWhenExclusive = true;
+  process::LogRun run(settings, [&](int64_t processed) {
+    window.show(CounterRow, ReadCol, countText(read, 7));
+    window.show(CounterRow, ProcessedCol, countText(processed, 13));
+  });
   const rt::DataFile::NumberTest untagged = [&](int32_t number) { return !tagged.contains(number); };
-  for (;;) {
-    const int64_t passed = log.nextSkipping(untagged);
-    // The entries after the last tagged one are not counted: Read stops at that one.
-    if (rt::errorCode() == rt::err::RecordNotAvailable) break;
-    // In buffered writing a group commit falls just before a read: its failure shows here.
-    CHKERR(named + ": read");
-    // A read that fails for another reason would fail again: the run stops, reported.
-    if (rt::errorCode() != rt::err::None) {
-      failed = true;
-      break;
-    }
-    read += passed + 1;
-    ++processed;
-    counter.count(processed);
-    process::betweenReadAndWrite();
-    // What was not done is not counted as done: the count goes back after a reported failure.
-    if (!act()) {
-      --processed;
-      counter.count(processed);
-      // A failed write (reported) would fail again for every entry left.
-      if (rt::errorCode() != rt::err::None && rt::errorCode() != rt::err::RecordNotFound) {
-        failed = true;
-        break;
-      }
-    }
-  }
-  counter.finish();
-  log.flush();
-  // After a reported failure the last commit only ends the run: one report is enough.
-  if (!failed) CHKERR(named + ": commit");
+  run.over(
+      [&] {
+        const int64_t passed = log.nextSkipping(untagged);
+        // The entries after the last tagged one are not counted: Read stops at that one.
+        if (rt::errorCode() == rt::err::RecordNotAvailable) {
+          rt::clearError();
+          return false;
+        }
+        if (rt::errorCode() != rt::err::None) return false;
+        read += passed + 1;
+        return true;
+      },
+      act);
+  (void)run.end();
 }
 
 }  // namespace
@@ -176,12 +145,10 @@ void DEL_TAG() {
     (void)TAG_(tags::op::Untag, tags::LogTable, data::LOG_FILE.pointer());
     // A tag that could not be removed (reported) keeps its entry: deleted alone, the entry
     // would leave its tag to the next entry given its number.
-    if (rt::errorCode() != rt::err::None) return false;
+    if (rt::errorCode() != rt::err::None) return process::Step::Failed;
     data::LOG_FILE.remove();
     // An entry another station deleted first is gone as asked; it is not counted as done.
-    if (rt::errorCode() == rt::err::RecordNotFound) return false;
-    CHKERR("DEL_TAG: delete");
-    return rt::errorCode() == rt::err::None;
+    return process::afterWrite("DEL_TAG: delete");
   });
 }
 
@@ -190,9 +157,7 @@ void CHG_TAG() {
     data::LOG.STATUS.set("N");
     data::LOG_FILE.put();
     // An entry another station deleted first has nothing left to mark; it is not counted.
-    if (rt::errorCode() == rt::err::RecordNotFound) return false;
-    CHKERR("CHG_TAG: put");
-    return rt::errorCode() == rt::err::None;
+    return process::afterWrite("CHG_TAG: put");
   });
 }
 
@@ -204,28 +169,23 @@ void runOverLog(uint8_t operation, std::string_view counterText) {
   if (data::TF_FILE.isOpen()) {
     shell::MessageWindow window;
     const std::string text(counterText);
-    shell::ProgressCounter counter([&](int64_t n) { window.writeLine(text + std::to_string(n), 'C'); });
-    int64_t count = 0;
     rt::DataFile& log = data::LOG_FILE;
     log.clear(rt::Fill::Lowest);
     log.setKey(data::LOG_LOG_KEY);
+    // The walk writes no entry, and the tag batch holds the tag file's span (locked and
+    // buffered) from its beginning to its end: the run keeps no writing of its own.
+    process::LogRun::Settings settings{"", "tag all: read", ""};
+    settings.writing = process::LogRun::Writing::Kept;
+    process::LogRun run(settings, [&](int64_t n) { window.writeLine(text + std::to_string(n), 'C'); });
     // Only each entry's record number is needed: the walk passes over every entry, tagging it
-    // on the way, and reads none whole.
-    bool failed = false;
+    // on the way, and reads none whole. A tag that could not be written has been reported; the
+    // rest would fail the same way, so the walk stops there (on this entry).
     (void)log.nextSkipping([&](int32_t number) {
       (void)TAG_(operation, LogTable, number);
-      // A tag that could not be written has been reported; the rest would fail the same way,
-      // so the walk stops here (on this entry) and the count keeps what was done.
-      if (rt::errorCode() != rt::err::None) {
-        failed = true;
-        return false;
-      }
-      counter.count(++count);
-      return true;
+      return run.counted(rt::errorCode() == rt::err::None ? process::Step::Done : process::Step::Failed);
     });
-    // 33 at the end; a read that failed otherwise is reported once, and the run stops there.
-    if (!failed && rt::errorCode() != rt::err::RecordNotAvailable) CHKERR("tag all: read");
-    counter.finish();
+    if (rt::errorCode() == rt::err::RecordNotAvailable) rt::clearError();
+    (void)run.end();
   }
   (void)TAG_(op::EndBatch);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -40,15 +39,6 @@ class FailedWriteRunsTest : public ProjectRunTest {
     other.file().setKey(data::TF_PTRKEY);
     for (other.file().next(); rt::errorCode() == 0; other.file().next()) out.insert(other.record.PTR.get());
     rt::clearError();
-    return out;
-  }
-  // The locations of the ERROR.LOG entries, in order.
-  static std::vector<std::string> loggedLocations() {
-    std::ifstream in(shell::ErrorLogName, std::ios::binary);
-    const std::string logged((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> out;
-    for (size_t at = 0; at + shell::ErrorLogEntrySize <= logged.size(); at += shell::ErrorLogEntrySize)
-      out.push_back(rt::clip(logged.substr(at + 55, 15)));
     return out;
   }
 };

@@ -1,5 +1,7 @@
 #include "tests/process/project_run_fixture.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/values.h"
+#include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/progress.h"
 #include "tests/support/station.h"
@@ -121,6 +124,15 @@ void ProjectRunTest::failTheSecondCommit(support::VfsShim& shim) {
   data::ARC_FILE.share();
   EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
   data::LOG_FILE.setStreamGroup(2);  // one entry's writes a commit
+}
+
+std::vector<std::string> ProjectRunTest::loggedLocations() {
+  std::ifstream in(shell::ErrorLogName, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), {});
+  std::vector<std::string> out;
+  for (size_t at = 0; at + shell::ErrorLogEntrySize <= logged.size(); at += shell::ErrorLogEntrySize)
+    out.push_back(rt::clip(logged.substr(at + 55, 15)));
+  return out;
 }
 
 std::vector<std::string> ProjectRunTest::bottomRows() const {

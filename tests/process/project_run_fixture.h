@@ -55,6 +55,9 @@ class ProjectRunTest : public support::ScreenTest {
   // entries of that commit are undone, the first commit's stay.
   void failTheSecondCommit(support::VfsShim& shim);
 
+  // The locations of the ERROR.LOG entries, in order.
+  static std::vector<std::string> loggedLocations();
+
   // The bottom row of every frame presented, in order, with blank rows left out.
   std::vector<std::string> bottomRows() const;
 };

@@ -1,0 +1,124 @@
+#include "process/log_run.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "data/files.h"
+#include "runtime/base/errors.h"
+#include "shell/error_report.h"
+#include "shell/globals.h"
+
+namespace process {
+
+Step failedAt(std::string_view location) {
+  CHKERR(location);
+  return Step::Failed;
+}
+
+Step afterWrite(std::string_view location) {
+  if (rt::errorCode() == rt::err::None) return Step::Done;
+  if (rt::errorCode() == rt::err::RecordNotFound) return Step::Passed;
+  return failedAt(location);
+}
+
+LogRun::LogRun(Settings settings, shell::ProgressCounter::Draw draw)
+    : settings_(std::move(settings)), counter_(std::move(draw)) {
+  if (settings_.tally.file) tallyBefore_ = settings_.tally.file->records();
+  if (settings_.writing == Writing::Kept) {
+    begun_ = true;
+    return;
+  }
+  rt::DataFile& log = data::LOG_FILE;
+  if (settings_.oneCommitWhenExclusive && g::SingleMulti_ != "M") {
+    groupBefore_ = log.streamGroup();
+    groupSet_ = true;
+    log.setStreamGroup(std::numeric_limits<int>::max());
+  }
+  beginWriting();
+  if (rt::errorCode() != rt::err::None) {
+    CHKERR(settings_.buffer);
+    stopped_ = true;
+    return;
+  }
+  begun_ = true;
+}
+
+LogRun::~LogRun() { (void)end(); }
+
+void LogRun::beginWriting() {
+  if (settings_.joint) data::LOG_FILE.streamJoint(*settings_.joint);
+  else data::LOG_FILE.stream();
+}
+
+void LogRun::over(const std::function<bool()>& next, const std::function<Step()>& act) {
+  if (!begun_ || stopped_) return;
+  while (next()) {
+    betweenReadAndWrite();
+    if (!counted(act())) return;
+  }
+}
+
+bool LogRun::counted(Step step) {
+  if (step == Step::Done) ++done_;
+  counter_.count(done_);
+  if (step == Step::Failed) {
+    stopped_ = true;
+    return false;
+  }
+  if (settings_.writing == Writing::Buffered && turns_.due() && !takeTurn()) {
+    stopped_ = true;
+    return false;
+  }
+  return true;
+}
+
+// Commits what was done, lets the other stations write, and goes on in new buffering.
+bool LogRun::takeTurn() {
+  data::LOG_FILE.flush();
+  if (rt::errorCode() != rt::err::None) {
+    CHKERR(settings_.commit);
+    return false;
+  }
+  turns_.pause();
+  beginWriting();
+  if (rt::errorCode() != rt::err::None) {
+    CHKERR(settings_.buffer);
+    return false;
+  }
+  return true;
+}
+
+bool LogRun::end() {
+  if (ended_) return completed_;
+  ended_ = true;
+  if (!stopped_ && rt::errorCode() != rt::err::None) {
+    CHKERR(settings_.read);
+    stopped_ = true;
+  }
+  if (begun_ && settings_.writing == Writing::Buffered) {
+    data::LOG_FILE.flush();
+    if (rt::errorCode() != rt::err::None) {
+      // The writes since the last commit are undone. After a reported failure this commit
+      // only ends the run: one report is enough.
+      if (!stopped_) CHKERR(settings_.commit);
+      stopped_ = true;
+    }
+  }
+  if (groupSet_) data::LOG_FILE.setStreamGroup(groupBefore_);
+  if (stopped_) {
+    if (settings_.tally.file) {
+      rt::clearError();
+      const int32_t after = settings_.tally.file->records();
+      if (rt::errorCode() == rt::err::None)
+        done_ = std::min<int64_t>(done_, std::max(0, settings_.tally.sign * (after - tallyBefore_)));
+    }
+    rt::clearError();
+    if (begun_) counter_.count(done_);
+  }
+  counter_.finish();
+  completed_ = !stopped_;
+  return completed_;
+}
+
+}  // namespace process
