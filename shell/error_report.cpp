@@ -6,6 +6,7 @@
 
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
@@ -108,8 +109,9 @@ void appendToLog(const shell::ErrorLogEntry& entry) {
 
 void CHKERR(std::string_view location) {
   // Held before the log is touched: its operations set the error state themselves.
-  const int code = rt::errorCode();
-  const std::string fullText = rt::errorText();
+  const rt::SavedError failure;
+  const int code = failure.code();
+  const std::string& fullText = failure.text();
   if (code == 0) return;
   const std::string text = fullText.substr(0, std::min<size_t>(32, fullText.size()));
   const std::string_view where = location.substr(0, std::min<size_t>(25, location.size()));
@@ -123,5 +125,4 @@ void CHKERR(std::string_view location) {
     for (int i = 0; i < 3; ++i) rt::beep();
     rt::waitKey();
   }
-  rt::fail(code, fullText);
 }
