@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/unique_fd.h"
+
 namespace rt {
 
 struct ReportSections {
@@ -46,7 +48,7 @@ class Report {
   // Prints the footer of a page that was started, writes everything and closes. A report
   // without details prints nothing. True when every byte since open reached the file.
   bool close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return fd_.valid(); }
 
   int page() const { return page_; }            // the page being printed (0 before the first)
   int64_t details() const { return details_; }  // detail lines printed
@@ -59,7 +61,7 @@ class Report {
   std::string path_;
   ReportSections sections_;
   std::function<bool(const struct stat&)> refused_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string buffer_;
   int page_ = 0;
   int lineOnPage_ = 0;  // lines printed on the current page; 0: no page started
