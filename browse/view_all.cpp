@@ -6,15 +6,16 @@
 #include "browse/browse_engine.h"
 #include "data/files.h"
 #include "forms/ed_view.h"
+#include "runtime/ui/palette.h"
 #include "shell/globals.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;      // black on light grey
-constexpr uint8_t Title = 0x0E;      // yellow on black
-constexpr uint8_t Blinking = 0x9F;   // blinking white on blue
-constexpr uint8_t BottomRow = 0x0C;  // light red on black
+using rt::palette::Blinking;
+using rt::palette::Frame;
+using rt::palette::Hint;
+using rt::palette::Title;
 
 // Full screen, white on blue. Positions are window rows and columns.
 rt::Layout viewAllLayout() {
@@ -37,7 +38,7 @@ rt::Layout viewAllLayout() {
       rt::text(2, 55, "Find Date :"),
       rt::text(4, 6, "DATE  PRJ CODE  HOURS DESCRIPTION"),
       rt::paint(4, 2, 1, 78, Title),
-      rt::paint(24, 1, 1, 80, BottomRow),
+      rt::paint(24, 1, 1, 80, Hint),
       rt::gap(25, 35, 47, Frame),
       rt::paint(25, 35, 1, 13, Title),
       rt::text(25, 36, "F10 TO EDIT"),

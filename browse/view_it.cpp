@@ -8,14 +8,15 @@
 #include "data/files.h"
 #include "forms/edit_arch.h"
 #include "runtime/base/errors.h"
+#include "runtime/ui/palette.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
-constexpr uint8_t Title = 0x0E;  // yellow on black
+using rt::palette::Frame;
+using rt::palette::Title;
 constexpr int NameRow = 2, NameCol = 30;
 
 // Full screen, white on blue. Positions are window rows and columns.

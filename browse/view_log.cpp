@@ -12,17 +12,18 @@
 #include "process/tagged_runs.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/work_claim.h"
+#include "runtime/ui/palette.h"
 #include "shell/error_report.h"
 #include "shell/prompts.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;      // black on light grey
-constexpr uint8_t Title = 0x0E;      // yellow on black
-constexpr uint8_t Blinking = 0x9F;   // blinking white on blue
-constexpr uint8_t Hint = 0x0C;       // light red on black
-constexpr uint8_t TagColumn = 0x1C;  // light red on blue
+using rt::palette::Blinking;
+using rt::palette::Frame;
+using rt::palette::Hint;
+using rt::palette::Marked;  // the tag column
+using rt::palette::Title;
 constexpr int MarkCol = 77;
 
 // Full screen, white on blue. Positions are window rows and columns.
@@ -45,8 +46,8 @@ rt::Layout viewLogLayout() {
       rt::text(2, 55, "Find Date :"),
       rt::text(4, 6, "DATE  PRJ CODE  HOURS DESCRIPTION"),
       rt::paint(4, 2, 1, 78, Title),
-      rt::paint(6, MarkCol, 17, 1, TagColumn),
-      rt::paint(23, 4, 1, 1, TagColumn),
+      rt::paint(6, MarkCol, 17, 1, Marked),
+      rt::paint(23, 4, 1, 1, Marked),
       rt::paint(24, 1, 1, 80, Hint),
       rt::text(24, 9, "TAG RECORDS - PRESS CTRL-R TO MARK TO REPRINT - CTRL-D TO DELETE"),
       rt::paint(25, 35, 1, 13, Title),

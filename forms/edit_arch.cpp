@@ -3,11 +3,12 @@
 
 #include "data/files.h"
 #include "forms/form_engine.h"
+#include "runtime/ui/palette.h"
 
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
-constexpr uint8_t Title = 0x0E;  // yellow on black
+using rt::palette::Frame;
+using rt::palette::Title;
 
 // 15 x 66 at screen row 3, column 3: a 14 x 64 frame with a separator under the message
 // line and the title in a gap of its top line; the shadow from row 3 and column 5.

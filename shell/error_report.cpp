@@ -10,6 +10,7 @@
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/clock_proc.h"
 
@@ -43,11 +44,11 @@ ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t c
 
 namespace {
 
-constexpr uint8_t WarningColour = 0x47;
-constexpr uint8_t StopColour = 0x30;
-constexpr uint8_t NoticeColour = 0x4E;
-constexpr uint8_t BoxColour = 0x70;
-constexpr uint8_t DetailColour = 0x71;
+constexpr uint8_t WarningColour = rt::palette::Warning;
+constexpr uint8_t StopColour = rt::palette::Stop;
+constexpr uint8_t NoticeColour = rt::palette::Notice;
+constexpr uint8_t BoxColour = rt::palette::Frame;
+constexpr uint8_t DetailColour = rt::palette::Detail;
 
 // STOP! in block letters, rows 4 to 8 of the warning window from column 7. The exclamation
 // mark's stem ends in upper half blocks on row 7, so its dot on row 8 stands apart.

@@ -4,6 +4,7 @@
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"
@@ -21,7 +22,7 @@ namespace {
 
 // The window of ABORTEDITYN_: 9 x 45 at screen row 14, column 17.
 void drawLoseChangesWindow(rt::Window& w) {
-  constexpr uint8_t Frame = 0x70, Title = 0x8E, Keys = 0x1E;
+  constexpr uint8_t Frame = rt::palette::Frame, Title = rt::palette::PromptTitle, Keys = rt::palette::Locator;
   w.box(1, 1, 8, 43, rt::Frame::Single, Frame);
   w.show(1, 15, " Lose Changes ? ", Title);
   w.show(3, 4, "Ctrl-ESC", Keys);
