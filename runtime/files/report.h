@@ -39,15 +39,15 @@ class Report {
   void refuseFiles(std::function<bool(const struct stat&)> refused) { refused_ = std::move(refused); }
 
   // Opens the file: made anew (an existing one is emptied), or appended to with `append`.
-  bool open(bool append = false);
+  [[nodiscard]] bool open(bool append = false);
   // Prints a detail line. The first detail of a page prints the header first; a detail
   // that fills the page up to its footer prints the footer (and form feed) after it.
   void print(std::string_view line);
   // Writes what is buffered now (the error state says whether it reached the file).
-  bool flush();
+  [[nodiscard]] bool flush();
   // Prints the footer of a page that was started, writes everything and closes. A report
   // without details prints nothing. True when every byte since open reached the file.
-  bool close();
+  [[nodiscard]] bool close();
   bool isOpen() const { return fd_.valid(); }
 
   int page() const { return page_; }            // the page being printed (0 before the first)
