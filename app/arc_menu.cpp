@@ -3,14 +3,15 @@
 #include "browse/view_archs.h"
 #include "reports/print_arch.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 namespace app {
 namespace {
 
-constexpr uint8_t Frame = 0x70;     // black on light grey
-constexpr uint8_t Title = 0x0E;     // yellow on black
-constexpr uint8_t DarkGrey = 0x08;  // the bottom frame line, like the shadow
+using rt::palette::Frame;
+using rt::palette::Shadow;  // the bottom frame line
+using rt::palette::Title;
 
 // One row per item.
 const std::array<shell::MenuEntry, 2> Items = {{
@@ -34,7 +35,7 @@ const rt::Layout& menuLayout() {
         rt::gap(1, 6, 23, Title),
         rt::paint(1, 4, 1, 23, Title),
         rt::text(1, 7, "Hourwise Archives"),
-        rt::paint(6, 1, 1, 28, DarkGrey),
+        rt::paint(6, 1, 1, 28, Shadow),
     };
     l.shadow = {2, 4};
     return l;

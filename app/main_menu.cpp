@@ -10,6 +10,7 @@
 #include "forms/print_codes.h"
 #include "process/mark_print.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/run_program.h"
 
@@ -46,8 +47,8 @@ const rt::Layout& menuLayout() {
     l.col = 23;
     l.help = "OPT_MENU";
     l.items = {
-        rt::box(1, 1, 16, 38, 0x70),
-        rt::text(1, 8, " MISCELLANEOUS OPTIONS ", 0x0E),
+        rt::box(1, 1, 16, 38, rt::palette::Frame),
+        rt::text(1, 8, " MISCELLANEOUS OPTIONS ", rt::palette::Title),
     };
     l.shadow = {3, 3};
     return l;

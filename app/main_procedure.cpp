@@ -5,6 +5,7 @@
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/palette.h"
 #include "shell/clock_proc.h"
 #include "shell/dos_services.h"
 #include "shell/extra_keys.h"
@@ -16,7 +17,7 @@
 #include "shell/settings.h"
 
 void SUNDRY() {
-  rt::screen().fill(1, 1, rt::Screen::Rows, rt::Screen::Cols, ' ', 0x07);
+  rt::screen().fill(1, 1, rt::Screen::Rows, rt::Screen::Cols, ' ', rt::palette::Plain);
   rt::setHelpFile("LOG.HLP");
   // The data directory's own help file first; else the one that travels with the program,
   // beside it in the build or under share/ where it is installed.

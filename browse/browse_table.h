@@ -15,6 +15,7 @@
 #include "runtime/files/datafile.h"
 #include "runtime/term/keys.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/picture.h"
 #include "runtime/base/values.h"
 #include "shell/procedure.h"
@@ -107,9 +108,9 @@ struct Table {
   int areaRow = 6, areaCol = 4;  // window cell of the bar's top-left position on row 1
   int areaWidth = 74;
   int markColLeft = 3, markColRight = 78;  // the scroll marks, on the first and last rows
-  uint8_t markColour = 0x1B;               // light cyan on blue
+  uint8_t markColour = rt::palette::Note;  // light cyan on blue
   int hiddenRow = 24, hiddenCol = 79;      // the two hidden entry fields
-  uint8_t barColour = 0x70;
+  uint8_t barColour = rt::palette::Frame;
   std::vector<Column> columns;
   ComputedColumn computed;
 

@@ -6,14 +6,15 @@
 #include "browse/lu_status.h"
 #include "data/files.h"
 #include "forms/fu_update.h"
+#include "runtime/ui/palette.h"
 #include "shell/globals.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;    // black on light grey
-constexpr uint8_t Title = 0x0E;    // yellow on black
-constexpr uint8_t HintRow = 0x0C;  // light red on black
+using rt::palette::Frame;
+using rt::palette::Hint;
+using rt::palette::Title;
 
 // 11 x 57 at screen row 12, column 14: a 10 x 55 frame, the title in a gap of its top line,
 // a separator above the hint row, the shadow from row 3.
@@ -30,7 +31,7 @@ rt::Layout callClientLayout() {
       rt::gap(1, 21, 35, Frame),
       rt::paint(1, 18, 1, 18, Title),
       rt::text(1, 22, "CALL A CLIENT"),
-      rt::paint(9, 2, 1, 53, HintRow),
+      rt::paint(9, 2, 1, 53, Hint),
       rt::text(9, 4, "INS= Add     DEL=Delete     ENTER = Edit Or Call"),
   };
   l.shadow = {3, 3};

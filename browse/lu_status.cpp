@@ -5,14 +5,15 @@
 #include "browse/browse_engine.h"
 #include "data/files.h"
 #include "forms/status_form.h"
+#include "runtime/ui/palette.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;         // black on light grey
-constexpr uint8_t Title = 0x0E;         // yellow on black
-constexpr uint8_t LocatorStart = 0x1E;  // yellow on blue
-constexpr uint8_t HintRow = 0x0C;       // light red on black
+using rt::palette::Frame;
+using rt::palette::Hint;
+using rt::palette::Locator;
+using rt::palette::Title;
 
 // 14 x 22 at screen row 8, column 41: a 13 x 20 frame, the title in a gap of its top line,
 // separators under the locator and above the hint row, the shadow from row 3 and column 4.
@@ -31,8 +32,8 @@ rt::Layout statusLayout() {
       rt::paint(1, 7, 1, 9, Title),
       rt::text(1, 8, "STATUS", Title),
       rt::text(2, 3, "Code :"),
-      rt::paint(2, 10, 1, 1, LocatorStart),
-      rt::paint(12, 2, 1, 18, HintRow),
+      rt::paint(2, 10, 1, 1, Locator),
+      rt::paint(12, 2, 1, 18, Hint),
       rt::text(12, 3, "INS=Add F10=Edit"),
   };
   l.shadow = {3, 4};

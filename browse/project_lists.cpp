@@ -9,13 +9,14 @@
 #include "data/files.h"
 #include "process/archive.h"
 #include "process/del_mrkd.h"
+#include "runtime/ui/palette.h"
 #include "shell/globals.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
-constexpr uint8_t Title = 0x0E;  // yellow on black
+using rt::palette::Frame;
+using rt::palette::Title;
 
 // What tells the two lists apart on the screen.
 struct Look {

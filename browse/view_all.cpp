@@ -4,45 +4,33 @@
 #include "browse/view_all.h"
 
 #include "browse/browse_engine.h"
+#include "browse/table_screen.h"
 #include "data/files.h"
 #include "forms/ed_view.h"
+#include "runtime/ui/palette.h"
 #include "shell/globals.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;      // black on light grey
-constexpr uint8_t Title = 0x0E;      // yellow on black
-constexpr uint8_t Blinking = 0x9F;   // blinking white on blue
-constexpr uint8_t BottomRow = 0x0C;  // light red on black
+using rt::palette::Frame;
+using rt::palette::Hint;
+using rt::palette::Title;
 
-// Full screen, white on blue. Positions are window rows and columns.
+// Positions are window rows and columns.
 rt::Layout viewAllLayout() {
-  rt::Layout l;
-  l.help = "LOG_VEW";
-  l.items = {
-      // Outer frame with the title in a gap of its top; the inner frame starts at the
-      // separator.
-      rt::box(1, 1, 25, 80, Frame),
-      rt::line(3, 1, 80, Frame),
-      rt::box(3, 2, 23, 78, Frame),
-      rt::line(5, 2, 78, Frame),
-      rt::gap(1, 34, 46, Frame),
-      rt::paint(1, 34, 1, 14, Title),
-      rt::text(1, 35, "PROJECT LOG"),
-      rt::text(2, 8, "Project:"),
-      rt::text(2, 17, "ALL", Blinking),
-      rt::text(2, 33, "Client:"),
-      rt::text(2, 41, "ALL", Blinking),
-      rt::text(2, 55, "Find Date :"),
-      rt::text(4, 6, "DATE  PRJ CODE  HOURS DESCRIPTION"),
-      rt::paint(4, 2, 1, 78, Title),
-      rt::paint(24, 1, 1, 80, BottomRow),
+  TableScreen s;
+  s.help = "LOG_VEW";
+  s.title = "PROJECT LOG";
+  s.searchRow = logSearchRow();
+  s.headings = "DATE  PRJ CODE  HOURS DESCRIPTION";
+  s.foot = {
+      rt::paint(24, 1, 1, 80, Hint),
       rt::gap(25, 35, 47, Frame),
       rt::paint(25, 35, 1, 13, Title),
       rt::text(25, 36, "F10 TO EDIT"),
   };
-  return l;
+  return tableScreen(s);
 }
 
 }  // namespace

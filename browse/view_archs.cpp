@@ -4,14 +4,15 @@
 #include "browse/browse_engine.h"
 #include "browse/view_it.h"
 #include "data/files.h"
+#include "runtime/ui/palette.h"
 #include "shell/globals.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;    // black on light grey
-constexpr uint8_t Title = 0x0E;    // yellow on black
-constexpr uint8_t Locator = 0x1E;  // yellow on blue
+using rt::palette::Frame;
+using rt::palette::Locator;
+using rt::palette::Title;
 
 // 24 x 43, centred: a 23 x 41 frame with a separator under the locator and the title in a
 // gap of its top line; the shadow from row 4 and column 4.

@@ -5,6 +5,7 @@
 #include "browse/view_it.h"
 
 #include "browse/browse_engine.h"
+#include "browse/table_screen.h"
 #include "data/files.h"
 #include "forms/edit_arch.h"
 #include "runtime/base/errors.h"
@@ -14,26 +15,20 @@
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
-constexpr uint8_t Title = 0x0E;  // yellow on black
 constexpr int NameRow = 2, NameCol = 30;
 
-// Full screen, white on blue. Positions are window rows and columns.
+// Positions are window rows and columns; no inner frame, and nothing below the page.
 rt::Layout viewItLayout() {
-  rt::Layout l;
-  l.help = "ARC_VIEW";
-  l.items = {
-      rt::box(1, 1, 25, 80, Frame),
-      rt::line(3, 1, 80, Frame),
-      rt::line(5, 1, 80, Frame),
-      rt::gap(1, 33, 46, Frame),
-      rt::paint(1, 33, 1, 15, Title),
-      rt::text(1, 34, "ARCHIVE  LOG"),
-      rt::text(2, 23, "Client:"),
-      rt::text(4, 4, "DATE   PROJECT RATE HOURS DESCRIPTION"),
-      rt::paint(4, 2, 1, 78, Title),
-  };
-  return l;
+  TableScreen s;
+  s.help = "ARC_VIEW";
+  s.titleCol = 33;
+  s.titleWidth = 15;
+  s.title = "ARCHIVE  LOG";
+  s.innerFrame = false;
+  s.searchRow = {rt::text(2, 23, "Client:")};
+  s.headingCol = 4;
+  s.headings = "DATE   PROJECT RATE HOURS DESCRIPTION";
+  return tableScreen(s);
 }
 
 void putArchiveClient() { data::ARC.CLIENT = g::ArchiveClient; }

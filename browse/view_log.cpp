@@ -7,51 +7,40 @@
 #include <string_view>
 
 #include "browse/browse_engine.h"
+#include "browse/table_screen.h"
 #include "data/files.h"
 #include "process/tag_set.h"
 #include "process/tagged_runs.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/work_claim.h"
+#include "runtime/ui/palette.h"
 #include "shell/error_report.h"
 #include "shell/prompts.h"
 
 namespace browse {
 namespace {
 
-constexpr uint8_t Frame = 0x70;      // black on light grey
-constexpr uint8_t Title = 0x0E;      // yellow on black
-constexpr uint8_t Blinking = 0x9F;   // blinking white on blue
-constexpr uint8_t Hint = 0x0C;       // light red on black
-constexpr uint8_t TagColumn = 0x1C;  // light red on blue
+using rt::palette::Hint;
+using rt::palette::Marked;  // the tag column
+using rt::palette::Title;
 constexpr int MarkCol = 77;
 
-// Full screen, white on blue. Positions are window rows and columns.
+// Positions are window rows and columns.
 rt::Layout viewLogLayout() {
-  rt::Layout l;
-  l.help = "LOG_TAG";
-  l.items = {
-      rt::box(1, 1, 25, 80, Frame),
-      rt::line(3, 1, 80, Frame),
-      rt::box(3, 2, 23, 78, Frame),
-      rt::line(5, 2, 78, Frame),
-      rt::line(23, 2, 78, Frame),
-      rt::gap(1, 34, 46, Frame),
-      rt::paint(1, 34, 1, 14, Title),
-      rt::text(1, 35, "TAG ENTRIES"),
-      rt::text(2, 8, "Project:"),
-      rt::text(2, 17, "ALL", Blinking),
-      rt::text(2, 33, "Client:"),
-      rt::text(2, 41, "ALL", Blinking),
-      rt::text(2, 55, "Find Date :"),
-      rt::text(4, 6, "DATE  PRJ CODE  HOURS DESCRIPTION"),
-      rt::paint(4, 2, 1, 78, Title),
-      rt::paint(6, MarkCol, 17, 1, TagColumn),
-      rt::paint(23, 4, 1, 1, TagColumn),
+  TableScreen s;
+  s.help = "LOG_TAG";
+  s.title = "TAG ENTRIES";
+  s.lowerSeparator = 23;
+  s.searchRow = logSearchRow();
+  s.headings = "DATE  PRJ CODE  HOURS DESCRIPTION";
+  s.foot = {
+      rt::paint(6, MarkCol, 17, 1, Marked),
+      rt::paint(23, 4, 1, 1, Marked),
       rt::paint(24, 1, 1, 80, Hint),
       rt::text(24, 9, "TAG RECORDS - PRESS CTRL-R TO MARK TO REPRINT - CTRL-D TO DELETE"),
       rt::paint(25, 35, 1, 13, Title),
   };
-  return l;
+  return tableScreen(s);
 }
 
 std::string tagMark(int32_t recordNumber) { return TAG_(tags::op::IsTagged, tags::LogTable, recordNumber); }

@@ -37,6 +37,7 @@
 #include <string>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
@@ -289,10 +290,8 @@ void FormRun::release() {
 // Ends the hold before a failure is reported: the warning waits for the operator, and no
 // other station may be kept from the record meanwhile. The failure stays the error to report.
 void FormRun::releaseKeepingError() {
-  const int code = rt::errorCode();
-  const std::string text = rt::errorText();
+  const rt::SavedError failure;
   release();
-  rt::fail(code, text);
 }
 
 void FormRun::save() {

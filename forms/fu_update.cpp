@@ -6,15 +6,16 @@
 #include "forms/form_engine.h"
 #include "forms/fu_update_fields.h"
 #include "runtime/term/keys.h"
+#include "runtime/ui/palette.h"
 #include "shell/globals.h"
 
 namespace {
 
-constexpr uint8_t Frame = 0x70;       // black on light grey
-constexpr uint8_t Title = 0x0E;       // yellow on black
-constexpr uint8_t PromptRow = 0x0C;   // light red on black
-constexpr uint8_t Mark = 0x1C;        // light red on blue: the fields with a lookup
-constexpr uint8_t LookupNote = 0x1B;  // light cyan on blue
+using rt::palette::Frame;
+using rt::palette::Title;
+constexpr uint8_t PromptRow = rt::palette::Hint;
+constexpr uint8_t Mark = rt::palette::Marked;  // the fields with a lookup
+constexpr uint8_t LookupNote = rt::palette::Note;
 
 // 22 x 76 at screen row 3, column 3: a 21 x 74 frame with separators above the notes and
 // above the prompt row, the title in a gap of the top line and the message line in a gap of

@@ -4,11 +4,12 @@
 
 #include "data/files.h"
 #include "forms/form_engine.h"
+#include "runtime/ui/palette.h"
 
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
-constexpr uint8_t Title = 0x0E;  // yellow on black
+using rt::palette::Frame;
+using rt::palette::Title;
 
 // 5 x 74 at screen row 19, column 4: a 4 x 72 frame with the title in a gap of its top line;
 // the shadow from row 3 and column 4.

@@ -3,12 +3,13 @@
 
 #include "data/files.h"
 #include "forms/form_engine.h"
+#include "runtime/ui/palette.h"
 #include "shell/error_report.h"
 
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
-constexpr uint8_t Title = 0x0E;  // yellow on black
+using rt::palette::Frame;
+using rt::palette::Title;
 
 // 8 x 38 at screen row 11, column 13: a 7 x 36 frame with a separator under the message line
 // and the title in a gap of its top line; the shadow from row 3 and column 4.

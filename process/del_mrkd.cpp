@@ -10,6 +10,7 @@
 #include "runtime/base/values.h"
 #include "runtime/term/screen.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
@@ -27,7 +28,7 @@ const rt::Layout& deletingLayout() {
     l.row = 11;
     l.col = 17;
     l.items = {
-        rt::box(1, 1, 5, 48, 0x70),
+        rt::box(1, 1, 5, 48, rt::palette::Frame),
         rt::text(3, 10, "DELETING SELECTED RECORDS :"),
     };
     return l;

@@ -14,6 +14,7 @@
 #include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
@@ -21,10 +22,10 @@
 
 namespace {
 
-constexpr uint8_t FrameColour = 0x70;
-constexpr uint8_t TitleColour = 0x0E;    // yellow on black
-constexpr uint8_t CautionColour = 0x84;  // blinking red on black
-constexpr uint8_t CautionBlank = 0x04;   // red on black
+constexpr uint8_t FrameColour = rt::palette::Frame;
+constexpr uint8_t TitleColour = rt::palette::Title;
+constexpr uint8_t CautionColour = rt::palette::Caution;
+constexpr uint8_t CautionBlank = rt::palette::CautionBlank;
 
 // 14 x 67 at screen row 3, column 8, with the common shadow outside it. The texts keep the
 // wording the operators have always read on this screen.

@@ -10,6 +10,7 @@
 #include "runtime/ui/fields.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 namespace process {
@@ -22,7 +23,7 @@ void putBottomRow(std::string_view text) {
     rt::screen().at(BottomRow, col).ch = static_cast<uint8_t>(line[static_cast<size_t>(col - 1)]);
 }
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
+using rt::palette::Frame;
 
 rt::Layout noticeLayout(std::string_view message, int messageCol) {
   rt::Layout l;

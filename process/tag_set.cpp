@@ -10,6 +10,7 @@
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "shell/dos_services.h"
 #include "shell/error_report.h"
 #include "shell/message_window.h"
@@ -42,10 +43,8 @@ void clearBuffer() { TF_FILE.clear(rt::Fill::Blank); }
 // Clears the buffer after a failed write, keeping the write's error for the caller: a run that
 // tags every entry stops at the first failure instead of reporting one for each entry.
 void clearBufferAfterFailure() {
-  const int code = rt::errorCode();
-  const std::string text = rt::errorText();
+  const rt::SavedError failure;
   clearBuffer();
-  if (code != rt::err::None) rt::fail(code, text);
 }
 
 // Whether the tag (user, table, record) is in the file; the buffer holds it when it is.

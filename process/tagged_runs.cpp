@@ -18,6 +18,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-constexpr uint8_t Frame = 0x70;  // black on light grey
+using rt::palette::Frame;
 constexpr int CounterRow = 3, ReadCol = 17, ProcessedCol = 36;
 
 // 5 x 49 framed, with its shadow 6 x 51, centred; no title.

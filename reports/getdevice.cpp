@@ -12,15 +12,16 @@
 #include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/globals.h"
 #include "shell/key_code_service.h"
 
 namespace {
 
-constexpr uint8_t Grey = 0x17;   // the window and its frame: light grey on blue
-constexpr uint8_t Inner = 0x1F;  // the inner area: white on blue
-constexpr uint8_t Title = 0x0E;  // yellow on black
+constexpr uint8_t Grey = rt::palette::Text;     // the window and its frame
+constexpr uint8_t Inner = rt::palette::Window;  // the inner area
+using rt::palette::Title;
 
 constexpr int PortRow = 4;
 constexpr std::array<int, 4> PortCols = {26, 31, 36, 41};

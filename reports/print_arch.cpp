@@ -18,6 +18,7 @@
 #include "reports/showcancel.h"
 #include "reports/viewer.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/files/pdf_report.h"
 #include "runtime/files/report.h"
 #include "runtime/files/tempfile.h"
@@ -102,11 +103,9 @@ namespace {
 // characters of the cause, so the whole of it (port, queue or path, and what the printing
 // program or the system said) follows as a notice of its own.
 void reportRefusal(std::string_view location) {
-  const std::string whole = rt::errorText();
-  const int code = rt::errorCode();
+  const rt::SavedError refusal;
   CHKERR(location);
-  PAUSEMSG_(whole, "C");
-  rt::fail(code, whole);
+  PAUSEMSG_(refusal.text(), "C");
 }
 
 // One run of the report over the archive, from the setup line to the last footer.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/unique_fd.h"
 #include "runtime/base/values.h"
 #include "runtime/term/program.h"
 #include "shell/globals.h"
@@ -58,14 +59,6 @@ std::string firstLine(const std::string& text) {
   return line;
 }
 
-// Closes the descriptor on every way out.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -78,25 +71,20 @@ bool writeAll(int fd, const char* data, size_t size) {
 }
 
 bool copyToDevice(int port, const std::string& path, const std::string& device) {
-  Descriptor in, out;
-  in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return printerFail(port, "Report unreadable", path + ": " + std::strerror(errno));
+  const rt::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return printerFail(port, "Report unreadable", path + ": " + std::strerror(errno));
   // No O_CREAT: a mistyped device path must not quietly become a file of its own.
-  out.fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (out.fd < 0) return deviceFail(port, device, errno);
+  rt::UniqueFd out(::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (!out.valid()) return deviceFail(port, device, errno);
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return printerFail(port, "Report unreadable", path + ": " + std::strerror(errno));
     if (n == 0) break;
-    if (!writeAll(out.fd, buffer.data(), static_cast<size_t>(n))) return deviceFail(port, device, errno);
+    if (!writeAll(out.get(), buffer.data(), static_cast<size_t>(n))) return deviceFail(port, device, errno);
   }
-  if (::close(out.fd) != 0) {
-    out.fd = -1;
-    return deviceFail(port, device, errno);
-  }
-  out.fd = -1;
+  if (!out.close()) return deviceFail(port, device, errno);
   rt::clearError();
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "reports/viewer_search.h"
 #include "runtime/base/errors.h"
@@ -56,20 +57,17 @@ void LineIndex::onProgress(std::function<void(size_t)> hook) {
 }
 
 bool LineIndex::openReport(const std::string& path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
+  rt::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
     if (errno == ENOENT) return rt::fail(rt::err::FileNotFound, "File Not Found: " + path);
     if (errno == EACCES) return rt::fail(rt::err::AccessDenied, "Access Denied: " + path);
     return systemError("Cannot open the report");
   }
   struct stat st {};
-  if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    return rt::fail(rt::err::FileNotFound, "Not a file: " + path);
-  }
-  frontier_.emplace(fd_, FrontierBuffer);
-  reader_.emplace(fd_, PageBuffer);
+  if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return rt::fail(rt::err::FileNotFound, "Not a file: " + path);
+  fd_ = std::move(fd);
+  frontier_.emplace(fd_.get(), FrontierBuffer);
+  reader_.emplace(fd_.get(), PageBuffer);
   frontier_->onRefill(progress_);
   reader_->onRefill(progress_);
   rt::clearError();
@@ -82,17 +80,16 @@ bool LineIndex::createIndex() {
     index_.reset();
     return false;
   }
-  indexFd_ = ::open(index_->path().c_str(), O_RDWR | O_CLOEXEC);
-  if (indexFd_ < 0) return systemError("Cannot open the index file");
+  rt::UniqueFd fd(::open(index_->path().c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd.valid()) return systemError("Cannot open the index file");
+  indexFd_ = std::move(fd);
   rt::clearError();
   return true;
 }
 
 bool LineIndex::close() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  if (indexFd_ >= 0) ::close(indexFd_);
-  indexFd_ = -1;
+  fd_.reset();
+  indexFd_.reset();
   bool removed = true;
   if (index_) {
     removed = index_->remove();
@@ -105,10 +102,10 @@ bool LineIndex::flushPlaces() {
   if (pending_.empty()) return true;
   std::vector<unsigned char> bytes(pending_.size() * PlaceSize);
   for (size_t i = 0; i < pending_.size(); ++i) encode(pending_[i], &bytes[i * PlaceSize]);
-  if (indexFd_ < 0) return rt::fail(rt::err::FileNotOpen, "Index file not open");
+  if (!indexFd_.valid()) return rt::fail(rt::err::FileNotOpen, "Index file not open");
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(indexFd_,
+    const ssize_t n = ::pwrite(indexFd_.get(),
                                bytes.data() + done,
                                bytes.size() - done,
                                placesStored_ * static_cast<int64_t>(PlaceSize) + static_cast<int64_t>(done));
@@ -134,7 +131,7 @@ bool LineIndex::place(int64_t n, LinePlace& out) {
   unsigned char bytes[PlaceSize];
   ssize_t got;
   do {
-    got = ::pread(indexFd_, bytes, PlaceSize, k * static_cast<int64_t>(PlaceSize));
+    got = ::pread(indexFd_.get(), bytes, PlaceSize, k * static_cast<int64_t>(PlaceSize));
   } while (got < 0 && errno == EINTR);
   if (got < 0) return systemError("Cannot read the index file");
   if (got != static_cast<ssize_t>(PlaceSize)) return rt::fail(rt::err::RecordNotFound, "Record Not Found");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "reports/viewer_lines.h"
+#include "runtime/base/unique_fd.h"
 #include "runtime/files/tempfile.h"
 
 namespace viewer {
@@ -72,8 +73,8 @@ class LineIndex {
   bool place(int64_t n, LinePlace& out);  // the stored place of line n (1 + k * Stride)
   bool flushPlaces();
 
-  int fd_ = -1;
-  int indexFd_ = -1;
+  rt::UniqueFd fd_;
+  rt::UniqueFd indexFd_;
   std::optional<rt::TempFile> index_;
   std::optional<LineReader> frontier_;  // reads the lines not yet indexed
   std::optional<LineReader> reader_;    // reads lines already indexed

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "runtime/base/cp437.h"
+#include "runtime/ui/palette.h"
 
 namespace viewer {
 namespace {
 
-constexpr uint8_t HelpColour = 0x30;  // black on cyan
-constexpr uint8_t HelpKeys = 0x3F;    // white on cyan
+constexpr uint8_t HelpColour = rt::palette::Stop;  // black on cyan
+constexpr uint8_t HelpKeys = rt::palette::Help;    // white on cyan
 constexpr size_t RowsWidth = 11;      // the line numbers' places, columns 7 to 17
 constexpr size_t CountersWidth = 50;  // columns 2 to 51: the counters and what they push on
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 namespace viewer {
@@ -17,8 +18,8 @@ constexpr int TopLineCol = 2;  // the top-line field: messages, the search promp
 constexpr int TopLineWidth = 78;
 constexpr int SearchCol = 13;  // the search entry field on row 1
 constexpr int SearchWidth = 25;
-constexpr uint8_t TextColour = 0x17;  // grey on blue
-constexpr uint8_t LineColour = 0x70;  // rows 1 and 25: black on grey
+constexpr uint8_t TextColour = rt::palette::Text;
+constexpr uint8_t LineColour = rt::palette::Frame;  // rows 1 and 25
 
 const rt::Layout& viewerLayout();
 const rt::Layout& viewerHelpLayout();

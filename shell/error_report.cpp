@@ -8,10 +8,12 @@
 
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/clock_proc.h"
 
@@ -45,11 +47,11 @@ ErrorLogEntry makeErrorLogEntry(int32_t dayNumber, int32_t hundredths, int16_t c
 
 namespace {
 
-constexpr uint8_t WarningColour = 0x47;
-constexpr uint8_t StopColour = 0x30;
-constexpr uint8_t NoticeColour = 0x4E;
-constexpr uint8_t BoxColour = 0x70;
-constexpr uint8_t DetailColour = 0x71;
+constexpr uint8_t WarningColour = rt::palette::Warning;
+constexpr uint8_t StopColour = rt::palette::Stop;
+constexpr uint8_t NoticeColour = rt::palette::Notice;
+constexpr uint8_t BoxColour = rt::palette::Frame;
+constexpr uint8_t DetailColour = rt::palette::Detail;
 
 // STOP! in block letters, rows 4 to 8 of the warning window from column 7. The exclamation
 // mark's stem ends in upper half blocks on row 7, so its dot on row 8 stands apart.
@@ -121,8 +123,9 @@ void appendToLog(const shell::ErrorLogEntry& entry) {
 
 void CHKERR(std::string_view location) {
   // Held before the log is touched: its operations set the error state themselves.
-  const int code = rt::errorCode();
-  const std::string fullText = rt::errorText();
+  const rt::SavedError failure;
+  const int code = failure.code();
+  const std::string& fullText = failure.text();
   if (code == 0) return;
   const std::string text = fullText.substr(0, std::min<size_t>(32, fullText.size()));
   const std::string_view where = location.substr(0, std::min<size_t>(25, location.size()));
@@ -137,5 +140,4 @@ void CHKERR(std::string_view location) {
     for (int i = 0; i < 3; ++i) rt::beep();
     rt::waitKey();
   }
-  rt::fail(code, fullText);
 }

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 namespace shell {
 
 constexpr int MessageRow = 25;
-constexpr uint8_t MessageColour = 0x70;
+constexpr uint8_t MessageColour = rt::palette::Frame;
 constexpr size_t MessageWidth = 80;
 
 // How a text is placed on the line: 'L' left (leading blanks dropped), 'C' centred,

@@ -5,6 +5,7 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/dos_services.h"
 #include "shell/error_report.h"
@@ -79,7 +80,7 @@ void OPEN_(rt::DataFile& file, void* record, std::optional<std::string_view> nam
 }
 
 void G_OPENFILES() {
-  rt::Window blank(25, 80, 1, 1, 0x07);
+  rt::Window blank(25, 80, 1, 1, rt::palette::Plain);
   std::string verb;
   if (g::SingleMulti_ == "S") {
     verb = "Opening ";

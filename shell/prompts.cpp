@@ -5,6 +5,7 @@
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
 #include "runtime/ui/layout.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"
@@ -25,13 +26,13 @@ namespace {
 // do here.
 const rt::Layout& loseChangesLayout() {
   static const rt::Layout layout = [] {
-    constexpr uint8_t Frame = 0x70, Title = 0x8E, Keys = 0x1E;
+    constexpr uint8_t Frame = rt::palette::Frame, Title = rt::palette::PromptTitle, Keys = rt::palette::Locator;
     rt::Layout l;
     l.rows = 9;
     l.cols = 45;
     l.row = 14;
     l.col = 17;
-    l.colour = 0x1F;
+    l.colour = rt::palette::Window;
     l.help = "LOSE_CHG";
     l.items = {
         rt::box(1, 1, 8, 43, Frame),

@@ -5,6 +5,7 @@
 
 #include "runtime/term/program.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/open_files.h"
 #include "shell/prompts.h"
@@ -23,7 +24,7 @@ std::string notRunNotice(const std::string& name) {
 void G_RUNPROC(const std::string& name) {
   int ran = -1;
   {
-    rt::Window blank(25, 80, 1, 1, 0x07);
+    rt::Window blank(25, 80, 1, 1, rt::palette::Plain);
     blank.setCursor(25, 1);
     rt::present();
     // The sibling program opens the same files; in single-user mode they are held

@@ -11,6 +11,7 @@
 #include "data/files.h"
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "tools/progress.h"
 
 namespace hwdata {
@@ -178,11 +179,9 @@ bool dropDeadTags(long& dropped) {
     ++dropped;
   }
   if (rt::errorCode() != rt::err::RecordNotAvailable) {
-    const int code = rt::errorCode();
-    const std::string text = rt::errorText();
+    const rt::SavedError failure;
     tags.discard();
     dropped = 0;
-    rt::fail(code, text);
     return false;
   }
   tags.flush();

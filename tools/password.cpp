@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "runtime/base/unique_fd.h"
+
 namespace hwdata {
 
 namespace {
@@ -77,19 +79,6 @@ class EchoOff {
   struct sigaction oldTstp_ {};
 };
 
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FdCloser(const FdCloser&) = delete;
-  FdCloser& operator=(const FdCloser&) = delete;
-
- private:
-  int fd_;
-};
-
 void writeAll(int fd, std::string_view text) {
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
@@ -154,12 +143,12 @@ bool Password::readFromFd(int fd, std::string& error) {
 
 bool Password::askOnTerminal(std::string_view prompt, bool confirm, std::string& error) {
   wipe();
-  int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const rt::UniqueFd tty(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const int fd = tty.get();
   if (fd < 0) {
     error = "there is no terminal to ask for the owner password on; give it with --password-fd N";
     return false;
   }
-  FdCloser closer(fd);
   EchoOff quiet(fd);
   if (!quiet.ok()) {
     error = "could not switch the terminal's echo off, so the password is not asked for";

@@ -13,7 +13,7 @@ struct CivilDate {
 // Dates from 1801-01-01 (day 1) to 9999-12-31 are real dates; the calendar is Gregorian.
 int32_t dayNumber(int year, int month, int day);  // 0 when the date is not a real date
 CivilDate civilDate(int32_t dayNumber);           // {0,0,0} for day numbers out of range
-bool validDate(int year, int month, int day);
+[[nodiscard]] bool validDate(int year, int month, int day);
 
 // Today as a day number, and the time of day in hundredths of a second since midnight.
 int32_t today();

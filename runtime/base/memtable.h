@@ -27,7 +27,7 @@ class MemoryTable {
     clearError();
   }
   // Copies entry `pos` out; false (and error) when there is none.
-  bool get(size_t pos, Entry& out) {
+  [[nodiscard]] bool get(size_t pos, Entry& out) {
     if (pos < 1 || pos > entries_.size()) return fail(err::TableEntryNotFound, "Entry Not Found");
     out = entries_[pos - 1];
     clearError();

@@ -9,7 +9,7 @@ namespace rt {
 // Keeps `path` (absolute, or relative to a current directory that does not change) to be
 // removed at an ending signal. Returns its slot, or -1 when the path is too long or the
 // table is full (the file is then only removed by its owner).
-int keepForRemovalAtSignal(const char* path);
+[[nodiscard]] int keepForRemovalAtSignal(const char* path);
 // The file of `slot` is no longer to be removed (its owner removed it or let it be); -1 is
 // harmless.
 void forgetRemovalAtSignal(int slot);

@@ -13,7 +13,7 @@ void appendUtf8(std::string& out, char32_t c);
 // Decodes the character at `i` into `c` and moves `i` past it. A malformed sequence (a stray
 // continuation byte, a cut sequence, an overlong form, a surrogate, a value beyond U+10FFFF)
 // returns false and leaves `i` and `c` as they were.
-bool decodeUtf8(std::string_view s, size_t& i, char32_t& c);
+[[nodiscard]] bool decodeUtf8(std::string_view s, size_t& i, char32_t& c);
 
 // The character at `i`, moving `i` past it; a malformed byte is passed over alone and reads
 // as U+FFFD, so a scan always moves on.

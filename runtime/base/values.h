@@ -20,7 +20,7 @@ int64_t decodeDecimal(const uint8_t* bytes, int size);
 // Stores `value` (scaled); a value with more than `digits` digits keeps its low digits
 // only, so callers check the range first (decimalFits).
 void encodeDecimal(uint8_t* bytes, int size, int digits, int64_t value);
-bool decimalFits(int64_t value, int digits);
+[[nodiscard]] bool decimalFits(int64_t value, int digits);
 
 template <size_t N>
 struct String {
@@ -136,7 +136,7 @@ struct VarRef {
 // digits with at most one point. Stores it scaled by 10^scale, rounded half away from zero
 // when it has more decimals. False (out unchanged) when the text is no number or the
 // scaled value does not fit 18 digits.
-bool parseScaled(std::string_view text, int scale, int64_t& out);
+[[nodiscard]] bool parseScaled(std::string_view text, int scale, int64_t& out);
 // The text of a scaled number: "-12.50" for (-1250, 2), "7" for (7, 0).
 std::string scaledText(int64_t value, int scale);
 // Changes the scale of a number, rounding half away from zero when decimals are dropped;

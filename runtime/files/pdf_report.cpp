@@ -11,19 +11,12 @@
 
 #include "runtime/base/cp437.h"
 #include "runtime/base/errors.h"
+#include "runtime/base/unique_fd.h"
 #include "runtime/files/internal/pdf_canvas.h"
 #include "runtime/files/report.h"
 
 namespace rt {
 namespace {
-
-// Closes the descriptor on every way out.
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // One page being filled: its lines go to the canvas as they end.
 class PageWriter {
@@ -82,29 +75,23 @@ bool writePdfReport(const std::string& textPath,
                     const std::function<bool(const struct stat&)>& refused) {
   pdf::Canvas canvas;
   if (!canvas.loadFont(style.font)) return false;
-  Descriptor in;
-  in.fd = ::open(textPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in.fd < 0) return reportFileFail(errno, textPath);
-  Descriptor out;
-  out.fd = openReportFile(pdfPath, false, refused);
-  if (out.fd < 0) return false;
-  if (!canvas.begin(out.fd, pdfPath, style.formLines > 0 ? style.formLines : 66)) return false;
+  UniqueFd in(::open(textPath.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.valid()) return reportFileFail(errno, textPath);
+  UniqueFd out = openReportFile(pdfPath, false, refused);
+  if (!out.valid()) return false;
+  if (!canvas.begin(out.get(), pdfPath, style.formLines > 0 ? style.formLines : 66)) return false;
 
   PageWriter pages(canvas, style);
   std::vector<char> buffer(1 << 16);
   for (;;) {
-    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return reportFileFail(errno, textPath);
     if (n == 0) break;
     for (ssize_t i = 0; i < n; ++i) pages.byte(static_cast<uint8_t>(buffer[static_cast<size_t>(i)]));
   }
   if (!pages.finish() || !canvas.finish()) return false;
-  if (::close(out.fd) != 0) {
-    out.fd = -1;
-    return reportFileFail(errno, pdfPath);
-  }
-  out.fd = -1;
+  if (!out.close()) return reportFileFail(errno, pdfPath);
   clearError();
   return true;
 }

@@ -35,38 +35,35 @@ bool reportFileFail(int e, const std::string& path) {
   return fail(err::DiskError, std::string(std::strerror(e)) + ": " + where);
 }
 
-int openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused) {
+UniqueFd openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused) {
   // Never O_TRUNC: the file is emptied only once the descriptor is known not to be a refused
   // file, so that no link swapped in between a check and the open can have it emptied.
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0);
-  const int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), flags, 0644));
+  if (!fd.valid()) {
     reportFileFail(errno, path);
-    return -1;
+    return {};
   }
   if (refused) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      const int e = errno;
-      ::close(fd);
-      reportFileFail(e, path);
-      return -1;
+    if (::fstat(fd.get(), &st) != 0) {
+      reportFileFail(errno, path);
+      return {};
     }
     if (refused(st)) {
       // Deliberately left open until the program ends: the file may be a data file SQLite
       // has open, and closing any descriptor of it would drop the locks SQLite holds on it
       // for this process. One descriptor for each refusal is a small price.
+      (void)fd.release();
       fail(err::AccessDenied, "File of the system: " + nameOf(path) + " (" + path + ")");
-      return -1;
+      return {};
     }
   }
   if (!append) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0)) {
-      const int e = errno;
-      ::close(fd);
-      reportFileFail(e, path);
-      return -1;
+    if (::fstat(fd.get(), &st) != 0 || (S_ISREG(st.st_mode) && ::ftruncate(fd.get(), 0) != 0)) {
+      reportFileFail(errno, path);
+      return {};
     }
   }
   clearError();
@@ -79,9 +76,9 @@ Report::~Report() { (void)close(); }
 
 bool Report::open(bool append) {
   (void)close();
-  const int fd = openReportFile(path_, append, refused_);
-  if (fd < 0) return false;
-  fd_ = fd;
+  UniqueFd fd = openReportFile(path_, append, refused_);
+  if (!fd.valid()) return false;
+  fd_ = std::move(fd);
   buffer_.clear();
   buffer_.reserve(FlushAt + 4096);
   page_ = 0;
@@ -108,7 +105,7 @@ void Report::endPage() {
 }
 
 void Report::print(std::string_view text) {
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     fail(err::FileNotOpen, "File Not Open: " + path_);
     return;
   }
@@ -131,7 +128,7 @@ void Report::print(std::string_view text) {
 bool Report::writeOut() {
   size_t done = 0;
   while (done < buffer_.size() && writeError_ == 0) {
-    const ssize_t n = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    const ssize_t n = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) writeError_ = n < 0 ? errno : EIO;
     else done += static_cast<size_t>(n);
@@ -143,25 +140,24 @@ bool Report::writeOut() {
 }
 
 bool Report::flush() {
-  if (fd_ < 0) return fail(err::FileNotOpen, "File Not Open: " + path_);
+  if (!fd_.valid()) return fail(err::FileNotOpen, "File Not Open: " + path_);
   return writeOut();
 }
 
 bool Report::close() {
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     clearError();
     return true;
   }
   if (lineOnPage_ > 0) endPage();
   bool ok = writeOut();
   const int e = writeError_;
-  if (::close(fd_) != 0 && ok) {
+  if (!fd_.close() && ok) {
     ok = false;
     reportFileFail(errno, path_);
   } else if (!ok) {
     reportFileFail(e, path_);
   }
-  fd_ = -1;
   return ok;
 }
 

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/unique_fd.h"
+
 namespace rt {
 
 struct ReportSections {
@@ -26,8 +28,8 @@ struct ReportSections {
 
 // The file rules every report writer keeps: opens `path` for writing (made anew, an existing
 // file emptied only after `refused`, when given, has passed the descriptor; or appended to),
-// the descriptor or -1 with the error state set as open() below says.
-int openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused);
+// the descriptor, or none with the error state set as open() below says.
+[[nodiscard]] UniqueFd openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused);
 // Sets the error state for errno `e` met writing the report file `path`; false.
 bool reportFileFail(int e, const std::string& path);
 
@@ -44,16 +46,16 @@ class Report {
   void refuseFiles(std::function<bool(const struct stat&)> refused) { refused_ = std::move(refused); }
 
   // Opens the file: made anew (an existing one is emptied), or appended to with `append`.
-  bool open(bool append = false);
+  [[nodiscard]] bool open(bool append = false);
   // Prints a detail line. The first detail of a page prints the header first; a detail
   // that fills the page up to its footer prints the footer (and form feed) after it.
   void print(std::string_view line);
   // Writes what is buffered now (the error state says whether it reached the file).
-  bool flush();
+  [[nodiscard]] bool flush();
   // Prints the footer of a page that was started, writes everything and closes. A report
   // without details prints nothing. True when every byte since open reached the file.
-  bool close();
-  bool isOpen() const { return fd_ >= 0; }
+  [[nodiscard]] bool close();
+  bool isOpen() const { return fd_.valid(); }
 
   int page() const { return page_; }            // the page being printed (0 before the first)
   int64_t details() const { return details_; }  // detail lines printed
@@ -66,7 +68,7 @@ class Report {
   std::string path_;
   ReportSections sections_;
   std::function<bool(const struct stat&)> refused_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string buffer_;
   int page_ = 0;
   int lineOnPage_ = 0;  // lines printed on the current page; 0: no page started

@@ -29,7 +29,7 @@ class SetClaim {
   // that no station makes or opens it meanwhile). False with 5 ("File In Use: NAME") when a
   // station has one of them open, or with the cause when a lock file cannot be made; nothing
   // is held then.
-  bool take(const std::vector<std::string>& paths);
+  [[nodiscard]] bool take(const std::vector<std::string>& paths);
   void drop();
 
  private:

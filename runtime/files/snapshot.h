@@ -19,7 +19,7 @@ namespace rt {
 // missing, 5 one opened exclusively by a station, 32 the read locks not had within `seconds`,
 // 90 a failed copy); copies made before the failure are removed. `copied`, when given, is
 // called after each file's copy (a command's progress).
-bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies,
-                      int seconds = 30, const std::function<void()>& copied = {});
+[[nodiscard]] bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies,
+                                    int seconds = 30, const std::function<void()>& copied = {});
 
 }  // namespace rt

@@ -28,7 +28,7 @@ class TempFile {
 
   // Removes the file now. True when it is gone; false with the error state set when it could
   // not be removed (it is then not tried again on destruction). Harmless when already removed.
-  bool remove();
+  [[nodiscard]] bool remove();
 
   // Whether `name` has the form of a temporary file's name (any letter case).
   static bool isTempName(std::string_view name);

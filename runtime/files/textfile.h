@@ -27,11 +27,11 @@ class TextFile {
   // Reads the next line (without its line end; longer lines are cut at 255 and the rest
   // is the next line). Accepts LF, CR LF and CR line ends. False at the end of the file,
   // which is no error (code 0).
-  bool read(std::string& line);
+  [[nodiscard]] bool read(std::string& line);
   void seek(int64_t position);  // to a position taken from position()
   int64_t position() const;     // byte position of the last line read
   int64_t length() const;       // byte length of the last line read
-  bool eof();
+  [[nodiscard]] bool eof();
 
  private:
   std::string path_;

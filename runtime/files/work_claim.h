@@ -27,7 +27,7 @@ class WorkClaim {
   // a read-only place: there is nothing to claim). False with 5 when another station holds
   // it, or with the cause when the lock file cannot be made; `text` names the work in the
   // error ("Tags In Use: TagFile_.DAT").
-  bool take(const DataFile& file, std::string_view name, std::string_view text);
+  [[nodiscard]] bool take(const DataFile& file, std::string_view name, std::string_view text);
   void drop();
 
  private:

@@ -25,11 +25,11 @@ class KeyDecoder {
   // True while bytes are held back waiting for more (the caller should tick after the delay).
   bool pending() const { return state_ != State::Ground; }
   // The next decoded key code, or 0 when none is ready.
-  int take();
+  [[nodiscard]] int take();
   bool ready() const { return !out_.empty(); }
   // The next terminal answer decoded, in the order they came (they yield no key); false when
   // there is none. Answers pile up until taken: a caller that asked nothing drops them.
-  bool takeReport(TerminalReport& report);
+  [[nodiscard]] bool takeReport(TerminalReport& report);
 
  private:
   enum class State { Ground, Utf8, Esc, Csi, Ss3, LinuxFn };

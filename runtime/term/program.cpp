@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "runtime/base/unique_fd.h"
 #include "runtime/term/terminal.h"
 
 extern char** environ;
@@ -89,16 +90,15 @@ int waitForChild(pid_t pid) {
   return -1;
 }
 
-// Closes both ends of a pipe on every way out.
+// Both ends of a pipe, closed on every way out.
 struct Pipe {
-  int fd[2] = {-1, -1};
-  ~Pipe() {
-    for (int f : fd)
-      if (f >= 0) ::close(f);
-  }
-  void closeEnd(int i) {
-    if (fd[i] >= 0) ::close(fd[i]);
-    fd[i] = -1;
+  UniqueFd readEnd, writeEnd;
+  bool open() {
+    int fd[2];
+    if (::pipe2(fd, O_CLOEXEC) != 0) return false;
+    readEnd.reset(fd[0]);
+    writeEnd.reset(fd[1]);
+    return true;
   }
 };
 
@@ -136,7 +136,7 @@ int runCommand(const std::vector<std::string>& argv, std::string& output) {
     return -1;
   }
   Pipe out;
-  if (::pipe2(out.fd, O_CLOEXEC) != 0) {
+  if (!out.open()) {
     output = std::strerror(errno);
     return -1;
   }
@@ -146,8 +146,8 @@ int runCommand(const std::vector<std::string>& argv, std::string& output) {
     return -1;
   }
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, out.fd[1], 2);
+  posix_spawn_file_actions_adddup2(&actions, out.writeEnd.get(), 1);
+  posix_spawn_file_actions_adddup2(&actions, out.writeEnd.get(), 2);
   posix_spawnattr_t attr;
   if (!initChildAttributes(attr)) {
     posix_spawn_file_actions_destroy(&actions);
@@ -166,10 +166,10 @@ int runCommand(const std::vector<std::string>& argv, std::string& output) {
     output = argv.front() + ": " + std::strerror(spawned);
     return -1;
   }
-  out.closeEnd(1);
+  out.writeEnd.reset();
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(out.fd[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(out.readEnd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     if (output.size() < Kept) output.append(buffer, std::min(static_cast<size_t>(n), Kept - output.size()));

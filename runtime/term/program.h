@@ -13,14 +13,14 @@ namespace rt {
 // when a signal ended it), or -1 when it could not be started (missing, not executable).
 // `name` must be a bare file name (no '/', not empty, not "." or ".."); anything else is
 // refused (-1) without touching the terminal.
-int runProgram(const std::string& name);
+[[nodiscard]] int runProgram(const std::string& name);
 
 // Runs `argv[0]`, looked up on PATH, with `argv` as its arguments exactly as they stand (no
 // shell, no quoting), its input from /dev/null and its output and error output collected in
 // `output` (the first 4 KB; the rest is read and dropped), and waits for it. The terminal
 // stays ours: the command must not need it. Returns its exit code (128 + the signal when a
 // signal ended it), or -1 when it could not be started (`output` then says why).
-int runCommand(const std::vector<std::string>& argv, std::string& output);
+[[nodiscard]] int runCommand(const std::vector<std::string>& argv, std::string& output);
 
 // The directory of the running program's file (where its help file travels with it), ""
 // when the system does not tell.

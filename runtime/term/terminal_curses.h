@@ -29,7 +29,7 @@ class CursesTerminal final : public Terminal {
   // the device, and rt::setExitHook set to stop(). False with `error` set when
   // they are not a terminal or curses cannot start on it; the device is then untouched.
   // Only one curses terminal may be started in a process.
-  bool start(std::string& error);
+  [[nodiscard]] bool start(std::string& error);
   // Gives the device back as it was before start(). Safe to call more than once.
   void stop();
 
@@ -48,7 +48,7 @@ class CursesTerminal final : public Terminal {
   void showSizeNotice();
   ExtendedKeys askExtendedKeys();  // sends the query and waits a while for the answers
   short pairFor(int fg, int bg);
-  bool readInput();  // false when the terminal is gone
+  [[nodiscard]] bool readInput();  // false when the terminal is gone
 
   bool started_ = false;
   bool suspended_ = false;

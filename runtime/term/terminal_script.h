@@ -33,7 +33,7 @@ class ScriptTerminal final : public Terminal {
 
   // Parses a script into key codes (PauseToken for Pause). False on a bad token, with
   // `error` naming it; `keys` then holds the tokens before it.
-  static bool parse(std::string_view script, std::vector<int>& keys, std::string& error);
+  [[nodiscard]] static bool parse(std::string_view script, std::vector<int>& keys, std::string& error);
 
   // Appends keys while a test runs (aborts on a bad script).
   void append(std::string_view script);

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/ui/palette.h"
 #include "runtime/ui/picture.h"
 #include "runtime/base/values.h"
 #include "runtime/ui/window.h"
@@ -53,7 +54,7 @@ struct MenuItem {
 };
 
 // Default highlight: the edited entry field, the menu item, the selection bar.
-constexpr uint8_t HighlightColour = 0x70;
+constexpr uint8_t HighlightColour = palette::Frame;
 
 struct FieldSpec {
   FieldKind kind = FieldKind::Hidden;

@@ -72,7 +72,7 @@ struct Fields::State {
   void light(int n);             // makes n the lit field, redrawing the one lit before
   void unlight();
   void loadFromVariable(int n);  // variable -> text or choice, without drawing
-  bool storeToVariable(int n);   // text or choice -> variable; false when the picture refuses
+  [[nodiscard]] bool storeToVariable(int n);  // text or choice -> variable; false when the picture refuses
 };
 
 // What a key did to the current field (accept_keys.cpp).

@@ -11,6 +11,7 @@
 #include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 namespace rt {
@@ -18,9 +19,6 @@ namespace {
 
 constexpr size_t MaxLines = 18;
 constexpr size_t MaxWidth = 70;
-constexpr uint8_t HelpColour = 0x3F;    // white on cyan
-constexpr uint8_t NoticeColour = 0x4F;  // white on red: help was asked for and is missing
-constexpr uint8_t TitleColour = 0x0E;   // yellow on black, as every window title
 
 std::string g_helpFile;
 std::vector<std::string> g_helpDirectories;
@@ -182,11 +180,11 @@ void showHelp(const std::string& name) {
   const int rows = static_cast<int>(lines.size()) + 2;
   const int top = (Screen::Rows - rows) / 2 + 1;
   const int left = (Screen::Cols - cols) / 2 + 1;
-  const uint8_t colour = found ? HelpColour : NoticeColour;
+  const uint8_t colour = found ? palette::Help : palette::HelpMissing;
 
   Window window(rows, cols, top, left, colour);
   window.box(1, 1, rows, cols, Frame::Single, colour);
-  window.show(1, (cols - static_cast<int>(title.size())) / 2 + 1, title, TitleColour);
+  window.show(1, (cols - static_cast<int>(title.size())) / 2 + 1, title, palette::Title);
   for (size_t i = 0; i < lines.size(); ++i) window.show(static_cast<int>(i) + 2, 3, lines[i]);
   screen().hideCursor();
   (void)nextKey();  // any key closes the window; it is not passed on

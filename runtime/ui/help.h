@@ -33,7 +33,7 @@ std::string findHelpFile();
 // The lines of section `name` (UTF-8, as written); false when the file or the section is
 // missing (lines then hold the notice to show: "Help file LOG.HLP not found", "Help file
 // LOG.HLP has another format", "No help for OPT_MENU").
-bool readHelp(const std::string& name, std::vector<std::string>& lines);
+[[nodiscard]] bool readHelp(const std::string& name, std::vector<std::string>& lines);
 
 // Shows the help window `name` (or the notice) over the current screen until a key is
 // pressed; the key is taken, and the screen and cursor are then exactly as before. Does

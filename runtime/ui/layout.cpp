@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "runtime/term/screen.h"
+#include "runtime/ui/palette.h"
 
 namespace rt {
 namespace {
@@ -81,7 +82,7 @@ LayoutItem text(int row, int col, std::string text, uint8_t attr) {
 }
 
 LayoutItem shadow(int row, int col, int height, int width) {
-  return item(LayoutItem::Kind::Shadow, row, col, height, width, 0x08);
+  return item(LayoutItem::Kind::Shadow, row, col, height, width, palette::Shadow);
 }
 
 LayoutItem transparent(int row, int col, int height, int width) {

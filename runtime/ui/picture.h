@@ -68,9 +68,9 @@ class Picture {
   std::string format(const VarRef& var) const;
   // Converts typed text into the variable. Returns false (variable unchanged) when the
   // text cannot be read under this picture or the value does not fit the variable.
-  bool deformat(std::string_view text, VarRef& var) const;
+  [[nodiscard]] bool deformat(std::string_view text, VarRef& var) const;
   // Whether a typed character can be part of this picture's text.
-  bool accepts(char c) const;
+  [[nodiscard]] bool accepts(char c) const;
 
  private:
   std::string formatNumber(int64_t scaled) const;
@@ -86,6 +86,6 @@ class Picture {
 
 // Day number <-> mm/dd/yy text, with the two-digit-year rule of the date picture.
 std::string formatDate(int32_t dayNumber);            // "  /  /  " blanks for 0
-bool parseDate(std::string_view text, int32_t& day);  // false when it is no date
+[[nodiscard]] bool parseDate(std::string_view text, int32_t& day);  // false when it is no date
 
 }  // namespace rt

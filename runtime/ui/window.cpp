@@ -2,6 +2,7 @@
 // moment it opens; closing puts them back, so the screen after a procedure returns is the
 // screen it found. Lines join: a line drawn across or up to another line gets the tee or
 // cross glyph of the two styles where code page 437 has one.
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 #include <algorithm>
@@ -271,7 +272,7 @@ void Window::shadow(int row, int col, int height, int width) {
   Screen& s = screen();
   for (int r = std::max(row, 1); r <= std::min(row + height - 1, rows_); ++r)
     for (int c = std::max(col, 1); c <= std::min(col + width - 1, cols_); ++c)
-      s.at(row_ + r - 1, col_ + c - 1) = Cell{beneath(r, c).ch, 0x08};
+      s.at(row_ + r - 1, col_ + c - 1) = Cell{beneath(r, c).ch, palette::Shadow};
 }
 
 void Window::transparent(int row, int col, int height, int width) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 
 namespace support {
 
@@ -23,14 +24,8 @@ int ScreenRecorder::readKey(int timeoutMs) {
     if (actions_[i].first != screens_.size() || !actions_[i].second) continue;
     auto run = std::move(actions_[i].second);
     actions_[i].second = nullptr;
-    const int savedCode = rt::errorCode();
-    const std::string savedText = rt::errorText();
+    const rt::SavedError kept;
     run();
-    if (savedCode != 0) {
-      rt::fail(savedCode, savedText);
-    } else {
-      rt::clearError();
-    }
   }
   return code;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -104,6 +107,47 @@ TEST(Report, AFileTheReportMayNotWriteIsLeftAsItWasAndOthersAreEmptied) {
   report.print("new");
   EXPECT_TRUE(report.close());
   EXPECT_EQ(bytes(other), "new\r\n");
+}
+
+// Whether another process is kept from locking the first byte of `path` for writing.
+bool lockedForOthers(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_len = 1;
+    const bool locked = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::_exit(locked ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// A refused file may be a data file whose locks this process holds (SQLite's are POSIX
+// locks, dropped when any descriptor of the file in the process closes): refusing it must
+// keep them.
+TEST(Report, RefusingAFileKeepsTheLocksThisProcessHoldsOnIt) {
+  support::ScratchDir dir;
+  const std::string kept = dir.file("KEPT.DAT");
+  std::ofstream(kept, std::ios::binary) << "the data";
+  const int holder = ::open(kept.c_str(), O_RDWR);
+  ASSERT_GE(holder, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(holder, F_SETLK, &lock), 0);
+  ASSERT_TRUE(lockedForOthers(kept));
+  {
+    rt::Report report(kept, {});
+    report.refuseFiles([](const struct stat&) { return true; });
+    EXPECT_FALSE(report.open());
+  }
+  EXPECT_TRUE(lockedForOthers(kept));
+  ::close(holder);
 }
 
 }  // namespace
