@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,18 @@ TEST(HwdataDemo, CreatesAllTwelveFilesWithTheExpectedCounts) {
 }
 
 TEST(HwdataDemo, LogEntriesAreOnWorkingDaysInDateOrderByTheDateKey) {
-  TempDir dir;
-  ASSERT_EQ(runTool(dir.path(), {"demo", "."}).status, 0);
-  const int32_t today = rt::today();
+  // The demo's dates count back from the day it ran: a run that crossed midnight is made
+  // again, so that the day the test judges by is the demo's own.
+  std::optional<TempDir> made;
+  int32_t today = 0;
+  for (int attempt = 0; attempt < 2 && today == 0; ++attempt) {
+    made.emplace();
+    const int32_t before = rt::today();
+    ASSERT_EQ(runTool(made->path(), {"demo", "."}).status, 0);
+    if (rt::today() == before) today = before;
+  }
+  ASSERT_NE(today, 0) << "the day changed during both runs";
+  const TempDir& dir = *made;
   tooltest::InDirectory in(dir.path());
   data::LogRecord buffer{};
   rt::DataFile log(data::LOG_LAYOUT, &buffer);
