@@ -277,25 +277,27 @@ void PRINT_ARCH() {
   }
 
   bool cancelled = false;
+  std::string job = path;  // what the printer is given
+  std::optional<rt::TempFile> pdfSpool;
+  bool drawn = true;
   {
     shell::MessageWindow message;
     message.setLine("");
     ArchiveRun run(path, !temp.has_value(), printed, message);
     cancelled = run.run();
     if (cancelled) SHOWCANCEL_();
+    // The PDF is drawn while the run's last count is still shown, so that a long drawing
+    // is not taken for a finished report.
+    if (pdf && port == 0) {
+      drawn = renderPdf(path, named, true, codes);
+      g::ReportDestination.set(named);
+    } else if (pdf) {
+      pdfSpool.emplace();
+      drawn = pdfSpool->ok() && renderPdf(path, pdfSpool->path(), false, codes);
+      job = pdfSpool->path();
+    }
   }
   if (screen != 0) VIEW_(path);
-  std::string job = path;  // what the printer is given
-  std::optional<rt::TempFile> pdfSpool;
-  bool drawn = true;
-  if (pdf && port == 0) {
-    drawn = renderPdf(path, named, true, codes);
-    g::ReportDestination.set(named);
-  } else if (pdf) {
-    pdfSpool.emplace();
-    drawn = pdfSpool->ok() && renderPdf(path, pdfSpool->path(), false, codes);
-    job = pdfSpool->path();
-  }
   if (!drawn) reportRefusal("PRINT_ARCH/11");
   if (port != 0) {
     if (drawn && !reports::sendToPrinter(port, job)) reportRefusal("PRINT_ARCH/9");
