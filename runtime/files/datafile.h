@@ -16,6 +16,10 @@
 
 namespace rt {
 
+namespace storage {
+class Backend;
+}
+
 // Key attribute bits. DO NOT CHANGE: written in file headers.
 namespace keyattr {
 constexpr uint8_t Duplicates = 0x10;
@@ -276,10 +280,9 @@ class DataFile {
   // writes a record to a new file becomes the file's password.
   void setOwnerPassword(std::string_view password);
 
-  struct Impl;
-
  private:
-  std::unique_ptr<Impl> impl_;
+  // The store behind the file (runtime/files/internal/backend.h): SQLite today.
+  std::unique_ptr<storage::Backend> backend_;
 };
 
 }  // namespace rt
