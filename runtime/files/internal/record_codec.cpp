@@ -10,13 +10,6 @@
 namespace rt::storage {
 namespace {
 
-template <class T>
-T clampTo(int64_t v) {
-  if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
-  if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
-  return static_cast<T>(v);
-}
-
 int64_t decimalLimit(int digits) {
   int64_t v = 1;
   for (int i = 0; i < digits; ++i) v *= 10;

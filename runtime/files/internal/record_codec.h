@@ -2,12 +2,21 @@
 // of a record, and the image of the record as last read or written (what a put compares with).
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "runtime/files/datafile.h"
 #include "runtime/files/internal/sqlite_db.h"
 
 namespace rt::storage {
+
+// `v` within the range of T: a column may hold a value wider than the field it is read into.
+template <class T>
+T clampTo(int64_t v) {
+  if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
+  if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
+  return static_cast<T>(v);
+}
 
 // Fills the buffers with blanks and zeros, the lowest or the highest values.
 void clearRecord(const FileLayout& layout, uint8_t* record, char* memo, Fill fill);

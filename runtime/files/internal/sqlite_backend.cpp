@@ -20,13 +20,6 @@
 namespace rt::storage {
 namespace {
 
-template <class T>
-T clampTo(int64_t v) {
-  if (v < std::numeric_limits<T>::min()) return std::numeric_limits<T>::min();
-  if (v > std::numeric_limits<T>::max()) return std::numeric_limits<T>::max();
-  return static_cast<T>(v);
-}
-
 void wipe(std::vector<uint8_t>& v) {
   volatile uint8_t* p = v.data();
   for (size_t i = 0; i < v.size(); ++i) p[i] = 0;
