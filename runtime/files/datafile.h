@@ -1,8 +1,9 @@
-// Keyed data files. A DataFile is one file of a fixed layout on one SQLite database, with one
-// record buffer (and memo buffer) that the program owns and shares. It lives for the run;
-// open/close may repeat. Every operation sets the runtime's error code and text (errors.h):
-// 0 on success, else a code of rt::err; nothing throws. Buffers are left as they were when
-// an operation fails, unless the operation says otherwise.
+// Keyed data files. A DataFile is one file of a fixed layout in one store (its back end, a
+// SQLite database today: runtime/files/internal/backend.h), with one record buffer (and memo
+// buffer) that the program owns and shares. It lives for the run; open/close may repeat.
+// Every operation sets the runtime's error code and text (errors.h): 0 on success, else a
+// code of rt::err; nothing throws. Buffers are left as they were when an operation fails,
+// unless the operation says otherwise.
 #pragma once
 #include <cstdint>
 #include <functional>

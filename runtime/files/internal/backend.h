@@ -40,7 +40,7 @@ class Backend {
   }
 
   // Checks the back end's own invariants, then whether the file is open; a closed file is
-  // reported (false, 1) before anything is touched.
+  // reported (false, 37) before anything is touched.
   virtual bool enter() = 0;
   virtual void checkInvariants() = 0;
   virtual bool isOpen() const = 0;
