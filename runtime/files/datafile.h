@@ -1,8 +1,9 @@
-// Keyed data files. A DataFile is one file of a fixed layout on one SQLite database, with one
-// record buffer (and memo buffer) that the program owns and shares. It lives for the run;
-// open/close may repeat. Every operation sets the runtime's error code and text (errors.h):
-// 0 on success, else a code of rt::err; nothing throws. Buffers are left as they were when
-// an operation fails, unless the operation says otherwise.
+// Keyed data files. A DataFile is one file of a fixed layout in one store (its back end, a
+// SQLite database today: runtime/files/internal/backend.h), with one record buffer (and memo
+// buffer) that the program owns and shares. It lives for the run; open/close may repeat.
+// Every operation sets the runtime's error code and text (errors.h): 0 on success, else a
+// code of rt::err; nothing throws. Buffers are left as they were when an operation fails,
+// unless the operation says otherwise.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,10 @@
 #include "runtime/base/values.h"
 
 namespace rt {
+
+namespace storage {
+class Backend;
+}
 
 // Key attribute bits. DO NOT CHANGE: written in file headers.
 namespace keyattr {
@@ -84,12 +89,12 @@ class DataFile {
   DataFile(const DataFile&) = delete;
   DataFile& operator=(const DataFile&) = delete;
 
-  const FileLayout& layout() const;
+  [[nodiscard]] const FileLayout& layout() const;
 
   // The directory that holds the file; the current directory when empty (the default).
   void setDirectory(std::string directory);
   // The file's path: its name in that directory.
-  std::string path() const;
+  [[nodiscard]] std::string path() const;
 
   // --- Opening ---
   // A failed open leaves the file closed. Codes: 2 missing; 5 in use by another station in a
@@ -113,7 +118,7 @@ class DataFile {
   // (5). The file appears whole or not at all.
   void create();
   void buildKeys();  // rebuilds every key; leaves the file open exclusively
-  bool isOpen() const;
+  [[nodiscard]] bool isOpen() const;
 
   // --- Positioning ---
   // Positions in a key order are (key value, record number) pairs. After a set, next() reads
@@ -142,8 +147,8 @@ class DataFile {
   void setPhysical();                            // record-number order, before the first
   void next();                                   // 33 at the end
   void previous();                               // 33 at the beginning
-  bool eof();                                    // no record after the position
-  bool bof();                                    // no record before the position
+  [[nodiscard]] bool eof();                      // no record after the position
+  [[nodiscard]] bool bof();                      // no record before the position
   void skip(int32_t n);                          // moves n records (back when negative), stops at an end
   // next() for a run that wants few of the records it passes over: reads on in the current
   // order past every record whose number `passOver` accepts, reading only record numbers and
@@ -172,14 +177,15 @@ class DataFile {
   // reads nothing.
   void get(Key key);               // the first record whose key equals the buffer's (35)
   void get(int32_t recordNumber);  // by record number (35 when there is none)
-  int32_t pointer() const;         // number of the last record read or added (0: none)
+  // The number of the last record read or added (0: none).
+  [[nodiscard]] int32_t pointer() const;
   // Number of records: kept in the file, changed in the same transaction as every add and
   // delete, so asking costs the same on any size of file (and nothing while the file is
   // unchanged). 0 with the error set when the file cannot be read.
-  int32_t records();
+  [[nodiscard]] int32_t records();
   // Records this DataFile has read into its buffers (next, previous, get) since it was made:
   // the measure of what a procedure reads, for tests and benchmarks.
-  int64_t recordsRead() const;
+  [[nodiscard]] int64_t recordsRead() const;
 
   // --- Writing ---
   // Each add, put and remove is committed when it returns, unless buffered (stream). Record
@@ -193,7 +199,8 @@ class DataFile {
   void add();               // adds the buffer as a new record; pointer() is its number (40 duplicate)
   void put();               // rewrites the last record read (40 duplicate, 35 gone); ends a hold
   void remove();            // deletes the last record read; ends a hold
-  bool duplicate(int key);  // whether the buffer's value would repeat a unique key's value
+  // Whether the buffer's value would repeat a unique key's value.
+  [[nodiscard]] bool duplicate(int key);
 
   // --- Stations ---
   // A hold is a write transaction (BEGIN IMMEDIATE) from hold() to put, remove or release:
@@ -232,15 +239,15 @@ class DataFile {
   void streamJoint(DataFile& other);
   static constexpr int DefaultStreamGroup = 10000;  // the group size until setStreamGroup
   void setStreamGroup(int writes);
-  int streamGroup() const;  // the group size as last set
+  [[nodiscard]] int streamGroup() const;  // the group size as last set
   // Buffered key updating, a hint: the page cache grows to `factor` of the file (16-64 MiB).
   void bufferKey(int key, double factor);
   void unbufferKey(int key);
 
   // --- Buffers ---
   void clear(Fill fill = Fill::Blank);  // blanks and zeros, lowest or highest values
-  void* record() const;
-  char* memo() const;
+  [[nodiscard]] void* record() const;
+  [[nodiscard]] char* memo() const;
 
   // --- Inspection ---
   // What inspect() found in the file as it lies on disk.
@@ -266,7 +273,7 @@ class DataFile {
   // is given no records of an owned file. Returns false with the error set when the check
   // could not be finished (the file closed to it, an I/O error): `out` then holds what was
   // found until then. A missing, foreign or damaged file is a verdict in `out`, not a failure.
-  bool inspect(Inspection& out, const RecordVisit& visit = {}, bool fillBuffers = false);
+  [[nodiscard]] bool inspect(Inspection& out, const RecordVisit& visit = {}, bool fillBuffers = false);
 
   // --- Owned and encrypted files ---
   // The owner password for reading and writing the records of an owned file (48 without it
@@ -276,10 +283,9 @@ class DataFile {
   // writes a record to a new file becomes the file's password.
   void setOwnerPassword(std::string_view password);
 
-  struct Impl;
-
  private:
-  std::unique_ptr<Impl> impl_;
+  // The store behind the file (runtime/files/internal/backend.h): SQLite today.
+  std::unique_ptr<storage::Backend> backend_;
 };
 
 }  // namespace rt

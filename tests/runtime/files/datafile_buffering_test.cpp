@@ -41,7 +41,9 @@ bool anotherProgramCanOpen(const TempDir& dir, const rt::FileLayout& layout) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-TEST(DataFileBuffering, BufferedWritesAreSeenByOthersOnlyOnceCommitted) {
+class DataFileBuffering : public dftest::OnEachBackend {};
+
+TEST_P(DataFileBuffering, BufferedWritesAreSeenByOthersOnlyOnceCommitted) {
   TempDir dir;
   Pair p(dir);
   p.log.create();
@@ -71,7 +73,7 @@ TEST(DataFileBuffering, BufferedWritesAreSeenByOthersOnlyOnceCommitted) {
   EXPECT_EQ(reader.records(), 6);
 }
 
-TEST(DataFileBuffering, JointWritingCommitsBothFilesAndGivesTheExclusiveLockBack) {
+TEST_P(DataFileBuffering, JointWritingCommitsBothFilesAndGivesTheExclusiveLockBack) {
   for (bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "shared" : "exclusive");
     TempDir dir;
@@ -115,7 +117,7 @@ TEST(DataFileBuffering, JointWritingCommitsBothFilesAndGivesTheExclusiveLockBack
   }
 }
 
-TEST(DataFileBuffering, JointWritingNeedsTwoOpenFilesOfOneMode) {
+TEST_P(DataFileBuffering, JointWritingNeedsTwoOpenFilesOfOneMode) {
   TempDir dir;
   Pair p(dir);
   p.log.create();
@@ -137,7 +139,7 @@ TEST(DataFileBuffering, JointWritingNeedsTwoOpenFilesOfOneMode) {
   EXPECT_CODE(rt::err::RecordNotAvailable);
 }
 
-TEST(DataFileBuffering, APutWritesOnlyTheFieldsThatChanged) {
+TEST_P(DataFileBuffering, APutWritesOnlyTheFieldsThatChanged) {
   TempDir dir;
   Pair p(dir);
   p.log.create();
@@ -172,7 +174,7 @@ TEST(DataFileBuffering, APutWritesOnlyTheFieldsThatChanged) {
   EXPECT_EQ(p.log.pointer(), n);
 }
 
-TEST(DataFileBuffering, GetByKeyMovesThePositionInTheOrderLastSet) {
+TEST_P(DataFileBuffering, GetByKeyMovesThePositionInTheOrderLastSet) {
   TempDir dir;
   Pair p(dir);
   p.log.create();
@@ -194,3 +196,5 @@ TEST(DataFileBuffering, GetByKeyMovesThePositionInTheOrderLastSet) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileBuffering);

@@ -103,7 +103,9 @@ std::vector<std::string> jobsOf(rt::DataFile& file, data::LogRecord& rec) {
 
 enum class Op { Add, Put, Remove };
 
-TEST(DataFileCommitFaults, AWriteWhoseOwnCommitFailsIsReportedAndLeavesTheRecordAsItWas) {
+class DataFileCommitFaults : public dftest::OnEachBackend {};
+
+TEST_P(DataFileCommitFaults, AWriteWhoseOwnCommitFailsIsReportedAndLeavesTheRecordAsItWas) {
   const struct {
     Op op;
     const char* name;
@@ -186,7 +188,7 @@ TEST(DataFileCommitFaults, AWriteWhoseOwnCommitFailsIsReportedAndLeavesTheRecord
   }
 }
 
-TEST(DataFileCommitFaults, AnOwnedFilesFirstWriteThatFailsLeavesItsPasswordStillToBeSet) {
+TEST_P(DataFileCommitFaults, AnOwnedFilesFirstWriteThatFailsLeavesItsPasswordStillToBeSet) {
   // The first write to a new owned file also writes the check value of its password; when the
   // commit fails, the check value goes with the record, and the next write writes it again.
   for (const CommitFault& fault : singleFileFaults()) {
@@ -223,7 +225,7 @@ TEST(DataFileCommitFaults, AnOwnedFilesFirstWriteThatFailsLeavesItsPasswordStill
 
 bool contains(const char* path, const char* part) { return path && std::strstr(path, part) != nullptr; }
 
-TEST(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAsTheyWere) {
+TEST_P(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAsTheyWere) {
   // A commit over two files goes through a super journal that names both journals: it is
   // written and synced, then each journal, then each file's pages (the log's first); removing
   // it is the instant of the commit. A failure at any step before leaves both files unchanged.
@@ -338,7 +340,7 @@ std::string jobOf(rt::DataFile& file, data::LogRecord& rec, int32_t number) {
   return rt::errorCode() == 0 ? rec.JOB.str() : "(error " + std::to_string(rt::errorCode()) + ")";
 }
 
-TEST(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNothingIsWrittenOutsideIt) {
+TEST_P(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNothingIsWrittenOutsideIt) {
   // A read that fails with an I/O error inside a write transaction makes SQLite roll the whole
   // transaction back. The file must notice: the writes made in it are gone (the count and the
   // rows it read in it with them), the next write says so rather than commit on its own, and
@@ -437,7 +439,7 @@ TEST(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNothi
   }
 }
 
-TEST(DataFileCommitFaults, RowsReadInsideAnUndoneTransactionAreNotGivenBack) {
+TEST_P(DataFileCommitFaults, RowsReadInsideAnUndoneTransactionAreNotGivenBack) {
   // An exclusive file keeps the rows it read ahead for as long as it likes, for no other
   // station can commit; rows read inside a transaction that was then undone, or the count taken
   // in it, would give records that were never committed. A read that fails on the other file
@@ -521,7 +523,7 @@ TEST(DataFileCommitFaults, RowsReadInsideAnUndoneTransactionAreNotGivenBack) {
   }
 }
 
-TEST(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesWereLost) {
+TEST_P(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesWereLost) {
   // Undone by a read's I/O error, then ended at once: buffered writes were lost and ending them
   // says so; a hold or a lock held nothing uncommitted (each write under them commits when it
   // returns), so it ends quietly and leaves no transaction behind.
@@ -593,3 +595,5 @@ TEST(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesWer
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileCommitFaults);

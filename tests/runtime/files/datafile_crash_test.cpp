@@ -115,8 +115,12 @@ void crashAtEveryPoint(bool shared) {
   EXPECT_GT(partial, 0) << "some crashes fell between group commits";
 }
 
+class DataFileCrash : public dftest::OnEachBackend {};
+
 // One test per mode, so that they run side by side.
-TEST(DataFileCrash, JointMoveInExclusiveFilesLeavesEveryEntryInExactlyOneFile) { crashAtEveryPoint(false); }
-TEST(DataFileCrash, JointMoveInSharedFilesLeavesEveryEntryInExactlyOneFile) { crashAtEveryPoint(true); }
+TEST_P(DataFileCrash, JointMoveInExclusiveFilesLeavesEveryEntryInExactlyOneFile) { crashAtEveryPoint(false); }
+TEST_P(DataFileCrash, JointMoveInSharedFilesLeavesEveryEntryInExactlyOneFile) { crashAtEveryPoint(true); }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileCrash);

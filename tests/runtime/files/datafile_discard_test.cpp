@@ -15,7 +15,9 @@ namespace {
 
 using dftest::TempDir;
 
-TEST(DataFileDiscard, UndoesTheWritesNotYetCommittedAndEndsBuffering) {
+class DataFileDiscard : public dftest::OnEachBackend {};
+
+TEST_P(DataFileDiscard, UndoesTheWritesNotYetCommittedAndEndsBuffering) {
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "shared" : "exclusive");
     TempDir dir;
@@ -70,7 +72,7 @@ TEST(DataFileDiscard, UndoesTheWritesNotYetCommittedAndEndsBuffering) {
   }
 }
 
-TEST(DataFileDiscard, AJointRunIsUndoneInBothFiles) {
+TEST_P(DataFileDiscard, AJointRunIsUndoneInBothFiles) {
   TempDir dir;
   data::LogRecord rec{};
   data::ArchiveRecord arch{};
@@ -107,3 +109,5 @@ TEST(DataFileDiscard, AJointRunIsUndoneInBothFiles) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileDiscard);

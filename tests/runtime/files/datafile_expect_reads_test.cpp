@@ -15,7 +15,9 @@ namespace {
 
 using dftest::TempDir;
 
-TEST(DataFileExpectReads, AnnouncedReadsGiveWhatTheFileHoldsAfterOtherStationsWrite) {
+class DataFileExpectReads : public dftest::OnEachBackend {};
+
+TEST_P(DataFileExpectReads, AnnouncedReadsGiveWhatTheFileHoldsAfterOtherStationsWrite) {
   TempDir dir;
   data::LogRecord rec{};
   rt::DataFile file(data::LOG_LAYOUT, &rec);
@@ -70,3 +72,5 @@ TEST(DataFileExpectReads, AnnouncedReadsGiveWhatTheFileHoldsAfterOtherStationsWr
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileExpectReads);

@@ -28,7 +28,9 @@ std::string jobOf(rt::DataFile& file, data::LogRecord& rec, int32_t number) {
   return rt::errorCode() == 0 ? rec.JOB.str() : "(error " + std::to_string(rt::errorCode()) + ")";
 }
 
-TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
+class DataFileFaults : public dftest::OnEachBackend {};
+
+TEST_P(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
   struct Row {
     const char* id;
     bool buffered;  // else locked
@@ -91,7 +93,7 @@ TEST(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
   }
 }
 
-TEST(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
+TEST_P(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
   TempDir dir;
   support::VfsShim shim;
   data::LogRecord rec{}, theirs{};
@@ -130,7 +132,7 @@ TEST(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
   EXPECT_CODE(0);
 }
 
-TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
+TEST_P(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
   // The error log keeps 32 characters of a text: the cause and the file must be in them, for
   // the longest file name too.
   constexpr size_t kLogText = 32;
@@ -199,7 +201,7 @@ TEST(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
   }
 }
 
-TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
+TEST_P(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
   struct Row {
     const char* id;
     bool buffered;  // else held
@@ -234,7 +236,7 @@ TEST(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
   }
 }
 
-TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
+TEST_P(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
   // One read in key order may take two statements (the rest of the position's value, then the
   // values beyond); another station's commit between them must not make a record fall
   // between the two.
@@ -278,3 +280,5 @@ TEST(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileFaults);

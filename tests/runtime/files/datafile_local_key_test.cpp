@@ -33,7 +33,9 @@ void addEntry(rt::DataFile& f, data::ArchiveRecord& rec, const char* client, int
   ASSERT_CODE(0);
 }
 
-TEST(DataFileLocalKey, LocalKeysComeAfterTheSharedOnes) {
+class DataFileLocalKey : public dftest::OnEachBackend {};
+
+TEST_P(DataFileLocalKey, LocalKeysComeAfterTheSharedOnes) {
   bool seenLocal = false;
   for (const rt::KeyDesc& k : data::ARC_LAYOUT.keys) {
     if (k.local) seenLocal = true;
@@ -42,7 +44,7 @@ TEST(DataFileLocalKey, LocalKeysComeAfterTheSharedOnes) {
   EXPECT_TRUE(seenLocal);
 }
 
-TEST(DataFileLocalKey, AFileWithoutItKeepsItsHeaderAndGetsTheKeyRebuilt) {
+TEST_P(DataFileLocalKey, AFileWithoutItKeepsItsHeaderAndGetsTheKeyRebuilt) {
   TempDir dir;
   const rt::FileLayout shared = sharedArchiveLayout();
   data::ArchiveRecord rec{};
@@ -74,3 +76,5 @@ TEST(DataFileLocalKey, AFileWithoutItKeepsItsHeaderAndGetsTheKeyRebuilt) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileLocalKey);

@@ -54,7 +54,9 @@ void makeLog(const TempDir& dir, int n) {
   f.close();
 }
 
-TEST(DataFileOpen, MissingFileGives2) {
+class DataFileOpen : public dftest::OnEachBackend {};
+
+TEST_P(DataFileOpen, MissingFileGives2) {
   TempDir dir;
   data::LogRecord rec{};
   rt::DataFile f(data::LOG_LAYOUT, &rec);
@@ -69,7 +71,7 @@ TEST(DataFileOpen, MissingFileGives2) {
   EXPECT_FALSE(std::filesystem::exists(dir.file("LOG.DAT"))) << "opening creates nothing";
 }
 
-TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
+TEST_P(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
   struct Row {
     const char* id;
     std::function<void(const TempDir&)> make;
@@ -138,7 +140,7 @@ TEST(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
   }
 }
 
-TEST(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
+TEST_P(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
   struct Row {
     const char* id;
     const char* sql;
@@ -190,7 +192,7 @@ TEST(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
   }
 }
 
-TEST(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
+TEST_P(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
   // Each row changes a file of 50 entries (7 of them deleted by this file first) and then
   // asks a fresh DataFile, in both modes, for the count.
   struct Row {
@@ -258,7 +260,7 @@ TEST(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
   }
 }
 
-TEST(DataFileOpen, AFileSwitchedToAWriteAheadLogIsSwitchedBackToARollbackJournal) {
+TEST_P(DataFileOpen, AFileSwitchedToAWriteAheadLogIsSwitchedBackToARollbackJournal) {
   // Only rollback journals make a commit over two files atomic (the archive run).
   TempDir dir;
   makeLog(dir, 3);
@@ -281,7 +283,7 @@ TEST(DataFileOpen, AFileSwitchedToAWriteAheadLogIsSwitchedBackToARollbackJournal
   sqlite3_close(db);
 }
 
-TEST(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
+TEST_P(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
   TempDir dir;
   {
     data::LogRecord rec{};
@@ -335,3 +337,5 @@ TEST(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileOpen);

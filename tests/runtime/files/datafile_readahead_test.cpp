@@ -16,7 +16,9 @@ namespace {
 
 using dftest::TempDir;
 
-TEST(DataFileReadAhead, ABufferedPassSeesWhatAnotherStationCommittedAtAGroupCommit) {
+class DataFileReadAhead : public dftest::OnEachBackend {};
+
+TEST_P(DataFileReadAhead, ABufferedPassSeesWhatAnotherStationCommittedAtAGroupCommit) {
   TempDir dir;
   support::VfsShim shim;
   data::LogRecord rec{}, theirs{};
@@ -60,3 +62,5 @@ TEST(DataFileReadAhead, ABufferedPassSeesWhatAnotherStationCommittedAtAGroupComm
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileReadAhead);

@@ -30,7 +30,7 @@ void setEntry(data::LogRecord& rec, int i) {
   dftest::setLog(rec, project.c_str(), clients[i % 4], 1000 + (i * 7) % 13, job.c_str());
 }
 
-class Skipping : public ::testing::Test {
+class Skipping : public dftest::OnEachBackend {
  protected:
   void SetUp() override {
     file.setDirectory(dir.path());
@@ -72,7 +72,7 @@ class Skipping : public ::testing::Test {
 // One stop of a walk: the record stopped on and the records passed over before it.
 using Stop = std::pair<int32_t, int64_t>;
 
-TEST_F(Skipping, StopsWhereNextWouldReadTheRefusedRecordsCountingThosePassed) {
+TEST_P(Skipping, StopsWhereNextWouldReadTheRefusedRecordsCountingThosePassed) {
   // 1500 records, so that the walk crosses batches of numbers of every size.
   constexpr int kRecords = 1500;
   addEntries(kRecords);
@@ -131,7 +131,7 @@ TEST_F(Skipping, StopsWhereNextWouldReadTheRefusedRecordsCountingThosePassed) {
   }
 }
 
-TEST_F(Skipping, NextAndPreviousGoOnFromTheRecordStoppedOn) {
+TEST_P(Skipping, NextAndPreviousGoOnFromTheRecordStoppedOn) {
   addEntries(300);
   for (int key : {0, int{data::LOG_LOG_KEY}, int{data::LOG_CLIENT_KEY}}) {
     SCOPED_TRACE(key);
@@ -161,7 +161,7 @@ TEST_F(Skipping, NextAndPreviousGoOnFromTheRecordStoppedOn) {
   }
 }
 
-TEST_F(Skipping, PassingOverEverythingEndsAtTheEndWithTheBuffersUntouched) {
+TEST_P(Skipping, PassingOverEverythingEndsAtTheEndWithTheBuffersUntouched) {
   addEntries(200);
   const std::vector<int32_t> inOrder = order(data::LOG_LOG_KEY);
   start(data::LOG_LOG_KEY);
@@ -198,7 +198,7 @@ TEST_F(Skipping, PassingOverEverythingEndsAtTheEndWithTheBuffersUntouched) {
   EXPECT_CODE(rt::err::RecordNotAvailable);
 }
 
-TEST_F(Skipping, WritesToTheStoppedOnRecordActAsAfterNext) {
+TEST_P(Skipping, WritesToTheStoppedOnRecordActAsAfterNext) {
   // Each write made at every stop, once after nextSkipping and once after a next() loop that
   // tests the number itself: the two runs must end with the same file and the same stops.
   struct Case {
@@ -269,7 +269,7 @@ TEST_F(Skipping, WritesToTheStoppedOnRecordActAsAfterNext) {
   }
 }
 
-TEST_F(Skipping, ASharedFileSeesAnotherStationsCommitsMadeBetweenWalks) {
+TEST_P(Skipping, ASharedFileSeesAnotherStationsCommitsMadeBetweenWalks) {
   addEntries(100);
   file.close();
   file.share();
@@ -318,7 +318,7 @@ TEST_F(Skipping, ASharedFileSeesAnotherStationsCommitsMadeBetweenWalks) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), added), asked.end());
 }
 
-TEST_F(Skipping, ASharedFileSeesAnotherStationsCommitsMadeDuringAWalk) {
+TEST_P(Skipping, ASharedFileSeesAnotherStationsCommitsMadeDuringAWalk) {
   addEntries(100);
   file.close();
   file.share();
@@ -379,7 +379,7 @@ TEST_F(Skipping, ASharedFileSeesAnotherStationsCommitsMadeDuringAWalk) {
   EXPECT_EQ(asked, wantAsked) << "each record of the walk asked about once";
 }
 
-TEST_F(Skipping, ARecordChangedJustAsItIsRefusedIsReadAsChangedAndAskedAboutOnce) {
+TEST_P(Skipping, ARecordChangedJustAsItIsRefusedIsReadAsChangedAndAskedAboutOnce) {
   addEntries(50);
   file.close();
   file.share();
@@ -406,3 +406,5 @@ TEST_F(Skipping, ARecordChangedJustAsItIsRefusedIsReadAsChangedAndAskedAboutOnce
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(Skipping);

@@ -82,7 +82,9 @@ void makeLog(const TempDir& dir, int n) {
   f.close();
 }
 
-TEST(DataFileStations, ScanNeverSkipsRepeatsOrStopsWhileAnotherStationWrites) {
+class DataFileStations : public dftest::OnEachBackend {};
+
+TEST_P(DataFileStations, ScanNeverSkipsRepeatsOrStopsWhileAnotherStationWrites) {
   TempDir dir;
   makeLog(dir, 40);  // dates 100..139, numbers 1..40
   data::LogRecord mine{}, theirs{};
@@ -129,7 +131,7 @@ TEST(DataFileStations, ScanNeverSkipsRepeatsOrStopsWhileAnotherStationWrites) {
   EXPECT_EQ(dates.back(), 138);
 }
 
-TEST(DataFileStations, SecondProgramIsRefusedAnExclusiveFileAtOnce) {
+TEST_P(DataFileStations, SecondProgramIsRefusedAnExclusiveFileAtOnce) {
   TempDir dir;
   makeLog(dir, 3);
   Child holder([&](Child& self) {
@@ -158,7 +160,7 @@ TEST(DataFileStations, SecondProgramIsRefusedAnExclusiveFileAtOnce) {
   EXPECT_CODE(0) << "free again once the other program closed it";
 }
 
-TEST(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
+TEST_P(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
   // The first station opens the file in a child process and stays idle (no transaction, so
   // SQLite itself holds no lock); the second, in this process, tries the other mode.
   struct Row {
@@ -205,7 +207,7 @@ TEST(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
   }
 }
 
-TEST(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
+TEST_P(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
   for (bool exclusive : {false, true}) {
     SCOPED_TRACE(exclusive ? "exclusive" : "shared");
     TempDir dir;
@@ -234,7 +236,7 @@ TEST(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
   }
 }
 
-TEST(DataFileStations, AFileTheUserMayNotReadIsRefusedAsAccessDenied) {
+TEST_P(DataFileStations, AFileTheUserMayNotReadIsRefusedAsAccessDenied) {
   // Run as an ordinary user (root reads everything): a directory it may not enter, and a file
   // it may not read in a directory it may read.
   struct Row {
@@ -261,7 +263,7 @@ TEST(DataFileStations, AFileTheUserMayNotReadIsRefusedAsAccessDenied) {
   }
 }
 
-TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
+TEST_P(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   TempDir dir;
   makeLog(dir, 3);
   Child holder([&](Child& self) {
@@ -305,7 +307,7 @@ TEST(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   EXPECT_EQ(rec.JOB.str(), "second station");
 }
 
-TEST(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
+TEST_P(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
   // Each row holds, then fails a put or a delete; another station must be able to hold (and
   // write) at once afterwards.
   struct Row {
@@ -375,7 +377,7 @@ TEST(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
   }
 }
 
-TEST(DataFileStations, WritesUnderALockAreCommittedAtOnce) {
+TEST_P(DataFileStations, WritesUnderALockAreCommittedAtOnce) {
   TempDir dir;
   makeLog(dir, 1);
   data::LogRecord a{}, b{};
@@ -398,7 +400,7 @@ TEST(DataFileStations, WritesUnderALockAreCommittedAtOnce) {
   reader.release();
 }
 
-TEST(DataFileStations, SeveralProcessesWriteAtOnceWithoutErrors) {
+TEST_P(DataFileStations, SeveralProcessesWriteAtOnceWithoutErrors) {
   TempDir dir;
   makeLog(dir, 0);
   constexpr int kStations = 4, kEach = 40;
@@ -454,7 +456,9 @@ std::string fileBytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
+class DataFileOwner : public dftest::OnEachBackend {};
+
+TEST_P(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
   TempDir dir;
   const std::string password = "271828182";  // a test value, never the installation's
   data::OwnerRecord own{};
@@ -514,7 +518,7 @@ TEST(DataFileOwner, RecordsAreSealedAndNeedTheRightPassword) {
   }
 }
 
-TEST(DataFileOwner, AFileMadeAgainOnTheSameHandleSealsWithItsOwnNewKey) {
+TEST_P(DataFileOwner, AFileMadeAgainOnTheSameHandleSealsWithItsOwnNewKey) {
   TempDir dir;
   data::OwnerRecord own{};
   const std::string password = "271828182";
@@ -544,3 +548,6 @@ TEST(DataFileOwner, AFileMadeAgainOnTheSameHandleSealsWithItsOwnNewKey) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(DataFileStations);
+DATAFILE_ON_EACH_BACKEND(DataFileOwner);

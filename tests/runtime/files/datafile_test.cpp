@@ -16,7 +16,7 @@ namespace {
 
 using dftest::TempDir;
 
-class LogFile : public ::testing::Test {
+class LogFile : public dftest::OnEachBackend {
  protected:
   void SetUp() override {
     file.setDirectory(dir.path());
@@ -58,7 +58,7 @@ class LogFile : public ::testing::Test {
 
 using Jobs = std::vector<std::string>;
 
-TEST_F(LogFile, KeyOrderIsByComponentsThenRecordNumberIgnoringCaseAndTrailingBlanks) {
+TEST_P(LogFile, KeyOrderIsByComponentsThenRecordNumberIgnoringCaseAndTrailingBlanks) {
   add("P1", "beta", 10, "a");
   add("P1", "ALPHA", 20, "b");
   add("p1", "alpha ", 10, "c");
@@ -84,7 +84,7 @@ TEST_F(LogFile, KeyOrderIsByComponentsThenRecordNumberIgnoringCaseAndTrailingBla
   }
 }
 
-TEST_F(LogFile, SetAtValueAndNumberIsInclusiveBothWays) {
+TEST_P(LogFile, SetAtValueAndNumberIsInclusiveBothWays) {
   const int32_t a = add("P", "C", 10, "a");
   const int32_t b = add("P", "C", 10, "b");
   add("P", "C", 10, "c");
@@ -115,7 +115,7 @@ TEST_F(LogFile, SetAtValueAndNumberIsInclusiveBothWays) {
   }
 }
 
-TEST_F(LogFile, AfterAReadNextAndPreviousGiveItsNeighboursAndSkipMovesWithoutReading) {
+TEST_P(LogFile, AfterAReadNextAndPreviousGiveItsNeighboursAndSkipMovesWithoutReading) {
   for (int i = 0; i < 6; ++i) add("P", "C", 100 + i, std::string(1, char('a' + i)).c_str());
   file.setKey(data::LOG_LOG_KEY);
   file.next();
@@ -141,7 +141,7 @@ TEST_F(LogFile, AfterAReadNextAndPreviousGiveItsNeighboursAndSkipMovesWithoutRea
   EXPECT_EQ(rec.JOB.str(), "f") << "past the end, previous reads the last";
 }
 
-TEST_F(LogFile, EofAndBofOnEmptyAndFilledFiles) {
+TEST_P(LogFile, EofAndBofOnEmptyAndFilledFiles) {
   file.setKey(data::LOG_LOG_KEY);
   EXPECT_TRUE(file.eof());
   EXPECT_TRUE(file.bof());
@@ -157,7 +157,7 @@ TEST_F(LogFile, EofAndBofOnEmptyAndFilledFiles) {
   EXPECT_FALSE(file.bof());
 }
 
-TEST_F(LogFile, ScanSurvivesDeletingTheRecordJustRead) {
+TEST_P(LogFile, ScanSurvivesDeletingTheRecordJustRead) {
   for (int i = 0; i < 5; ++i) add("P", "C", 7, std::string(1, char('a' + i)).c_str());
   file.setKey(data::LOG_LOG_KEY);
   Jobs seen;
@@ -170,7 +170,7 @@ TEST_F(LogFile, ScanSurvivesDeletingTheRecordJustRead) {
   EXPECT_EQ(file.records(), 0);
 }
 
-TEST_F(LogFile, LongScansSeeWritesMadeAheadOfThePosition) {
+TEST_P(LogFile, LongScansSeeWritesMadeAheadOfThePosition) {
   // After a few reads a scan reads ahead in batches; what it then returns must still be
   // what the file holds, whoever changed it.
   for (int i = 0; i < 100; ++i) add("P", "C", 1000 + i, ("e" + std::to_string(i)).c_str());
@@ -226,7 +226,7 @@ TEST_F(LogFile, LongScansSeeWritesMadeAheadOfThePosition) {
   }
 }
 
-TEST_F(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
+TEST_P(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
   const int32_t a = add("P", "C", 1, "a");
   const int32_t b = add("P", "C", 2, "b");
   const int32_t c = add("P", "C", 3, "c");
@@ -245,7 +245,30 @@ TEST_F(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
   EXPECT_EQ(rec.JOB.str(), "c");
 }
 
-TEST_F(LogFile, InsideBufferedWritingADeletedNumberIsGivenAgainAtOnce) {
+TEST_P(LogFile, AFreedNumberAnotherProgramUsedMeanwhileIsPassedOverForTheNextFreeOne) {
+  for (int i = 1; i <= 3; ++i) add("P", "C", i, "x");
+  file.get(int32_t{1});
+  file.remove();
+  ASSERT_CODE(0);
+  file.close();
+  {
+    // Another program wrote a record under the number the delete gave up.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO records(rec, DATE, JOB) VALUES (1, 9, 'theirs')", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  file.open();
+  ASSERT_CODE(0);
+  EXPECT_EQ(add("P", "C", 4, "mine"), 4) << "the freed number was taken: one past the highest";
+  file.get(int32_t{1});
+  EXPECT_CODE(0);
+  EXPECT_EQ(rec.JOB.str(), "theirs");
+  EXPECT_EQ(file.records(), 4);
+}
+
+TEST_P(LogFile, InsideBufferedWritingADeletedNumberIsGivenAgainAtOnce) {
   // Adds and deletes in one buffered pass, and another station's delete between its commits:
   // each add takes the lowest number free at that moment.
   for (int i = 1; i <= 6; ++i) add("P", "C", i, "x");
@@ -276,7 +299,7 @@ TEST_F(LogFile, InsideBufferedWritingADeletedNumberIsGivenAgainAtOnce) {
   EXPECT_EQ(file.records(), 10);
 }
 
-TEST_F(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
+TEST_P(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
   add("P", "C", 1, "a");
   file.close();
   {
@@ -307,7 +330,9 @@ TEST_F(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
   EXPECT_EQ(file.records(), 2);
 }
 
-TEST(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
+class DataFileClients : public dftest::OnEachBackend {};
+
+TEST_P(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
   TempDir dir;
   data::ClientRecord cli{};
   char memo[300];
@@ -358,7 +383,7 @@ TEST(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
   EXPECT_EQ(file.records(), 4) << "the refused add left nothing behind";
 }
 
-TEST_F(LogFile, GetByRecordNumberOfAVanishedRecordGives35) {
+TEST_P(LogFile, GetByRecordNumberOfAVanishedRecordGives35) {
   const int32_t a = add("P", "C", 1, "a");
   data::LogRecord other{};
   rt::DataFile second(data::LOG_LAYOUT, &other);
@@ -388,7 +413,7 @@ TEST_F(LogFile, GetByRecordNumberOfAVanishedRecordGives35) {
   EXPECT_EQ(file.pointer(), 0);
 }
 
-TEST_F(LogFile, RecordsRoundTripByteForByte) {
+TEST_P(LogFile, RecordsRoundTripByteForByte) {
   dftest::setLog(rec, "PRJ\x81", "cl\xe9", -5, "");
   for (int i = 0; i < 50; ++i) rec.JOB.b[i] = static_cast<char>(i * 5 + 1);  // every kind of byte
   rec.JOB.b[10] = '\0';
@@ -403,7 +428,7 @@ TEST_F(LogFile, RecordsRoundTripByteForByte) {
   EXPECT_EQ(std::memcmp(&rec, &written, sizeof rec), 0);
 }
 
-TEST_F(LogFile, ClearFillsBlanksLowestAndHighest) {
+TEST_P(LogFile, ClearFillsBlanksLowestAndHighest) {
   file.clear(rt::Fill::Blank);
   EXPECT_EQ(rec.PROJECT.raw(), "      ");
   EXPECT_EQ(rec.DATE.get(), 0);
@@ -427,7 +452,7 @@ TEST_F(LogFile, ClearFillsBlanksLowestAndHighest) {
   EXPECT_FALSE(file.eof());
 }
 
-TEST_F(LogFile, OperationsOnAClosedFileOrABadKeyFail) {
+TEST_P(LogFile, OperationsOnAClosedFileOrABadKeyFail) {
   file.close();
   file.next();
   EXPECT_CODE(rt::err::FileNotOpen);
@@ -442,7 +467,9 @@ TEST_F(LogFile, OperationsOnAClosedFileOrABadKeyFail) {
 
 // --- Unique and optional keys -----------------------------------------------------------------
 
-TEST(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
+class DataFileKeys : public dftest::OnEachBackend {};
+
+TEST_P(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
   TempDir dir;
   struct Row {
     const char* id;
@@ -489,7 +516,7 @@ TEST(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
   }
 }
 
-TEST(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
+TEST_P(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
   // The tag file: a unique key and a key with duplicates. A repeat refused by the unique key,
   // alone, inside buffered writing, and after a deleted number was taken for it, must leave
   // no row, no index entry and no count behind.
@@ -551,7 +578,7 @@ TEST(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
   sqlite3_close(db);
 }
 
-TEST(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
+TEST_P(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
   // A form that changes only another field of the record it read must be able to save it.
   TempDir dir;
   data::ProjectRecord prj{};
@@ -574,7 +601,7 @@ TEST(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
   EXPECT_TRUE(file.duplicate(data::PRJ_PRJ_KEY)) << "the other record's code still counts";
 }
 
-TEST(DataFileKeys, StatusKeyTellsCaseApart) {
+TEST_P(DataFileKeys, StatusKeyTellsCaseApart) {
   TempDir dir;
   data::StatusRecord sta{};
   rt::DataFile file(data::STA_LAYOUT, &sta);
@@ -598,7 +625,7 @@ TEST(DataFileKeys, StatusKeyTellsCaseApart) {
   EXPECT_EQ(sta.STATUS.str(), "New");
 }
 
-TEST(DataFileKeys, OptionalKeysLeaveOutBlankAndZeroRecords) {
+TEST_P(DataFileKeys, OptionalKeysLeaveOutBlankAndZeroRecords) {
   TempDir dir;
   data::ClientRecord cli{};
   char memo[300];
@@ -646,7 +673,7 @@ TEST(DataFileKeys, OptionalKeysLeaveOutBlankAndZeroRecords) {
   EXPECT_EQ(all, 5);
 }
 
-TEST(DataFileKeys, MemoTravelsWithTheRecord) {
+TEST_P(DataFileKeys, MemoTravelsWithTheRecord) {
   TempDir dir;
   data::ClientRecord cli{};
   char memo[300];
@@ -683,3 +710,7 @@ TEST(DataFileKeys, MemoTravelsWithTheRecord) {
 }
 
 }  // namespace
+
+DATAFILE_ON_EACH_BACKEND(LogFile);
+DATAFILE_ON_EACH_BACKEND(DataFileClients);
+DATAFILE_ON_EACH_BACKEND(DataFileKeys);

@@ -1,0 +1,235 @@
+// The SQLite back end of a DataFile: one database per file, with the records table, its keys
+// as indexes, the header, the free-number table and the kept count (sqlite_schema.h).
+//
+// States of a file (each operation asserts the invariants on entry, see checkInvariants()):
+//
+//   CLOSED ──open/share/create/buildKeys──► OPEN ──set…──► POSITIONED ──next/previous/get──┐
+//     ▲                                      │  ▲              ▲                           │
+//     └───────────────close──────────────────┘  │              └───────────────────────────┘
+//                                               │
+//   OPEN/POSITIONED ──hold──► HELD ──put/remove/release──► OPEN/POSITIONED
+//   OPEN/POSITIONED ──lock──► LOCKED ──unlock──► OPEN/POSITIONED
+//   OPEN/POSITIONED ──stream──► BUFFERED ──flush──► OPEN/POSITIONED
+//   BUFFERED may be joint: streamJoint(other) makes the other file borrow this file's connection
+//   (ATTACH) so that both commit together; flush (or close) on either ends it.
+//
+// Invariants:
+//  1. CLOSED  <=> no connection; nothing held, locked or buffered; no joint.
+//  2. A write transaction is open between operations only while HELD, LOCKED or BUFFERED;
+//     every other write is committed before it returns (durable on return).
+//  3. No read statement stays open between operations: each statement is reset before the
+//     operation returns (sql::ResetOnExit).
+//  4. The position is a key order (physical or a key) and an anchor: the start, the end, or key
+//     values with the record numbers that bound the next and the previous read
+//     (nextAfter < n for next, n < prevBefore for previous, among records of equal value).
+//     Record numbers never change while a record exists, so a position survives any other
+//     station's adds and deletes.
+//  5. A joint guest uses its host's connection and transaction (tx()); its own connection
+//     stays open but idle, without a lock.
+//  6. Rows read ahead are exactly what the next reads in that direction would find: they are
+//     dropped by every operation that could change that (see read_ahead.h).
+//
+// The pieces, each in a file of its own: the record codec (record_codec.*), the SQL text
+// (key_sql.*), the read-ahead cursor (read_ahead.*), transactions with buffered and joint
+// writing (sqlite_transactions.cpp), the record-number choice (record_numbers.cpp) and the
+// owner key (owner_key.cpp); opening, reading and writing in sqlite_backend.cpp.
+#pragma once
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "runtime/files/internal/backend.h"
+#include "runtime/files/internal/key_sql.h"
+#include "runtime/files/internal/owner_crypto.h"
+#include "runtime/files/internal/read_ahead.h"
+#include "runtime/files/internal/record_codec.h"
+#include "runtime/files/internal/sqlite_db.h"
+#include "runtime/files/internal/station_lock.h"
+
+namespace rt::storage {
+
+// How long a shared file waits for another station's write lock before giving up.
+constexpr int kSharedBusyMs = 5000;
+
+enum class Mode { Closed, Exclusive, Shared };
+enum class Anchor { Start, End, At };
+
+class SqliteBackend final : public Backend {
+ public:
+  SqliteBackend(const FileLayout& l, void* rec, char* m) : Backend(l, rec, m), codec(l, record, m), sqlText{l} {}
+  ~SqliteBackend() override;
+
+  // --- Backend ---------------------------------------------------------------------------
+  bool enter() override;
+  void checkInvariants() override;
+  bool isOpen() const override { return mode != Mode::Closed; }
+  void open(bool exclusive) override;
+  void create() override;
+  void buildKeys() override;
+  bool close() override;
+  bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
+  void position(int key, Place place, int32_t recordNumber) override;
+  void move(bool forward) override { (void)moveOn(forward); }
+  bool anyBeyond(bool forward) override;
+  void skip(int32_t n) override;
+  int64_t nextSkipping(const DataFile::NumberTest& passOver) override { return walkNumbers(passOver); }
+  void expectReads(int n) override;
+  void getByKey(int key) override;
+  void getByNumber(int32_t recordNumber) override;
+  int32_t pointer() const override { return last; }
+  int32_t records() override;
+  int64_t recordsRead() const override { return recordsReadCount; }
+  void add() override;
+  void put() override;
+  void remove() override;
+  bool duplicate(int key) override;
+  void hold(int seconds) override;
+  void release() override;
+  void lock(int seconds) override;
+  void unlock() override;
+  void stream() override;
+  void flush() override;
+  void discard() override;
+  void streamJoint(Backend& other) override;
+  void setStreamGroup(int writes) override;
+  int streamGroup() const override { return group; }
+  void bufferKey(int key, double factor) override;
+  void unbufferKey(int key) override;
+  void setOwnerPassword(std::string_view password) override;
+
+ private:
+  RecordCodec codec;
+  KeySql sqlText;  // its schema: the database the file is in on the connection in use
+
+  sqlite3* own = nullptr;  // this file's connection
+  sqlite3* db = nullptr;   // the connection in use: own, or the joint host's
+  Mode mode = Mode::Closed;
+  std::unordered_map<std::string, std::unique_ptr<sql::Statement>> cache;
+
+  int order = 0;  // 0 physical, k >= 1 the k-th key
+  Anchor anchor = Anchor::Start;
+  std::vector<sql::Value> at;  // key values of the position (Anchor::At)
+  int64_t nextAfter = 0, prevBefore = 0;
+  int32_t last = 0;
+
+  // The transaction lives on the connection's owner (tx()): this file, or the joint host.
+  bool txn = false, streaming = false;
+  uint64_t txSerial = 0;  // counts the write transactions begun, so that each is told apart
+  int pending = 0, group = DataFile::DefaultStreamGroup;
+  bool held = false, locked = false;
+  SqliteBackend* host = nullptr;   // on a joint guest: the file whose connection it uses
+  SqliteBackend* guest = nullptr;  // on a joint host
+
+  OwnerSecret secret;
+  bool keyVerified = false;
+
+  // The station lock beside the file, held while it is open.
+  StationLock station;
+
+  // The record count as last read, and the file's change counter at that time. `countInFile`:
+  // the file keeps its count (the tally table); else it is counted (a file that could not be
+  // given one, for it cannot be written).
+  int32_t count = 0;
+  uint32_t countVersion = 0;
+  bool countKnown = false, countInFile = false;
+
+  // Records read into the buffers (next, previous, get) since the DataFile was made.
+  int64_t recordsReadCount = 0;
+  // The page cache size of this file's own connection, in KiB, as last set (0: unknown), so
+  // that a table entered again does not set it anew.
+  int64_t cacheKib = 0;
+
+  // The statements of the record operations, prepared at first use and kept as long as
+  // `cache` keeps them (dropCache forgets both), so that a get, add or delete builds no SQL
+  // text.
+  struct Slots {
+    std::vector<sql::Statement*> getByKey, duplicate;  // by key number - 1
+    sql::Statement *byNumber = nullptr, *insert = nullptr, *lowestFreed = nullptr, *highest = nullptr,
+                   *takeFreed = nullptr, *erase = nullptr, *keepFreed = nullptr, *savepoint = nullptr,
+                   *releaseSavepoint = nullptr, *undoSavepoint = nullptr;
+  } slots;
+  // The seek statements, one set per order, prepared at first use: a read builds no SQL text.
+  std::vector<sql::Statement*> seekSlots;                  // [order][kind][direction][width]
+  std::unordered_map<uint64_t, sql::Statement*> putSlots;  // by the set of columns written
+
+  ReadAhead ra;
+
+  // --- Basics (sqlite_backend.cpp) -------------------------------------------------------
+  SqliteBackend& tx() { return host ? *host : *this; }
+  bool encrypted() const;
+  bool notOpen();
+  bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
+  bool sqlFail(int rc);
+  void setCacheKib(int64_t kib);
+  sql::Statement* stmt(const std::string& text);
+  template <class Text>
+  sql::Statement* cached(sql::Statement*& slot, const Text& text) {
+    if (!slot) slot = stmt(text());
+    return slot;
+  }
+  sql::Statement*& keySlot(std::vector<sql::Statement*>& slotsOfKeys, int key);
+  sql::Statement* byNumberStmt();
+  bool loadRow(const sql::Row& s);
+  int bindRecord(sql::Statement& s, int first, int64_t rec);
+  bool takeGot(sql::Statement& s);
+  void dropCache();
+  bool restoreUnfinished() const;
+  bool openConnection(Mode m, bool checkKeys);
+  bool findKeptCount();
+  bool useRollbackJournal();
+  void closeConnection();
+
+  // --- Read-ahead (read_ahead.cpp) -------------------------------------------------------
+  sql::Statement* seekStmt(SeekKind kind, bool forward, bool numbersOnly);
+  bool collect(sql::Statement* s, sql::RowQueue& out);
+  bool fetch(bool forward, int n, sql::RowQueue& out, bool numbersOnly = false);
+  void positionOn(const sql::Row& row);
+  void positionOnNumbers(const sql::Row& row);
+  void dropNumbers() { ra.dropNumbers(); }
+  void dropAhead() { ra.dropAll(); }
+  bool changeCounter(uint32_t& out);
+  bool unchangedSince(uint32_t seen);
+  bool insideOwnWrite();
+  bool aheadHolds(bool forward);
+  bool keptRowsHold(uint32_t version, uint64_t txRead);
+  bool moveOn(bool forward);
+  bool fetchNumbers(bool& versioned);
+  bool loadNumbered(int64_t rec);
+  int64_t walkNumbers(const DataFile::NumberTest& passOver);
+  friend class SnapshotRead;
+
+  // --- Transactions (sqlite_transactions.cpp) --------------------------------------------
+  bool groupCommitIfDue();
+  bool begin(int ms);
+  bool commit();
+  void forgetUndone();
+  void rollback();
+  bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
+  bool runCached(sql::Statement*& slot, const char* text);
+  bool beginWrite(bool steps);
+  bool endWrite(bool ok, bool steps);
+  bool txnLost() const { return txn && db && sqlite3_get_autocommit(db) != 0; }
+  void recoverLostTxn();
+  bool settle(bool ok);
+  bool startJoint(SqliteBackend& g);
+  bool endJoint(bool keep = true);
+  bool reclaimOwnLock();
+  bool endBuffering();
+  bool discardBuffering();
+
+  // --- Record numbers (record_numbers.cpp) -----------------------------------------------
+  bool chooseNumber(bool& steps, int64_t& rec);
+  bool insertNumbered(bool& steps, int64_t& rec);
+  bool giveBackNumber(int32_t rec);
+  bool withinLongs(int64_t rec, bool steps);
+
+  // --- Owner key (owner_key.cpp) ---------------------------------------------------------
+  bool readHeaderBlob(const char* kind, std::string& out, bool& found);
+  bool ensureKey();
+  bool storeCheckIfMissing();
+};
+
+}  // namespace rt::storage
