@@ -16,6 +16,13 @@ namespace {
 
 bool dumpable() { return prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 1; }
 
+// The address sanitizer makes mlock a call that does nothing: there the lock is not seen.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool LocksSeen = false;
+#else
+constexpr bool LocksSeen = true;
+#endif
+
 // The memory the process has locked, in kB (VmLck of /proc/self/status).
 long lockedKb() {
   std::ifstream status("/proc/self/status");
@@ -66,7 +73,7 @@ TEST(SecretGuard, TheDataToolsPasswordIsLockedAndNoCoreIsWrittenWhileItIsHeld) {
     const long before = lockedKb();
     {
       hwdata::Password password;
-      EXPECT_GT(lockedKb(), before) << "the buffer is locked from the start";
+      EXPECT_TRUE(!LocksSeen || lockedKb() > before) << "the buffer is locked from the start";
       const int fd = pipeWith(r.given);
       ASSERT_GE(fd, 0);
       std::string error;
