@@ -1,6 +1,8 @@
 #include "shell/open_files.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
@@ -30,7 +32,8 @@ void shareAgain(rt::DataFile& file) {
 
 // The data directory (the current one) on a file system whose locks cannot be trusted: shared
 // mode there ends the program before a file is touched; a single station is only warned, as
-// it holds its files alone.
+// it holds its files alone, and once for the directory: the files are opened again after
+// every sibling program.
 void judgeFileSystem() {
   const rt::FileSystemKind kind = rt::directoryFileSystem("");
   if (kind.locking == rt::Locking::Sound) return;
@@ -38,6 +41,11 @@ void judgeFileSystem() {
     PAUSEMSG_(rt::sharedModeRefusal(kind, true), "C", 1);
     GODOS(1, rt::sharedModeRefusal(kind, false));
   }
+  static std::string warnedFor;
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  if (!ec && here == warnedFor) return;
+  warnedFor = here;
   PAUSEMSG_("Data directory on " + kind.name + ": keep it on a local disk before sharing it", "C", 1);
 }
 

@@ -22,6 +22,7 @@
 #include "shell/globals.h"
 #include "shell/run_program.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace shelltest {
 namespace {
@@ -337,10 +338,14 @@ TEST_F(OpenFilesTest, TheDataDirectorysFileSystemDecidesWhetherItsFilesMayBeShar
       {"FUSE single", 0x65735546, "S", Outcome::Warned, "FUSE"},
       {"9p shared", 0x01021997, "M", Outcome::Refused, "9P"},
   };
+  int number = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     shell::closeDataFiles();
-    for (const data::FileEntry& e : data::openingOrder()) fs::remove(e.file->layout().fileName);
+    // A directory of its own for each: a single station is warned once for a directory.
+    const fs::path own = fs::path("fs") / std::to_string(++number);
+    fs::create_directories(own);
+    support::InDirectory inOwn(own);
     std::string asked = "-";
     rt::setFileSystemProbe([&, magic = r.magic](const std::string& dir) -> std::optional<long> {
       asked = dir;
@@ -369,6 +374,18 @@ TEST_F(OpenFilesTest, TheDataDirectorysFileSystemDecidesWhetherItsFilesMayBeShar
     });
     EXPECT_EQ(warned, r.outcome == Outcome::Warned);
     EXPECT_EQ(term_->beeps() - beepsBefore, r.outcome == Outcome::Warned ? 1 : 0);
+    if (r.outcome == Outcome::Warned) {
+      // The files are opened again after each sibling program; the warning is not.
+      shell::closeDataFiles();
+      term_->frames.clear();
+      G_OPENFILES();
+      const std::vector<std::string> again = row25Texts();
+      EXPECT_TRUE(std::none_of(again.begin(), again.end(), [&](const std::string& line) {
+        return line.find(warning) != std::string::npos;
+      })) << "warned once for the directory";
+      EXPECT_EQ(term_->beeps() - beepsBefore, 1);
+    }
+    shell::closeDataFiles();
   }
   rt::setFileSystemProbe(nullptr);
 }
