@@ -1,9 +1,12 @@
 #include "shell/open_files.h"
 
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/file_system.h"
 #include "runtime/term/terminal.h"
 #include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
@@ -25,6 +28,25 @@ void shareAgain(rt::DataFile& file) {
   CHKERR();
   file.share();
   CHKERR();
+}
+
+// The data directory (the current one) on a file system whose locks cannot be trusted: shared
+// mode there ends the program before a file is touched; a single station is only warned, as
+// it holds its files alone, and once for the directory: the files are opened again after
+// every sibling program.
+void judgeFileSystem() {
+  const rt::FileSystemKind kind = rt::directoryFileSystem("");
+  if (kind.locking == rt::Locking::Sound) return;
+  if (multiUser()) {
+    PAUSEMSG_(rt::sharedModeRefusal(kind, true), "C", 1);
+    GODOS(1, rt::sharedModeRefusal(kind, false));
+  }
+  static std::string warnedFor;
+  std::error_code ec;
+  const std::string here = std::filesystem::current_path(ec).string();
+  if (!ec && here == warnedFor) return;
+  warnedFor = here;
+  PAUSEMSG_("Data directory on " + kind.name + ": keep it on a local disk before sharing it", "C", 1);
 }
 
 }  // namespace
@@ -91,6 +113,7 @@ void G_OPENFILES() {
     PAUSEMSG_(message, "C", 1);
     GODOS(1, message);
   }
+  judgeFileSystem();
   for (const data::FileEntry& entry : data::openingOrder()) {
     blank.show(25, 1, rt::centre(verb + "File: " + entry.displayName, 80));
     rt::present();

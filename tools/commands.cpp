@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runtime/base/errors.h"
+#include "runtime/files/file_system.h"
 #include "tools/catalogue.h"
 #include "tools/demo_data.h"
 #include "tools/dump_load.h"
@@ -101,6 +102,11 @@ int runDump(const Options& options) {
   rt::DataFile& file = *target.entry->file;
   file.setDirectory(target.dir);
   const rt::FileLayout& layout = file.layout();
+  // Shared, as the stations open it, so it is refused where they are.
+  if (const rt::FileSystemKind kind = rt::directoryFileSystem(target.dir); kind.locking == rt::Locking::Unsound) {
+    report(rt::sharedModeRefusal(kind, false));
+    return 1;
+  }
   file.share();
   if (rt::errorCode() == rt::err::FileNotFound) {
     // The command line names a file that is not there.

@@ -125,15 +125,22 @@ bool readLine(int fd, char* buf, size_t capacity, size_t& len, std::string& erro
 
 }  // namespace
 
-Password::~Password() { wipe(); }
+Password::Password() { locked_ = sodium_mlock(buf_, sizeof buf_) == 0; }
+
+Password::~Password() {
+  wipe();
+  if (locked_) sodium_munlock(buf_, sizeof buf_);
+}
 
 void Password::wipe() {
   sodium_memzero(buf_, sizeof buf_);
   len_ = 0;
+  dumpsOff_.release();
 }
 
 bool Password::readFromFd(int fd, std::string& error) {
   wipe();
+  dumpsOff_.engage();
   if (!readLine(fd, buf_, Capacity, len_, error)) {
     wipe();
     return false;
@@ -155,17 +162,18 @@ bool Password::askOnTerminal(std::string_view prompt, bool confirm, std::string&
     return false;
   }
   writeAll(fd, prompt);
+  dumpsOff_.engage();
   if (!readLine(fd, buf_, Capacity, len_, error)) {
     wipe();
     return false;
   }
   if (!confirm) return true;
   writeAll(fd, "Again, to confirm: ");
-  char again[Capacity];
-  size_t againLen = 0;
-  bool ok = readLine(fd, again, Capacity, againLen, error);
-  bool same = ok && againLen == len_ && sodium_memcmp(again, buf_, len_) == 0;
-  sodium_memzero(again, sizeof again);
+  Password again;  // locked and wiped as this one is
+  again.dumpsOff_.engage();
+  bool ok = readLine(fd, again.buf_, Capacity, again.len_, error);
+  bool same = ok && again.len_ == len_ && sodium_memcmp(again.buf_, buf_, len_) == 0;
+  again.wipe();
   if (!ok || !same) {
     if (ok) error = "the two passwords differ";
     wipe();

@@ -1,17 +1,21 @@
 // The owner password as the data tool obtains it: typed on the terminal without echo, or
-// read from a file descriptor given by a script. The text lives in one fixed buffer that is
-// wiped when it goes; it is never printed, logged or passed on the command line.
+// read from a file descriptor given by a script. The text lives in one fixed buffer, locked in
+// memory (never swapped out, never in a core) and wiped when it goes; while it holds a password
+// the process writes no core dump at all. It is never printed, logged or passed on the
+// command line.
 // Failures return false with a reason in `error`; the terminal is restored on every path.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "runtime/files/secret_guard.h"
+
 namespace hwdata {
 
 class Password {
  public:
-  Password() = default;
+  Password();
   ~Password();
   Password(const Password&) = delete;
   Password& operator=(const Password&) = delete;
@@ -31,6 +35,8 @@ class Password {
   static constexpr size_t Capacity = 256;
   char buf_[Capacity] = {};
   size_t len_ = 0;
+  bool locked_ = false;   // buf_ is locked in memory (a system may refuse it)
+  rt::SecretGuard dumpsOff_;  // engaged from the first byte read until the wipe
 };
 
 }  // namespace hwdata

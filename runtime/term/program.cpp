@@ -106,7 +106,12 @@ struct Pipe {
 
 int runProgram(const std::string& name) {
   if (!isBareFileName(name)) return -1;
-  const std::string path = "./" + name;
+  // By its absolute path in the data directory: the program knows where it was started from
+  // whatever directory it moves to, and no search path is ever consulted.
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return -1;
+  const std::string directory = here;
+  const std::string path = (directory == "/" ? directory : directory + "/") + name;
   // Checked first so that a missing program does not make the screen flash.
   if (access(path.c_str(), X_OK) != 0) return -1;
 

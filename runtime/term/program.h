@@ -8,8 +8,9 @@
 
 namespace rt {
 
-// Runs `name` from the current directory without a shell and without arguments, with the
-// terminal handed over to it, and waits for it. Returns its exit code (128 + the signal
+// Runs `name` from the current directory, by its absolute path there, through posix_spawn
+// without a shell and without arguments (its argument list is that path alone) and with this
+// program's environment, with the terminal handed over to it, and waits for it. Returns its exit code (128 + the signal
 // when a signal ended it), or -1 when it could not be started (missing, not executable).
 // `name` must be a bare file name (no '/', not empty, not "." or ".."); anything else is
 // refused (-1) without touching the terminal.

@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/file_system.h"
 #include "runtime/term/screen.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/run_program.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace shelltest {
 namespace {
@@ -306,6 +311,90 @@ TEST_F(OpenFilesTest, AProgramThatRanIsNotTalkedAbout) {
   EXPECT_EQ(term_->keysRead(), 0u);
   EXPECT_EQ(term_->beeps(), 0);
   EXPECT_EQ(term_->script().suspends(), 1);
+}
+
+// The data directory's file system as statfs reports it, by its magic: shared mode is refused
+// where the locks cannot be trusted, a single station is warned and goes on, a local disk
+// changes nothing.
+TEST_F(OpenFilesTest, TheDataDirectorysFileSystemDecidesWhetherItsFilesMayBeShared) {
+  enum class Outcome { Fine, Warned, Refused };
+  struct Row {
+    const char* id;
+    long magic;
+    const char* mode;
+    Outcome outcome;
+    const char* name;  // as the messages call it
+  };
+  const Row rows[] = {
+      {"ext4 shared", 0xEF53, "M", Outcome::Fine, ""},
+      {"tmpfs shared", 0x01021994, "M", Outcome::Fine, ""},
+      {"xfs single", 0x58465342, "S", Outcome::Fine, ""},
+      {"NFS shared", 0x6969, "M", Outcome::Refused, "NFS"},
+      {"NFS single", 0x6969, "S", Outcome::Warned, "NFS"},
+      {"SMB shared", 0x517B, "M", Outcome::Refused, "SMB/CIFS"},
+      {"CIFS shared", 0xFF534D42, "M", Outcome::Refused, "SMB/CIFS"},
+      {"SMB2 single", 0xFE534D42, "S", Outcome::Warned, "SMB/CIFS"},
+      {"FUSE shared", 0x65735546, "M", Outcome::Refused, "FUSE"},
+      {"FUSE single", 0x65735546, "S", Outcome::Warned, "FUSE"},
+      {"9p shared", 0x01021997, "M", Outcome::Refused, "9P"},
+  };
+  int number = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    shell::closeDataFiles();
+    // A directory of its own for each: a single station is warned once for a directory.
+    const fs::path own = fs::path("fs") / std::to_string(++number);
+    fs::create_directories(own);
+    support::InDirectory inOwn(own);
+    std::string asked = "-";
+    rt::setFileSystemProbe([&, magic = r.magic](const std::string& dir) -> std::optional<long> {
+      asked = dir;
+      return magic;
+    });
+    g::SingleMulti_ = r.mode;
+    const std::string warning = std::string("Data directory on ") + r.name + ": keep it on a local disk";
+    if (r.outcome == Outcome::Refused) {
+      // Standard error, which outlives the screen, says why and what to do.
+      keys("Space");
+      EXPECT_EXIT(G_OPENFILES(), ::testing::ExitedWithCode(1),
+                  std::string("SUNDRY: the data directory is on ") + r.name +
+                      ", whose file locks cannot be trusted(.|\n)*local disk(.|\n)*terminal sessions(.|\n)*database server");
+      EXPECT_FALSE(fs::exists("LOG.DAT")) << "nothing is opened";
+      continue;
+    }
+    keys("Space");
+    term_->frames.clear();
+    const int beepsBefore = term_->beeps();
+    G_OPENFILES();
+    EXPECT_EQ(asked, "") << "the data directory is the current one";
+    for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
+    const std::vector<std::string> seen = row25Texts();
+    const bool warned = std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {
+      return line.find(warning) != std::string::npos;
+    });
+    EXPECT_EQ(warned, r.outcome == Outcome::Warned);
+    EXPECT_EQ(term_->beeps() - beepsBefore, r.outcome == Outcome::Warned ? 1 : 0);
+    if (r.outcome == Outcome::Warned) {
+      // The files are opened again after each sibling program; the warning is not.
+      shell::closeDataFiles();
+      term_->frames.clear();
+      G_OPENFILES();
+      const std::vector<std::string> again = row25Texts();
+      EXPECT_TRUE(std::none_of(again.begin(), again.end(), [&](const std::string& line) {
+        return line.find(warning) != std::string::npos;
+      })) << "warned once for the directory";
+      EXPECT_EQ(term_->beeps() - beepsBefore, 1);
+    }
+    shell::closeDataFiles();
+  }
+  rt::setFileSystemProbe(nullptr);
+}
+
+// A directory whose file system cannot be asked counts as local: opening its files is what
+// reports the fault.
+TEST_F(OpenFilesTest, ADirectoryThatCannotBeAskedCountsAsALocalDisk) {
+  EXPECT_EQ(rt::directoryFileSystem("no/such/directory").locking, rt::Locking::Sound);
+  EXPECT_EQ(rt::directoryFileSystem("").locking, rt::Locking::Sound) << "the scratch directory is on a local disk";
 }
 
 }  // namespace

@@ -33,13 +33,19 @@ void OwnerSecret::clear() {
   password_ = nullptr;
   key_ = nullptr;
   passwordSize_ = 0;
+  dumpsOff_.release();
 }
 
 bool OwnerSecret::setPassword(std::string_view password) {
   clear();
   if (!sodiumReady()) return false;
+  // Before the first byte is copied: a crash from here on writes no core.
+  dumpsOff_.engage();
   password_ = static_cast<char*>(sodium_malloc(password.size() + 1));
-  if (!password_) return false;
+  if (!password_) {
+    dumpsOff_.release();
+    return false;
+  }
   std::memcpy(password_, password.data(), password.size());
   password_[password.size()] = '\0';
   passwordSize_ = password.size();

@@ -1,5 +1,5 @@
 // The owner secret of an owned and encrypted data file: the password, held only in locked
-// memory that is wiped when it is dropped, the record key derived from it (Argon2id with the
+// memory that is wiped when it is dropped (core dumps off for the process meanwhile), the record key derived from it (Argon2id with the
 // file's salt, interactive cost: about 0.1 s, done at the first record read or write, never at
 // open), and the sealing of each record (XChaCha20-Poly1305, the record number as associated
 // data). Functions return false on failure and never log or show the password.
@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "runtime/files/secret_guard.h"
 
 namespace rt {
 
@@ -48,6 +50,7 @@ class OwnerSecret {
   size_t passwordSize_ = 0;
   uint8_t* key_ = nullptr;  // sodium_malloc'd, 32 bytes
   uint8_t salt_[kSaltSize] = {};
+  SecretGuard dumpsOff_;  // engaged while the password or the key is held
 };
 
 // Fills `salt` with kSaltSize random bytes.

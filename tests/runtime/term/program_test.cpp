@@ -71,6 +71,22 @@ TEST_F(RunProgramTest, RunsTheProgramHereWithTheTerminalHandedOverAndReturnsItsE
   EXPECT_EQ(arguments, "0");
 }
 
+// The program is started by its absolute path in the data directory, with that path alone as
+// its argument list and this program's environment.
+TEST_F(RunProgramTest, TheProgramStartsByItsAbsolutePathWithThisProgramsEnvironment) {
+  writeScript("RCVBL.EXE", "echo \"$0\" > ran.txt; echo \"$SUNDRY_TEST_MARK\" >> ran.txt");
+  ASSERT_EQ(setenv("SUNDRY_TEST_MARK", "passed on", 1), 0);
+  const int code = rt::runProgram("RCVBL.EXE");
+  unsetenv("SUNDRY_TEST_MARK");
+  EXPECT_EQ(code, 0);
+  std::ifstream ran(dir_ / "ran.txt");
+  std::string path, mark;
+  std::getline(ran, path);
+  std::getline(ran, mark);
+  EXPECT_EQ(path, (fs::current_path() / "RCVBL.EXE").string());
+  EXPECT_EQ(mark, "passed on");
+}
+
 TEST_F(RunProgramTest, ExitCodesComeBackAsTheyAre) {
   writeScript("ZERO", "exit 0");
   writeScript("BIG", "exit 200");

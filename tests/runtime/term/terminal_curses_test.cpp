@@ -98,6 +98,7 @@ class PtyChild {
     return pid;
   }
   pid_t pid() const { return pid_; }
+  int reportFd() const { return report_; }
 
   // Reads what the program wrote to the device until `text` has appeared after `from`.
   bool waitOutput(const std::string& text, size_t from = 0, std::chrono::milliseconds limit = 5000ms) {
@@ -535,6 +536,111 @@ TEST(CursesTerminal, EndingTheProgramAnywhereRestoresTheDevice) {
     ASSERT_NE(on, std::string::npos);
     EXPECT_NE(child.output().find(ExtendedOff, on), std::string::npos);
     EXPECT_EQ(child.modes().c_lflag, child.initialModes().c_lflag);
+  }
+}
+
+// The device as the user had it, read from the bytes written after the last switch into the
+// program's modes and from the modes themselves: the extended key reports off, the cursor
+// shown, the normal screen back, cooked mode with echo.
+void expectGivenBack(const PtyChild& child) {
+  const std::string& out = child.output();
+  const size_t on = out.rfind(ExtendedOn);
+  ASSERT_NE(on, std::string::npos) << testing::PrintToString(out);
+  for (const char* bytes : {ExtendedOff, "\x1b[?25h", "\x1b[?1049l"})
+    EXPECT_NE(out.find(bytes, on), std::string::npos) << testing::PrintToString(std::string(bytes)) << " after "
+                                                     << testing::PrintToString(out.substr(on));
+  const termios after = child.modes(), before = child.initialModes();
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO));
+}
+
+// Every way the program ends, from its own screen or while a sibling program has the device:
+// the device is given back as it was found, and the program ends as the way out says.
+TEST(CursesTerminal, EveryWayOutGivesTheDeviceBackAsItWasFound) {
+  enum class How { Exit, Signal, Interrupt };
+  struct Row {
+    const char* id;
+    bool sibling;      // the way out comes while a sibling program runs
+    int sig;           // the signal sent to the program (0: none)
+    How how;           // how the program is to end
+    int code;          // its exit code or its signal
+  };
+  const Row rows[] = {
+      {"exit code 1", false, 0, How::Exit, 1},
+      {"SIGTERM", false, SIGTERM, How::Signal, SIGTERM},
+      {"SIGHUP", false, SIGHUP, How::Signal, SIGHUP},
+      {"SIGINT", false, SIGINT, How::Signal, SIGINT},
+      {"SIGQUIT", false, SIGQUIT, How::Signal, SIGQUIT},
+      {"SIGTERM during a sibling", true, SIGTERM, How::Signal, SIGTERM},
+      {"SIGHUP during a sibling", true, SIGHUP, How::Signal, SIGHUP},
+      // Ctrl-C typed while the sibling runs ends the sibling, not the program, which then
+      // ends on its own.
+      {"Ctrl-C during a sibling", true, 0, How::Interrupt, 0},
+      {"a sibling ending with 1", true, 0, How::Exit, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.id);
+    support::ScratchDir dir("sundry-way-out-");
+    ASSERT_TRUE(dir.ok());
+    // The sibling says it has started, then waits for the way out unless it ends at once.
+    const bool waits = row.sig != 0 || row.how == How::Interrupt;
+    {
+      std::ofstream(dir.file("SIB")) << "#!/bin/sh\necho started > started\n"
+                                     << (waits ? "sleep 20\n" : "exit 1\n");
+    }
+    ASSERT_EQ(chmod(dir.file("SIB").c_str(), 0755), 0);
+    const std::string where = dir.path();
+    PtyChild child(
+        "xterm-256color",
+        "C.UTF-8",
+        80,
+        25,
+        [&row, &where](rt::CursesTerminal& t, int report) {
+          if (chdir(where.c_str()) != 0) return 91;
+          rt::setTerminal(&t);
+          rt::setExitHook([&t] { t.stop(); });
+          rt::Screen s;
+          s.put(1, 1, "READY", 0x07);
+          t.present(s);
+          if (row.sibling) reportCode(report, rt::runProgram("SIB"));
+          if (row.sig != 0) {
+            reportCode(report, -1);
+            for (;;) pause();
+          }
+          rt::exitProgram(row.code);
+        },
+        false,
+        defaultActions);
+    ASSERT_TRUE(child.ok());
+    ASSERT_TRUE(child.waitOutput("READY")) << child.output();
+    if (row.sibling) {
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      while (!std::ifstream(dir.file("started")) && std::chrono::steady_clock::now() < deadline) child.drain(10);
+      ASSERT_TRUE(std::ifstream(dir.file("started"))) << "the sibling did not start";
+    }
+    if (row.how == How::Interrupt) child.send("\x03");
+    if (row.sig != 0) {
+      if (!row.sibling) {
+        int code = 0;
+        ASSERT_EQ(read(child.reportFd(), &code, sizeof code), static_cast<ssize_t>(sizeof code));
+      }
+      kill(child.pid(), row.sig);
+    }
+    const int status = child.wait();
+    kill(-child.pid(), SIGKILL);  // a sibling left behind
+    if (row.how == How::Signal) {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), row.code);
+    } else {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), row.code);
+    }
+    if (row.sibling && row.how != How::Signal) {
+      EXPECT_EQ(child.reported(), std::vector<int>{row.how == How::Interrupt ? 128 + SIGINT : 1});
+    }
+    expectGivenBack(child);
   }
 }
 
