@@ -49,7 +49,12 @@ rt::Picture choosePicture(fuzz::Input& in, Variable& var) {
     case 3: {
       numberVariable();
       const int width = 1 + in.below(24);
-      const int decimals = in.below(5);
+      // The screens bind a number picture only to a variable that keeps its decimals (a
+      // DECIMAL of as many places, or a REAL); a whole-number variable rounds what is typed.
+      const int places = var.ref.type == rt::VarType::Real      ? 4
+                         : var.ref.type == rt::VarType::Decimal ? var.ref.decimals
+                                                                : 0;
+      const int decimals = in.below(places + 1);
       const uint8_t flags = in.byte();
       rt::Picture p = rt::Picture::number(width, decimals, flags & 1, flags & 2);
       return flags & 4 ? p.withoutSign() : p;
