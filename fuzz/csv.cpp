@@ -70,8 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(sameRows(parsed, inMemory.rows, true));
 
   // Written as the dump writes it, the records read back field for field (a record of one
-  // empty field is an empty line, which the reader skips: left out).
-  std::string written;
+  // empty field is an empty line, which the reader skips: left out). The dump's first line
+  // names the columns, so a record never stands where a byte-order mark is skipped.
+  std::string written = hwdata::csvRecord({"RECNO"});
   std::vector<hwdata::CsvRow> kept;
   for (const auto& row : inMemory.rows) {
     if (row.fields.size() == 1 && row.fields[0].empty()) continue;
@@ -80,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<hwdata::CsvRow> again;
   FUZZ_CHECK(hwdata::parseCsv(written, again, error));
+  FUZZ_CHECK(!again.empty());
+  again.erase(again.begin());
   FUZZ_CHECK(sameRows(again, kept, false));
   return 0;
 }

@@ -14,14 +14,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
+  // Whole paths: a target may change the current directory.
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
     std::error_code ec;
-    if (std::filesystem::is_directory(argv[i], ec)) {
-      for (const auto& entry : std::filesystem::directory_iterator(argv[i], ec))
+    const std::filesystem::path arg = std::filesystem::absolute(argv[i], ec);
+    if (std::filesystem::is_directory(arg, ec)) {
+      for (const auto& entry : std::filesystem::directory_iterator(arg, ec))
         if (entry.is_regular_file()) files.push_back(entry.path());
     } else {
-      files.emplace_back(argv[i]);
+      files.push_back(arg);
     }
     if (ec) {
       std::fprintf(stderr, "%s: %s\n", argv[i], ec.message().c_str());
