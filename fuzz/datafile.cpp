@@ -18,12 +18,13 @@ namespace {
 // Whether a refused file is still what it was. The one change let through: an exclusive
 // open takes its lock with an empty write transaction, and SQLite starts every write
 // transaction by bringing a stale page count in the database header up to date (with the
-// change counter and the number that marks the count valid), before the damage that
-// refuses the file is met. Every other byte must be as it was.
+// change counter, the number that marks the count valid and the version of the library
+// that wrote it), before the damage that refuses the file is met. Every other byte must be
+// as it was.
 bool unchangedButHeaderCount(std::string_view before, std::string_view after) {
   if (before.size() != after.size()) return false;
   for (size_t i = 0; i < before.size(); ++i) {
-    const bool kept = (i >= 24 && i < 32) || (i >= 92 && i < 96);
+    const bool kept = (i >= 24 && i < 32) || (i >= 92 && i < 100);
     if (before[i] != after[i] && !kept) return false;
   }
   return true;
