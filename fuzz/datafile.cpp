@@ -1,0 +1,74 @@
+// Any file where a data file is expected (a damaged database, another program's file, a
+// data file of another layout): opening it either refuses, leaving the file as it was, or
+// opens a file whose records can be read through and closed.
+#include <cstdint>
+#include <iterator>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/layouts.h"
+#include "fuzz/fuzz_support.h"
+#include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
+
+namespace {
+
+// Whether a refused file is still what it was. The one change let through: an exclusive
+// open takes its lock with an empty write transaction, and SQLite starts every write
+// transaction by bringing a stale page count in the database header up to date (with the
+// change counter, the number that marks the count valid and the version of the library
+// that wrote it), before the damage that refuses the file is met. Every other byte must be
+// as it was.
+bool unchangedButHeaderCount(std::string_view before, std::string_view after) {
+  if (before.size() != after.size()) return false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    const bool kept = (i >= 24 && i < 32) || (i >= 92 && i < 100);
+    if (before[i] != after[i] && !kept) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::enterScratchDirectory();
+  fuzz::Input in(data, size);
+  static const rt::FileLayout* const layouts[] = {&data::STA_LAYOUT, &data::CLI_LAYOUT, &data::MES_LAYOUT, &data::LOG_LAYOUT,
+                                                       &data::ARC_LAYOUT};
+  const rt::FileLayout& layout = *layouts[in.below(static_cast<int>(std::size(layouts)))];
+  const bool shared = in.byte() & 1;
+  const std::string name = layout.fileName;
+  for (const char* companion : {"-journal", "-wal", "-shm"}) std::remove((name + companion).c_str());
+  FUZZ_CHECK(fuzz::writeFile(name.c_str(), in.rest()));
+
+  std::vector<char> record(layout.recordSize), memo(layout.memoSize + 1);
+  rt::DataFile file(layout, record.data(), layout.memoSize ? memo.data() : nullptr);
+  rt::clearError();
+  shared ? file.share() : file.open();
+  if (rt::errorCode() != 0) {
+    FUZZ_CHECK(!file.isOpen());
+    bool ok = false;
+    const std::string after = fuzz::readFile(name.c_str(), ok);
+    FUZZ_CHECK(ok);
+    FUZZ_CHECK(shared ? after == in.rest() : unchangedButHeaderCount(in.rest(), after));
+    return 0;
+  }
+  FUZZ_CHECK(file.isOpen());
+  (void)file.records();
+  file.setPhysical();
+  for (int n = 0; n < 1000; ++n) {
+    file.next();
+    if (rt::errorCode() != 0) break;
+  }
+  for (int key = 1; key <= static_cast<int>(layout.keys.size()); ++key) {
+    rt::clearError();
+    file.setKey(key);
+    for (int n = 0; n < 100 && rt::errorCode() == 0; ++n) file.next();
+  }
+  rt::clearError();
+  file.close();
+  FUZZ_CHECK(!file.isOpen());
+  return 0;
+}
