@@ -94,7 +94,10 @@ CrashResult killAtEveryChange(const CrashRun& test) {
       VfsShim shim;
       if (test.powerCut) shim.cutPowerAtSync(killAt);
       else shim.killAtChange(killAt);
-      _exit(test.run(test.runDir));
+      const int status = test.run(test.runDir);
+      // A run that went to its end loses, to a power cut then, what it never synced.
+      if (test.powerCut) shim.cutPowerNow();
+      _exit(status);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}

@@ -32,8 +32,9 @@ struct CrashRun {
   std::function<long(long n)> nextPoint = [](long n) { return n + 1; };
   long lastPoint = 5000;  // no run is killed later than this
   // A power cut (power_cut.h) at the first, second, ... sync point in place of a kill at each
-  // change: the files keep only what was synced. `check` then sees the files as the power
-  // left them, before anything has opened them again.
+  // change: the files keep only what was synced; a run that went to its end has the power
+  // cut there. `check` then sees the files as the power left them, before anything has opened
+  // them again.
   bool powerCut = false;
 };
 

@@ -14,6 +14,7 @@
 #include "tests/support/vfs_shim.h"
 
 namespace support {
+
 namespace {
 
 // One file's data on the disk: what it held at its last sync. Names come and go over it.
@@ -38,6 +39,9 @@ bool isJournal(int flags) {
   return (flags & (SQLITE_OPEN_MAIN_JOURNAL | SQLITE_OPEN_SUPER_JOURNAL | SQLITE_OPEN_WAL)) != 0;
 }
 
+}  // namespace
+
+// What the disk keeps of the run's files (power_cut.h), for one run.
 class PowerModel {
  public:
   explicit PowerModel(long cutAt) : countdown_(cutAt), dirSyncs_(sqlite3_compileoption_used("DISABLE_DIRSYNC") == 0) {}
@@ -93,6 +97,7 @@ class PowerModel {
   }
 
   // The disk as the power leaves it. Written past SQLite, which is about to die.
+ public:
   void cut() {
     for (const auto& [name, n] : names_) {
       if (!n.durable) {
@@ -111,16 +116,17 @@ class PowerModel {
     }
   }
 
+
+ private:
   long countdown_;
   const bool dirSyncs_;
   std::map<std::string, Name> names_;
   std::set<const VfsShim::File*> syncsItsDirectory_;
 };
 
-}  // namespace
-
 void VfsShim::cutPowerAtSync(long n) {
   auto model = std::make_shared<PowerModel>(n);
+  power_ = model;
   onOpen = [model](const File& f) { model->opened(f); };
   onClose = [model](const File& f) { model->closed(f); };
   onSync = [model](const File& f) {
@@ -132,6 +138,10 @@ void VfsShim::cutPowerAtSync(long n) {
     return SQLITE_OK;
   };
   onDeleted = [model](const char* path, bool syncDir) { model->deleted(path, syncDir); };
+}
+
+void VfsShim::cutPowerNow() {
+  if (power_) power_->cut();
 }
 
 std::string integrityCheck(const std::filesystem::path& file) {

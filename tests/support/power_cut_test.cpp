@@ -55,26 +55,37 @@ struct PowerCutTest : ::testing::Test {
 };
 
 TEST_F(PowerCutTest, ACommitWhoseJournalsDeletionWasNeverSyncedIsUndone) {
-  // One commit, then another: until the second one's journal syncs the directory, the first
-  // one's deleted journal is still on the disk and rolls it back.
-  test.run = [](const std::filesystem::path& dir) {
-    if (!exec(dir / "a.db", "INSERT INTO t VALUES (1)")) return 2;
-    mark(dir);
-    return exec(dir / "a.db", "INSERT INTO t VALUES (2)") ? 0 : 3;
-  };
-  int undone = 0;
-  test.check = [&](const std::filesystem::path& dir, bool completed) {
-    const std::string left = rows(dir / "a.db");
-    EXPECT_TRUE(left == "" || left == "1" || left == "12") << left;
-    if (std::filesystem::exists(dir / "marker") && left.empty()) ++undone;
-    if (completed) {
-      EXPECT_EQ(left, "12");
-    }
-    EXPECT_EQ(support::integrityCheck(dir / "a.db"), "ok");
-  };
-  const support::CrashResult result = support::killAtEveryChange(test);
-  EXPECT_TRUE(result.completed);
-  EXPECT_EQ(undone, 1) << "the cut at the second journal's first sync undoes the first commit";
+  // One commit, then another. At FULL, a commit deletes its journal without syncing the
+  // directory: until the next journal's first sync does, the deleted one is still on the disk
+  // and rolls its commit back, and so after the last commit too. EXTRA syncs it at once.
+  const struct {
+    const char* synchronous;
+    int undoneInTheRun;
+    const char* atTheEnd;
+  } settings[] = {{"FULL", 1, "1"}, {"EXTRA", 0, "12"}};
+  for (const auto& r : settings) {
+    SCOPED_TRACE(r.synchronous);
+    const std::string pragma = std::string("PRAGMA synchronous = ") + r.synchronous + "; ";
+    test.run = [&](const std::filesystem::path& dir) {
+      if (!exec(dir / "a.db", pragma + "INSERT INTO t VALUES (1)")) return 2;
+      mark(dir);
+      return exec(dir / "a.db", pragma + "INSERT INTO t VALUES (2)") ? 0 : 3;
+    };
+    int undone = 0;
+    test.check = [&](const std::filesystem::path& dir, bool completed) {
+      const std::string left = rows(dir / "a.db");
+      EXPECT_TRUE(left == "" || left == "1" || left == "12") << left;
+      if (completed) {
+        EXPECT_EQ(left, r.atTheEnd);
+      } else if (std::filesystem::exists(dir / "marker") && left.empty()) {
+        ++undone;
+      }
+      EXPECT_EQ(support::integrityCheck(dir / "a.db"), "ok");
+    };
+    const support::CrashResult result = support::killAtEveryChange(test);
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(undone, r.undoneInTheRun) << "cuts after the first commit that undid it";
+  }
 }
 
 TEST_F(PowerCutTest, WritesOfAFileNeverSyncedAreLost) {

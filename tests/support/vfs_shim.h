@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 
 namespace support {
 
@@ -56,12 +57,16 @@ class VfsShim {
   // onOpen, onClose, onSync, onDelete, onDeleted: a power cut at the n-th sync point from now (1-based),
   // just before it; what the disk holds then is what a power cut leaves (power_cut.h).
   void cutPowerAtSync(long n);
+  // After cutPowerAtSync, when no sync point was cut: the power goes now, at the run's end
+  // (the process goes on; it is to do nothing more with its files).
+  void cutPowerNow();
 
  private:
   const File* watched_ = nullptr;
   bool watchNext_ = false;
   int lockCountdown_ = 0;
   std::function<void()> atLock_;
+  std::shared_ptr<class PowerModel> power_;
 };
 
 }  // namespace support

@@ -18,8 +18,12 @@ const bool installed = [] {
   const bool kill = at != nullptr && *at != '\0', power = cut != nullptr && *cut != '\0';
   if (!kill && !power) return false;
   static support::VfsShim* shim = new support::VfsShim;
-  if (power) shim->cutPowerAtSync(std::atol(cut));
-  else shim->killAtChange(std::atol(at));
+  if (power) {
+    shim->cutPowerAtSync(std::atol(cut));
+    std::atexit([] { shim->cutPowerNow(); });  // a program that went to its end, as in the tests
+  } else {
+    shim->killAtChange(std::atol(at));
+  }
   return true;
 }();
 
