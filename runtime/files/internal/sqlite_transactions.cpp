@@ -202,9 +202,6 @@ bool SqliteBackend::startJoint(SqliteBackend& g) {
     if (rc == SQLITE_DONE) rc = SQLITE_OK;
   }
   attach.reset();
-  // An attached file starts at FULL whatever the connection's setting: a commit of the guest
-  // alone is to last a power cut as its own connection's do (EXTRA, sqlite_backend.cpp).
-  if (rc == SQLITE_OK) rc = sql::exec(db, "PRAGMA joint.synchronous = EXTRA");
   if (rc == SQLITE_OK && mode == Mode::Exclusive) rc = sql::exec(db, "PRAGMA joint.locking_mode = EXCLUSIVE");
   if (rc != SQLITE_OK) {
     sqlFail(rc);
