@@ -83,21 +83,7 @@ class PowerModel {
     syncDirectory(path);
   }
 
- private:
-  void syncPoint() {
-    if (--countdown_ != 0) return;
-    cut();
-    ::raise(SIGKILL);
-  }
-
-  void syncDirectory(const std::string& path) {
-    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
-    for (auto& [name, n] : names_)
-      if (std::filesystem::path(name).parent_path() == dir) n.durable = n.live;
-  }
-
-  // The disk as the power leaves it. Written past SQLite, which is about to die.
- public:
+  // The disk as the power leaves it, written past SQLite (whose process is to do nothing more).
   void cut() {
     for (const auto& [name, n] : names_) {
       if (!n.durable) {
@@ -116,8 +102,19 @@ class PowerModel {
     }
   }
 
-
  private:
+  void syncPoint() {
+    if (--countdown_ != 0) return;
+    cut();
+    ::raise(SIGKILL);
+  }
+
+  void syncDirectory(const std::string& path) {
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    for (auto& [name, n] : names_)
+      if (std::filesystem::path(name).parent_path() == dir) n.durable = n.live;
+  }
+
   long countdown_;
   const bool dirSyncs_;
   std::map<std::string, Name> names_;
