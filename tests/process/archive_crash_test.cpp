@@ -2,7 +2,8 @@
 // under the test file-system shim, which kills it (SIGKILL) at its Nth write, sync, truncate
 // or delete, for every N until the run completes. After each crash both files open cleanly,
 // every entry lies in exactly one of them with every field as it was, only the project's
-// entries have moved, and at the end all of them have.
+// entries have moved, and at the end all of them have. The same holds after a power cut at
+// each of its syncs (the files keep only what was synced), and both files are sound then.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "tests/support/crash_points.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -129,7 +131,7 @@ std::map<std::string, Where> whereabouts(const std::string& dir) {
   return out;
 }
 
-void crashAtEveryPoint(bool shared) {
+void crashAtEveryPoint(bool shared, bool powerCut) {
   support::ScratchDir base("sundry-archive-crash-");
   ASSERT_TRUE(base.ok());
   const std::string tmpl = base.path() + "/template";
@@ -140,9 +142,11 @@ void crashAtEveryPoint(bool shared) {
   support::CrashRun test;
   test.templateDir = tmpl;
   test.runDir = base.path() + "/run";
+  test.powerCut = powerCut;
   test.run = [shared](const std::filesystem::path& dir) { return archiveChild(dir.string(), shared); };
   test.check = [&](const std::filesystem::path& dir, bool completed) {
     const auto where = whereabouts(dir.string());
+    for (const char* file : {"LOG.DAT", "ARCHIVE.DAT"}) EXPECT_EQ(support::integrityCheck(dir / file), "ok") << file;
     ASSERT_EQ(where.size(), std::size(kEntries));
     int moved = 0;
     for (const Planned& p : kEntries) {
@@ -162,11 +166,17 @@ void crashAtEveryPoint(bool shared) {
   };
   const support::CrashResult result = support::killAtEveryChange(test);
   EXPECT_TRUE(result.completed);
-  EXPECT_GT(result.crashes, 50) << "the run crashed at many points";
+  EXPECT_GT(result.crashes, powerCut ? 10 : 50) << "the run crashed at many points";
   EXPECT_GT(partial, 0) << "some crashes fell between group commits";
 }
 
-TEST(ArchiveCrash, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) { crashAtEveryPoint(false); }
-TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) { crashAtEveryPoint(true); }
+TEST(ArchiveCrash, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) {
+  crashAtEveryPoint(false, false);
+}
+TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) { crashAtEveryPoint(true, false); }
+TEST(ArchiveCrash, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverThePowerIsCut) {
+  crashAtEveryPoint(false, true);
+}
+TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverThePowerIsCut) { crashAtEveryPoint(true, true); }
 
 }  // namespace

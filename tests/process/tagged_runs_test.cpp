@@ -22,6 +22,7 @@
 #include "shell/progress.h"
 #include "tests/support/crash_points.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
 #include "tests/support/vfs_shim.h"
@@ -69,7 +70,7 @@ class TaggedRunsTest : public support::ScreenTest {
     return other.record.STATUS.str();
   }
   // The counters as each frame showed them: "Read" and "Processed" texts of the window's row 3.
-  void deleteRunKilledAtAnyPoint(bool shared);
+  void deleteRunKilledAtAnyPoint(bool shared, bool powerCut);
   std::vector<std::pair<std::string, std::string>> counters() const {
     std::vector<std::pair<std::string, std::string>> out;
     for (const rt::Screen& f : term_->frames) {
@@ -300,8 +301,11 @@ TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {
 TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeither) {
   struct Mode {
     const char* id;
-    bool shared;
-  } modes[] = {{"shared, group commits", true}, {"exclusive, one commit", false}};
+    bool shared, powerCut;
+  } modes[] = {{"shared, group commits", true, false},
+               {"exclusive, one commit", false, false},
+               {"shared, group commits, a power cut at each sync", true, true},
+               {"exclusive, one commit, a power cut at each sync", false, true}};
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.id);
     if (&mode != modes) {  // the next mode starts again from empty files
@@ -315,12 +319,12 @@ TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeit
       std::filesystem::remove_all(dir_ / "template");
       g::SingleMulti_ = "M";
     }
-    deleteRunKilledAtAnyPoint(mode.shared);
+    deleteRunKilledAtAnyPoint(mode.shared, mode.powerCut);
     if (HasFatalFailure()) return;
   }
 }
 
-void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared) {
+void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared, bool powerCut) {
   constexpr int kEntries = 6;
   addEntries(kEntries);
   const std::set<int32_t> chosen = {2, 3, 6};
@@ -334,6 +338,7 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared) {
   support::CrashRun test;
   test.templateDir = tmpl;
   test.runDir = dir_ / "run";
+  test.powerCut = powerCut;
   test.run = [shared](const std::filesystem::path& dir) {
     if (::chdir(dir.c_str()) != 0) return 2;
     g::SingleMulti_ = shared ? "M" : "S";
@@ -377,10 +382,11 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared) {
     }
     data::LOG_FILE.close();
     data::TF_FILE.close();
+    for (const char* file : {"LOG.DAT", "TagFile_.DAT"}) EXPECT_EQ(support::integrityCheck(dir / file), "ok") << file;
   };
   const support::CrashResult result = support::killAtEveryChange(test);
   EXPECT_TRUE(result.completed);
-  EXPECT_GT(result.crashes, 10);
+  EXPECT_GT(result.crashes, powerCut ? 3 : 10);
 }
 
 }  // namespace

@@ -34,11 +34,12 @@ pid_t spawnProgram(const CrashRun& test, long killAt) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
-    if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("SUNDRY_KILL_AT_CHANGE=") && !v.starts_with("ASAN_OPTIONS="))
+    if (!v.starts_with("LD_PRELOAD=") && !v.starts_with("SUNDRY_KILL_AT_CHANGE=") &&
+        !v.starts_with("SUNDRY_CUT_POWER_AT_SYNC=") && !v.starts_with("ASAN_OPTIONS="))
       env.emplace_back(v);
   }
   env.push_back(std::string("LD_PRELOAD=") + SUNDRY_SHIM_PRELOAD);
-  env.push_back("SUNDRY_KILL_AT_CHANGE=" + std::to_string(killAt));
+  env.push_back((test.powerCut ? "SUNDRY_CUT_POWER_AT_SYNC=" : "SUNDRY_KILL_AT_CHANGE=") + std::to_string(killAt));
   // A sanitized program would refuse a library loaded ahead of the sanitizer's runtime.
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") +
@@ -76,7 +77,7 @@ std::string programErrors(const CrashRun& test) {
 CrashResult killAtEveryChange(const CrashRun& test) {
   CrashResult result;
   for (long killAt = 1; killAt <= test.lastPoint && !result.completed; killAt = test.nextPoint(killAt)) {
-    SCOPED_TRACE("killed at change " + std::to_string(killAt));
+    SCOPED_TRACE((test.powerCut ? "power cut at sync " : "killed at change ") + std::to_string(killAt));
     std::error_code ec;
     std::filesystem::remove_all(test.runDir, ec);
     std::filesystem::copy(test.templateDir, test.runDir, std::filesystem::copy_options::recursive, ec);
@@ -91,8 +92,12 @@ CrashResult killAtEveryChange(const CrashRun& test) {
     }
     if (pid == 0) {
       VfsShim shim;
-      shim.killAtChange(killAt);
-      _exit(test.run(test.runDir));
+      if (test.powerCut) shim.cutPowerAtSync(killAt);
+      else shim.killAtChange(killAt);
+      const int status = test.run(test.runDir);
+      // A run that went to its end loses, to a power cut then, what it never synced.
+      if (test.powerCut) shim.cutPowerNow();
+      _exit(status);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}

@@ -31,6 +31,11 @@ struct CrashRun {
   // sample them.
   std::function<long(long n)> nextPoint = [](long n) { return n + 1; };
   long lastPoint = 5000;  // no run is killed later than this
+  // A power cut (power_cut.h) at the first, second, ... sync point in place of a kill at each
+  // change: the files keep only what was synced; a run that went to its end has the power
+  // cut there. `check` then sees the files as the power left them, before anything has opened
+  // them again.
+  bool powerCut = false;
 };
 
 struct CrashResult {
@@ -38,7 +43,7 @@ struct CrashResult {
   bool completed = false;  // a run went to its end
 };
 
-// Runs the crash test; stops at the first run after which the test has a failure.
+// Runs the crash test (with powerCut, at every sync point); stops at the first run after which the test has a failure.
 CrashResult killAtEveryChange(const CrashRun& test);
 
 }  // namespace support

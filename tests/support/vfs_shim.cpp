@@ -70,7 +70,11 @@ int shimDevice(sqlite3_file* f) { return realOf(f)->pMethods->xDeviceCharacteris
 int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFlags) {
   ShimFile* s = shimOf(f);
   s->base.pMethods = nullptr;
-  s->file = {name, flags};
+  s->file = {name, flags, false};
+  if (name != nullptr && (flags & SQLITE_OPEN_CREATE) != 0) {
+    int there = 0;
+    if (g_real->xAccess(g_real, name, SQLITE_ACCESS_EXISTS, &there) == SQLITE_OK) s->file.created = there == 0;
+  }
   const int rc = g_real->xOpen(g_real, name, s->real(), flags, outFlags);
   if (rc != SQLITE_OK) return rc;
   s->base.pMethods = &g_methods;
@@ -80,7 +84,9 @@ int shimOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* ou
 
 int shimDelete(sqlite3_vfs*, const char* name, int syncDir) {
   if (const int rc = ask(&VfsShim::onDelete, name); rc != SQLITE_OK) return rc;
-  return g_real->xDelete(g_real, name, syncDir);
+  const int rc = g_real->xDelete(g_real, name, syncDir);
+  if (rc == SQLITE_OK && g_active && g_active->onDeleted) g_active->onDeleted(name, syncDir != 0);
+  return rc;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <memory>
 
 namespace support {
 
@@ -20,6 +21,7 @@ class VfsShim {
   struct File {
     const char* path;  // as SQLite gave it (may be null for a temporary file)
     int flags;         // SQLITE_OPEN_* flags
+    bool created;      // the open made the file (it was not there before)
     bool mainDb() const { return (flags & SQLITE_OPEN_MAIN_DB) != 0; }
   };
 
@@ -39,6 +41,8 @@ class VfsShim {
   std::function<int(const File&)> onSync;
   std::function<int(const File&, int level)> onLock;  // level: SQLITE_LOCK_SHARED ...
   std::function<int(const char* path)> onDelete;      // deleting the journal commits it
+  // After a delete went through; `syncDir`: SQLite asked for the directory to be synced too.
+  std::function<void(const char* path, bool syncDir)> onDeleted;
 
   // Conveniences over the hooks above (each replaces the hooks it names).
   // onWrite: with `on`, every write fails with `code` (a disk error; SQLITE_FULL a full disk).
@@ -50,12 +54,19 @@ class VfsShim {
   // taken on it after atReadLock() (1-based), `action` runs just before the lock is taken.
   void watchNextMainDb();
   void atReadLock(int n, std::function<void()> action);
+  // onOpen, onClose, onSync, onDelete, onDeleted: a power cut at the n-th sync point from now (1-based),
+  // just before it; what the disk holds then is what a power cut leaves (power_cut.h).
+  void cutPowerAtSync(long n);
+  // After cutPowerAtSync, when no sync point was cut: the power goes now, at the run's end
+  // (the process goes on; it is to do nothing more with its files).
+  void cutPowerNow();
 
  private:
   const File* watched_ = nullptr;
   bool watchNext_ = false;
   int lockCountdown_ = 0;
   std::function<void()> atLock_;
+  std::shared_ptr<class PowerModel> power_;
 };
 
 }  // namespace support

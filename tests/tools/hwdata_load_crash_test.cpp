@@ -1,7 +1,7 @@
 // The data tool's load run as the real program and killed at each of its changes of a file,
 // through the file-system shim preloaded into it: whatever instant it dies at, the file holds
 // every row of the CSV or none of them, into a file that held entries before as into one the
-// load made.
+// load made. A power cut at each of its syncs leaves the same, in a sound file.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "data/layouts.h"
 #include "tests/support/crash_points.h"
+#include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/tools/tool_runner.h"
 
@@ -44,8 +45,11 @@ std::vector<std::string> jobs(const std::filesystem::path& dir) {
 TEST(HwdataLoadCrash, ALoadKilledAtAnyChangeLeavesEveryRowOrNone) {
   const struct {
     const char* id;
-    bool fileExists;
-  } rows[] = {{"into a file with entries", true}, {"into a file the load makes", false}};
+    bool fileExists, powerCut;
+  } rows[] = {{"into a file with entries", true, false},
+              {"into a file the load makes", false, false},
+              {"into a file with entries, a power cut at each sync", true, true},
+              {"into a file the load makes, a power cut at each sync", false, true}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.id);
     support::ScratchDir scratch;
@@ -68,9 +72,13 @@ TEST(HwdataLoadCrash, ALoadKilledAtAnyChangeLeavesEveryRowOrNone) {
     test.templateDir = tmpl;
     test.runDir = scratch.file("run");
     test.program = {tooltest::toolPath(), "load", "LOG.DAT", "in.csv"};
+    test.powerCut = r.powerCut;
     int killedBeforeItsCommit = 0;
     test.check = [&](const std::filesystem::path& dir, bool completed) {
       const std::vector<std::string> left = jobs(dir);
+      if (std::filesystem::exists(dir / "LOG.DAT")) {
+        EXPECT_EQ(support::integrityCheck(dir / "LOG.DAT"), "ok");
+      }
       if (completed) {
         EXPECT_EQ(left, all);
         return;
@@ -81,7 +89,7 @@ TEST(HwdataLoadCrash, ALoadKilledAtAnyChangeLeavesEveryRowOrNone) {
     };
     const support::CrashResult result = support::killAtEveryChange(test);
     EXPECT_TRUE(result.completed);
-    EXPECT_GT(killedBeforeItsCommit, 20);
+    EXPECT_GT(killedBeforeItsCommit, r.powerCut ? 1 : 20);
     if (::testing::Test::HasFailure()) return;
   }
 }

@@ -255,7 +255,9 @@ bool SqliteBackend::useRollbackJournal() {
   // (buffered writing) is a savepoint, and its journal of the few pages it touches would
   // otherwise be a temporary file written page by page, about ten writes a record.
   sql::exec(own, "PRAGMA temp_store = MEMORY");
-  rc = sql::exec(own, "PRAGMA synchronous = FULL");
+  // EXTRA, not FULL: a commit's journal is deleted, and only EXTRA syncs the directory after,
+  // so that a power cut cannot bring the journal back and roll back a commit that returned.
+  rc = sql::exec(own, "PRAGMA synchronous = EXTRA");
   return rc == SQLITE_OK || sqlFail(rc);
 }
 
