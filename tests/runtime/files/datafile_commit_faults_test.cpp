@@ -335,6 +335,102 @@ TEST_P(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAs
   }
 }
 
+TEST_P(DataFileCommitFaults, ACommitWhoseEveryWriteIsRefusedChangesNothingOnceTheDiskRecovers) {
+  // From the commit on, no page of one file can be written: neither the commit's nor those of
+  // the undoing that follows it, which puts the pages back from the journal. The journal stays
+  // behind, hot, until the disk recovers: meanwhile the file gives no count at all rather
+  // than one with the failed commit's writes, and after it neither this connection nor the
+  // file opened again holds anything of the failed commit.
+  enum class Kind { Plain, Buffered, Joint };
+  const struct {
+    const char* id;
+    Kind kind;
+    const char* refused;  // the file whose pages cannot be written
+  } rows[] = {
+      {"a write's own commit", Kind::Plain, "LOG.DAT"},
+      {"buffered writing", Kind::Buffered, "LOG.DAT"},
+      {"joint writing, the log refused", Kind::Joint, "LOG.DAT"},
+      {"joint writing, the archive refused after the log was written", Kind::Joint, "ARCHIVE.DAT"},
+  };
+  const std::vector<std::string> before = {"e0", "e1", "e2", "e3"};
+  for (const bool shared : {false, true}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(shared ? "shared: " : "exclusive: ") + r.id);
+      TempDir dir;
+      data::LogRecord rec{};
+      data::ArchiveRecord arch{};
+      rt::DataFile log(data::LOG_LAYOUT, &rec), arc(data::ARC_LAYOUT, &arch);
+      log.setDirectory(dir.path());
+      arc.setDirectory(dir.path());
+      log.create();
+      arc.create();
+      for (const std::string& job : before) {
+        dftest::setLog(rec, "P", "C", 100, job.c_str());
+        log.add();
+      }
+      log.close();
+      arc.close();
+      ASSERT_CODE(0);
+      {
+        support::VfsShim shim;
+        const auto refuse = [&shim, &r] {
+          shim.onWrite = [&r](const File& f) {
+            return f.mainDb() && endsWith(f.path, r.refused) ? SQLITE_IOERR_WRITE : SQLITE_OK;
+          };
+        };
+        shared ? log.share() : log.open();
+        shared ? arc.share() : arc.open();
+        ASSERT_CODE(0);
+        if (r.kind == Kind::Buffered) log.stream();
+        if (r.kind == Kind::Joint) log.streamJoint(arc);
+        log.setPhysical();
+        const int removals = r.kind == Kind::Plain ? 1 : 2;
+        for (int i = 0; i < removals; ++i) {
+          log.next();
+          if (r.kind == Kind::Joint) {
+            std::memcpy(&arch, &rec, sizeof arch);
+            arc.add();
+          }
+          ASSERT_CODE(0);
+          if (r.kind == Kind::Plain) refuse();
+          log.remove();
+        }
+        if (r.kind != Kind::Plain) {
+          ASSERT_CODE(0);
+          refuse();
+          log.flush();
+        }
+        EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << rt::errorText();
+        // A joint commit's failure is the host's, whichever file refused it.
+        EXPECT_NE(rt::errorText().find("LOG.DAT"), std::string::npos) << rt::errorText();
+        for (rt::DataFile* f : {&log, &arc}) {
+          const int32_t seen = f->records();
+          if (rt::errorCode() == 0) {
+            EXPECT_EQ(seen, f == &log ? 4 : 0) << "no count holds the failed commit's writes";
+          } else {
+            EXPECT_CODE(rt::err::DiskError);
+          }
+        }
+        shim.onWrite = nullptr;  // the disk recovers before the files are closed
+        EXPECT_EQ(log.records(), 4);
+        EXPECT_CODE(0);
+        EXPECT_EQ(arc.records(), 0);
+        EXPECT_CODE(0);
+        EXPECT_EQ(jobsOf(log, rec), before) << "this connection reads the file as it was";
+        log.close();
+        arc.close();
+        EXPECT_CODE(0);
+      }
+      log.open();
+      arc.open();
+      ASSERT_CODE(0);
+      EXPECT_EQ(jobsOf(log, rec), before) << "the file kept nothing of the failed commit";
+      EXPECT_EQ(log.records(), 4);
+      EXPECT_EQ(arc.records(), 0) << "nothing reached the archive";
+    }
+  }
+}
+
 std::string jobOf(rt::DataFile& file, data::LogRecord& rec, int32_t number) {
   file.get(number);
   return rt::errorCode() == 0 ? rec.JOB.str() : "(error " + std::to_string(rt::errorCode()) + ")";
