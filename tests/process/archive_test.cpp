@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
@@ -16,6 +17,7 @@
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "tests/process/project_run_fixture.h"
+#include "tests/support/station.h"
 #include "tests/support/vfs_shim.h"
 
 namespace processtest {
@@ -257,6 +259,52 @@ TEST_F(ArchiveTest, AFailedLogDeleteLeavesTheEntryInTheLogAloneAndTheArchiveAsIt
   for (const rt::Screen& s : term_->frames) EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
   data::LOG_FILE.close();
   data::ARC_FILE.close();
+}
+
+// From the commit on, the disk refuses every write of one file's pages: the commit's and those
+// of its undoing. Once it recovers, every entry is in exactly one of the log and the archive
+// (in the log: the commit was undone), the failure is reported and nothing is counted.
+TEST_F(ArchiveTest, ACommitWhoseEveryWriteIsRefusedMovesNothingOnceTheDiskRecovers) {
+  for (const char* refused : {"LOG.DAT", "ARCHIVE.DAT"}) {
+    SCOPED_TRACE(refused);
+    std::filesystem::remove(shell::ErrorLogName);
+    data::LOG_FILE.close();
+    data::ARC_FILE.close();
+    std::filesystem::remove("LOG.DAT");
+    std::filesystem::remove("ARCHIVE.DAT");
+    support::createShared(data::LOG_FILE);
+    support::createShared(data::ARC_FILE);
+    addProject("AB", 3);
+    const auto before = logEntries();
+    term_->frames.clear();
+    {
+      support::VfsShim shim;
+      data::LOG_FILE.close();
+      data::ARC_FILE.close();
+      data::LOG_FILE.share();
+      data::ARC_FILE.share();
+      ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+      // The run's pages stay in the cache until the commit: its first write of them is the commit's.
+      shim.onWrite = [refused](const support::VfsShim::File& f) {
+        return f.mainDb() && f.path && std::string_view(f.path).ends_with(refused) ? SQLITE_IOERR_WRITE : SQLITE_OK;
+      };
+      keys("Enter Enter Enter");
+      g::SelectedProject.set("AB");
+      ARCHIVE();
+      shim.onWrite = nullptr;
+      data::LOG_FILE.close();
+      data::ARC_FILE.close();
+    }
+    data::LOG_FILE.share();
+    data::ARC_FILE.share();
+
+    EXPECT_EQ(logEntries(), before) << "every entry is still in the log";
+    EXPECT_TRUE(archiveEntries().empty()) << "and none is in the archive as well";
+    EXPECT_EQ(loggedLocations().size(), 1u) << "the failure was reported once";
+    const auto shown = bottomRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), rt::clip(rt::centre("ADDING RECORD #0", 80))) << "nothing is counted as moved";
+  }
 }
 
 TEST_F(ArchiveTest, AFailedCommitIsReportedAndOnlyWhatWasKeptIsCounted) {
