@@ -78,8 +78,10 @@ bool LogRun::takeTurn() {
   data::LOG_FILE.flush();
   if (rt::errorCode() != rt::err::None) {
     CHKERR(settings_.commit);
+    commitFailed_ = true;
     return false;
   }
+  committed_ = done_;
   turns_.pause();
   beginWriting();
   if (rt::errorCode() != rt::err::None) {
@@ -103,16 +105,22 @@ bool LogRun::end() {
       // only ends the run: one report is enough.
       if (!stopped_) CHKERR(settings_.commit);
       stopped_ = true;
+      commitFailed_ = true;
     }
   }
   if (groupSet_) data::LOG_FILE.setStreamGroup(groupBefore_);
   if (stopped_) {
+    bool tallied = false;
     if (settings_.tally.file) {
       rt::clearError();
       const int32_t after = settings_.tally.file->records();
-      if (rt::errorCode() == rt::err::None)
-        done_ = std::min<int64_t>(done_, std::max(0, settings_.tally.sign * (after - tallyBefore_)));
+      tallied = rt::errorCode() == rt::err::None;
+      if (tallied) done_ = std::min<int64_t>(done_, std::max(0, settings_.tally.sign * (after - tallyBefore_)));
     }
+    // A failed commit undoes the steps since the run's last commit of its own; a file whose
+    // undoing waits for the disk cannot be counted, and they are not claimed as done (a
+    // group commit of the file's own between them may have kept some).
+    if (!tallied && commitFailed_) done_ = std::min(done_, committed_);
     rt::clearError();
     if (begun_) counter_.count(done_);
   }

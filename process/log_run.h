@@ -105,11 +105,13 @@ class LogRun {
   shell::ProgressCounter counter_;
   StationTurns turns_;
   int64_t done_ = 0;
+  int64_t committed_ = 0;  // done_ at the last commit: what a failed commit falls back to
   int32_t tallyBefore_ = 0;
   int groupBefore_ = 0;
   bool groupSet_ = false;
   bool begun_ = false;
   bool stopped_ = false;
+  bool commitFailed_ = false;
   bool ended_ = false;
   bool completed_ = false;
 };

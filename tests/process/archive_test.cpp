@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
@@ -21,7 +24,22 @@
 namespace processtest {
 namespace {
 
-class ArchiveTest : public ProjectRunTest {};
+class ArchiveTest : public ProjectRunTest {
+ protected:
+  // Archives the project AB while the shim refuses the writes `refuse` names, then lets the
+  // disk recover and opens both files again.
+  void archiveWithWritesRefused(support::VfsShim& shim, std::function<int(const support::VfsShim::File&)> refuse) {
+    shim.onWrite = std::move(refuse);
+    keys("Enter Enter Enter");
+    g::SelectedProject.set("AB");
+    ARCHIVE();
+    shim.onWrite = nullptr;
+    data::LOG_FILE.close();
+    data::ARC_FILE.close();
+    data::LOG_FILE.share();
+    data::ARC_FILE.share();
+  }
+};
 
 TEST_F(ArchiveTest, MovesTheWholeCodeOnlyWithEveryFieldButThePostedFlag) {
   const std::vector<Entry> entries = {
@@ -232,18 +250,10 @@ TEST_F(ArchiveTest, AFailedLogDeleteLeavesTheEntryInTheLogAloneAndTheArchiveAsIt
   const auto logBefore = logEntries();
   const auto archiveBefore = archiveEntries();
   // The log's writes fail (its database and its journal); the archive's go through.
-  shim.onWrite = [](const support::VfsShim::File& f) {
+  archiveWithWritesRefused(shim, [](const support::VfsShim::File& f) {
     return f.path != nullptr && std::string_view(f.path).find("LOG.DAT") != std::string_view::npos ? SQLITE_IOERR_WRITE
                                                                                                    : SQLITE_OK;
-  };
-  keys("Enter Enter Enter");
-  g::SelectedProject.set("AB");
-  ARCHIVE();
-  shim.onWrite = nullptr;
-  data::LOG_FILE.close();
-  data::ARC_FILE.close();
-  data::LOG_FILE.share();
-  data::ARC_FILE.share();
+  });
 
   EXPECT_EQ(logEntries(), logBefore);
   EXPECT_EQ(archiveEntries(), archiveBefore);
@@ -257,6 +267,39 @@ TEST_F(ArchiveTest, AFailedLogDeleteLeavesTheEntryInTheLogAloneAndTheArchiveAsIt
   for (const rt::Screen& s : term_->frames) EXPECT_EQ(s.dump().find("NO RECORDS FOUND"), std::string::npos);
   data::LOG_FILE.close();
   data::ARC_FILE.close();
+}
+
+// From the commit on, the disk refuses every write of one file's pages: the commit's and those
+// of its undoing. Once it recovers, every entry is in exactly one of the log and the archive
+// (in the log: the commit was undone), the failure is reported and nothing is counted.
+TEST_F(ArchiveTest, ACommitWhoseEveryWriteIsRefusedMovesNothingOnceTheDiskRecovers) {
+  for (const char* refused : {"LOG.DAT", "ARCHIVE.DAT"}) {
+    SCOPED_TRACE(refused);
+    std::filesystem::remove(shell::ErrorLogName);
+    recreateLogAndArchive();
+    addProject("AB", 3);
+    const auto before = logEntries();
+    term_->frames.clear();
+    support::VfsShim shim;
+    data::LOG_FILE.close();
+    data::ARC_FILE.close();
+    data::LOG_FILE.share();
+    data::ARC_FILE.share();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    // The run's pages stay in the cache until the commit: its first write of them is the commit's.
+    archiveWithWritesRefused(shim, [refused](const support::VfsShim::File& f) {
+      return f.mainDb() && f.path && std::string_view(f.path).ends_with(refused) ? SQLITE_IOERR_WRITE : SQLITE_OK;
+    });
+
+    EXPECT_EQ(logEntries(), before) << "every entry is still in the log";
+    EXPECT_TRUE(archiveEntries().empty()) << "and none is in the archive as well";
+    EXPECT_EQ(loggedLocations().size(), 1u) << "the failure was reported once";
+    const auto shown = bottomRows();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), rt::clip(rt::centre("ADDING RECORD #0", 80))) << "nothing is counted as moved";
+    data::LOG_FILE.close();  // before the shim goes
+    data::ARC_FILE.close();
+  }
 }
 
 TEST_F(ArchiveTest, AFailedCommitIsReportedAndOnlyWhatWasKeptIsCounted) {

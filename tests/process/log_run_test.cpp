@@ -54,6 +54,12 @@ void refuseACommit(support::VfsShim& shim) {
   };
 }
 
+// Every write of the log's own pages refused, from the commit on: neither the commit nor its
+// undoing can write them, so the journal stays behind until the disk recovers.
+void refuseEveryCommitWrite(support::VfsShim& shim) {
+  shim.onWrite = [](const support::VfsShim::File& f) { return isLog(f) ? SQLITE_IOERR_WRITE : SQLITE_OK; };
+}
+
 void diskFull(support::VfsShim& shim) { shim.failWrites(true, SQLITE_FULL); }
 
 struct TurnKept {
@@ -77,6 +83,8 @@ TEST_F(LogRunTest, AFailedStepIsReportedWhereItFailedNotCountedAndStopsTheRun) {
       {"the disk refuses the first write", diskFull, false, 0, "T/DELETE", 1, 0},
       {"the final commit fails", refuseACommit, false, 0, "T/COMMIT", 4, 0},
       {"a turn's commit fails", refuseACommit, true, 0, "T/COMMIT", 1, 0},
+      {"every write of the final commit is refused", refuseEveryCommitWrite, false, 0, "T/COMMIT", 4, 0},
+      {"every write of a turn's commit is refused", refuseEveryCommitWrite, true, 0, "T/COMMIT", 1, 0},
       {"a turn's new buffering fails", [](auto& shim) { refuseWriteLock(shim, 2); }, true, 0, "T/BUFFER", 1, 1},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 #include "tests/process/project_run_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -59,6 +60,15 @@ void ProjectRunTest::addProject(std::string_view project, int n) {
   for (int i = 1; i <= n; ++i)
     entries.push_back({.project = std::string(project), .job = std::string(project) + " " + std::to_string(i)});
   addEntries(entries);
+}
+
+void ProjectRunTest::recreateLogAndArchive() {
+  data::LOG_FILE.close();
+  data::ARC_FILE.close();
+  std::filesystem::remove("LOG.DAT");
+  std::filesystem::remove("ARCHIVE.DAT");
+  support::createShared(data::LOG_FILE);
+  support::createShared(data::ARC_FILE);
 }
 
 namespace {

@@ -44,6 +44,8 @@ class ProjectRunTest : public support::ScreenTest {
 
   // Adds the entries to LOG.DAT (one commit) and returns their record numbers.
   std::vector<int32_t> addEntries(const std::vector<Entry>& entries);
+  // LOG.DAT and ARCHIVE.DAT made anew, empty, and opened shared.
+  static void recreateLogAndArchive();
   // `n` entries of `project`, jobs "<project> 1" .. "<project> n".
   void addProject(std::string_view project, int n);
   // Every entry of each file by its job.

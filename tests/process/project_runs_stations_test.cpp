@@ -82,12 +82,7 @@ class ProjectRunStationsTest : public ProjectRunTest {
   // A log of the project AB (records 1-6) and of ZZ, reopened under the shim so that the other
   // station can step in when the run takes its next read lock on LOG.DAT.
   void prepare() {
-    data::LOG_FILE.close();
-    data::ARC_FILE.close();
-    std::filesystem::remove("LOG.DAT");
-    std::filesystem::remove("ARCHIVE.DAT");
-    support::createShared(data::LOG_FILE);
-    support::createShared(data::ARC_FILE);
+    recreateLogAndArchive();
     addProject("AB", 6);
     addEntries({{.project = "ZZ", .job = "ZZ 1"}, {.project = "ABC", .job = "ABC 1"}});
     data::LOG_FILE.close();

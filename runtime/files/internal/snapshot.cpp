@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/files/internal/sqlite_db.h"
 #include "runtime/files/internal/station_lock.h"
 
@@ -155,13 +156,12 @@ bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector
     clearError();
     return true;
   }
-  const int code = errorCode();
-  const std::string text = errorText();
+  const SavedError failure;
   for (size_t k = 0; k < made; ++k) {
     ::unlink(copies[k].c_str());
     ::unlink((copies[k] + "-journal").c_str());
   }
-  return fail(code, text);
+  return false;
 }
 
 }  // namespace rt

@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/files/internal/sqlite_schema.h"
 #include "runtime/files/set_claim.h"
 
@@ -204,10 +205,9 @@ bool SqliteBackend::openConnection(Mode m, bool checkKeys) {
   if (ok) ok = useRollbackJournal();
   if (ok && checkKeys) ok = findKeptCount();
   if (!ok) {
-    const int code = errorCode();
-    const std::string text = errorText();
+    const SavedError failure;
     closeConnection();
-    return fail(code, text);
+    return false;
   }
   order = 0;
   anchor = Anchor::Start;
@@ -285,6 +285,8 @@ bool SqliteBackend::close() {
     if (rc != SQLITE_OK && ok) ok = sqlFail(rc);
   }
   txn = false;
+  // Saved by hand, not held: a file closed as the program exits (the global files' destructors)
+  // must not write the error state, which may be gone by then, unless the close failed.
   const int code = errorCode();
   const std::string text = errorText();
   closeConnection();
@@ -362,10 +364,8 @@ void SqliteBackend::buildKeys() {
     // Two records of one value under a key without duplicates: the file cannot take the key.
     if (rc == SQLITE_CONSTRAINT_UNIQUE) fail(err::DuplicateKey, std::string("Duplicate Key: ") + layout.fileName);
     else sqlFail(rc);
-    const int code = errorCode();
-    const std::string text = errorText();
+    const SavedError failure;
     sql::exec(db, "ROLLBACK");
-    fail(code, text);
     return;
   }
   countInFile = true;  // counted anew with the keys

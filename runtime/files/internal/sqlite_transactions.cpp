@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
 #include "runtime/files/internal/sqlite_backend.h"
 
 namespace rt::storage {
@@ -120,11 +121,9 @@ bool SqliteBackend::endWrite(bool ok, bool steps) {
   if (steps) {
     if (ok) ok = runCached(slots.releaseSavepoint, "RELEASE write");
     if (!ok) {
-      const int code = errorCode();
-      const std::string text = errorText();
+      const SavedError failure;
       runCached(slots.undoSavepoint, "ROLLBACK TO write");
       runCached(slots.releaseSavepoint, "RELEASE write");
-      fail(code, text);
     }
   }
   const bool done = settle(ok);
@@ -151,10 +150,11 @@ void SqliteBackend::recoverLostTxn() {
 bool SqliteBackend::settle(bool ok) {
   SqliteBackend& t = tx();
   if (!ok && t.txnLost()) {
-    const int code = errorCode();
-    const std::string text = errorText();
-    t.recoverLostTxn();
-    return fail(code, text + " (the writes not yet committed were undone)");
+    {
+      const SavedError failure;
+      t.recoverLostTxn();
+    }
+    return fail(errorCode(), errorText() + " (the writes not yet committed were undone)");
   }
   if (t.streaming) {
     if (ok) ++t.pending;
@@ -217,10 +217,9 @@ bool SqliteBackend::startJoint(SqliteBackend& g) {
   // joint connection's.
   sqlite3_db_release_memory(g.own);
   if (!begin(kSharedBusyMs)) {
-    const int code = errorCode();
-    const std::string text = errorText();
+    const SavedError failure;
     endJoint();
-    return fail(code, text);
+    return false;
   }
   streaming = true;
   pending = 0;
@@ -242,12 +241,16 @@ bool SqliteBackend::endJoint(bool keep) {
   g.host = nullptr;
   g.held = g.locked = false;
   guest = nullptr;
-  const int code = errorCode();
-  const std::string text = errorText();
-  sql::exec(db, "DETACH DATABASE joint");
-  const bool relocked = g.reclaimOwnLock();
-  if (!ok) return fail(code, text);
-  return relocked;
+  // The commit's failure outlives giving the guest its lock back; after a commit, a lock that
+  // cannot be taken back is the failure.
+  const auto giveBack = [&] {
+    sql::exec(db, "DETACH DATABASE joint");
+    return g.reclaimOwnLock();
+  };
+  if (ok) return giveBack();
+  const SavedError failure;
+  giveBack();
+  return false;
 }
 
 bool SqliteBackend::reclaimOwnLock() {

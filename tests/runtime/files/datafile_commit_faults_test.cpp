@@ -225,6 +225,30 @@ TEST_P(DataFileCommitFaults, AnOwnedFilesFirstWriteThatFailsLeavesItsPasswordSti
 
 bool contains(const char* path, const char* part) { return path && std::strstr(path, part) != nullptr; }
 
+// A log holding one entry of each job and an empty archive, made in `dir` and closed.
+void makeLogAndArchive(const std::string& dir, rt::DataFile& log, rt::DataFile& arc, data::LogRecord& rec,
+                       const std::vector<std::string>& jobs) {
+  log.setDirectory(dir);
+  arc.setDirectory(dir);
+  log.create();
+  arc.create();
+  for (const std::string& job : jobs) {
+    dftest::setLog(rec, "P", "C", 100, job.c_str());
+    log.add();
+  }
+  log.close();
+  arc.close();
+}
+
+// Closes both files, each committing what it holds, and opens them again exclusively.
+void reopen(rt::DataFile& log, rt::DataFile& arc) {
+  log.close();
+  arc.close();
+  EXPECT_CODE(0);
+  log.open();
+  arc.open();
+}
+
 TEST_P(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAsTheyWere) {
   // A commit over two files goes through a super journal that names both journals: it is
   // written and synced, then each journal, then each file's pages (the log's first); removing
@@ -272,16 +296,7 @@ TEST_P(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAs
         data::LogRecord rec{};
         data::ArchiveRecord arch{};
         rt::DataFile log(data::LOG_LAYOUT, &rec), arc(data::ARC_LAYOUT, &arch);
-        log.setDirectory(dir.path());
-        arc.setDirectory(dir.path());
-        log.create();
-        arc.create();
-        for (const std::string& job : before) {
-          dftest::setLog(rec, "P", "C", 100, job.c_str());
-          log.add();
-        }
-        log.close();
-        arc.close();
+        makeLogAndArchive(dir.path(), log, arc, rec, before);
         shared ? log.share() : log.open();
         shared ? arc.share() : arc.open();
         ASSERT_CODE(0);
@@ -321,16 +336,93 @@ TEST_P(DataFileCommitFaults, AJointCommitThatFailsIsReportedAndLeavesBothFilesAs
         std::memcpy(&arch, &rec, sizeof arch);
         arc.add();
         EXPECT_CODE(0);
-        log.close();
-        arc.close();
-        EXPECT_CODE(0);
-        log.open();
-        arc.open();
+        reopen(log, arc);
         ASSERT_CODE(0);
         EXPECT_EQ(jobsOf(log, rec), (std::vector<std::string>{"e0", "e1", "e2", "e3", "after"}));
         EXPECT_EQ(log.records(), 5);
         EXPECT_EQ(arc.records(), 1);
       }
+    }
+  }
+}
+
+TEST_P(DataFileCommitFaults, ACommitWhoseEveryWriteIsRefusedChangesNothingOnceTheDiskRecovers) {
+  // From the commit on, no page of one file can be written: neither the commit's nor those of
+  // the undoing that follows it, which puts the pages back from the journal. The journal stays
+  // behind, hot, until the disk recovers: meanwhile the file gives no count at all rather
+  // than one with the failed commit's writes, and after it neither this connection nor the
+  // file opened again holds anything of the failed commit.
+  enum class Kind { Plain, Buffered, Joint };
+  const struct {
+    const char* id;
+    Kind kind;
+    const char* refused;  // the file whose pages cannot be written
+  } rows[] = {
+      {"a write's own commit", Kind::Plain, "LOG.DAT"},
+      {"buffered writing", Kind::Buffered, "LOG.DAT"},
+      {"joint writing, the log refused", Kind::Joint, "LOG.DAT"},
+      {"joint writing, the archive refused after the log was written", Kind::Joint, "ARCHIVE.DAT"},
+  };
+  const std::vector<std::string> before = {"e0", "e1", "e2", "e3"};
+  for (const bool shared : {false, true}) {
+    for (const auto& r : rows) {
+      SCOPED_TRACE(std::string(shared ? "shared: " : "exclusive: ") + r.id);
+      TempDir dir;
+      support::VfsShim shim;
+      data::LogRecord rec{};
+      data::ArchiveRecord arch{};
+      rt::DataFile log(data::LOG_LAYOUT, &rec), arc(data::ARC_LAYOUT, &arch);
+      makeLogAndArchive(dir.path(), log, arc, rec, before);
+      ASSERT_CODE(0);
+      const auto refuse = [&shim, &r] {
+        shim.onWrite = [&r](const File& f) {
+          return f.mainDb() && endsWith(f.path, r.refused) ? SQLITE_IOERR_WRITE : SQLITE_OK;
+        };
+      };
+      shared ? log.share() : log.open();
+      shared ? arc.share() : arc.open();
+      ASSERT_CODE(0);
+      if (r.kind == Kind::Buffered) log.stream();
+      if (r.kind == Kind::Joint) log.streamJoint(arc);
+      log.setPhysical();
+      const int removals = r.kind == Kind::Plain ? 1 : 2;
+      for (int i = 0; i < removals; ++i) {
+        log.next();
+        if (r.kind == Kind::Joint) {
+          std::memcpy(&arch, &rec, sizeof arch);
+          arc.add();
+        }
+        ASSERT_CODE(0);
+        if (r.kind == Kind::Plain) refuse();
+        log.remove();
+      }
+      if (r.kind != Kind::Plain) {
+        ASSERT_CODE(0);
+        refuse();
+        log.flush();
+      }
+      EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << rt::errorText();
+      // A joint commit's failure is the host's, whichever file refused it.
+      EXPECT_NE(rt::errorText().find("LOG.DAT"), std::string::npos) << rt::errorText();
+      for (rt::DataFile* f : {&log, &arc}) {
+        const int32_t seen = f->records();
+        if (rt::errorCode() == 0) {
+          EXPECT_EQ(seen, f == &log ? 4 : 0) << "no count holds the failed commit's writes";
+        } else {
+          EXPECT_CODE(rt::err::DiskError);
+        }
+      }
+      shim.onWrite = nullptr;  // the disk recovers before the files are closed
+      EXPECT_EQ(log.records(), 4);
+      EXPECT_CODE(0);
+      EXPECT_EQ(arc.records(), 0);
+      EXPECT_CODE(0);
+      EXPECT_EQ(jobsOf(log, rec), before) << "this connection reads the file as it was";
+      reopen(log, arc);
+      ASSERT_CODE(0);
+      EXPECT_EQ(jobsOf(log, rec), before) << "the file kept nothing of the failed commit";
+      EXPECT_EQ(log.records(), 4);
+      EXPECT_EQ(arc.records(), 0) << "nothing reached the archive";
     }
   }
 }
