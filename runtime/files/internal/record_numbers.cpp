@@ -41,7 +41,7 @@ bool SqliteBackend::chooseNumber(bool& steps, int64_t& rec) {
     sql::ResetOnExit done(*take);
     take->bindInt(1, rec);
     rc = take->step();
-  } else if (rc == SQLITE_DONE && encrypted()) {
+  } else if (rc == SQLITE_DONE && highest) {  // prepared for an owned file only
     sql::ResetOnExit done(*highest);
     rc = highest->step();
     if (rc == SQLITE_ROW) rec = highest->columnInt(0);
