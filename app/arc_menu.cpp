@@ -31,11 +31,8 @@ const rt::Layout& menuLayout() {
     l.col = 27;
     l.help = "ARC_MENU";
     l.items = {
-        rt::box(1, 1, 6, 28, Frame),
-        rt::gap(1, 6, 23, Title),
-        rt::paint(1, 4, 1, 23, Title),
-        rt::text(1, 7, "Hourwise Archives"),
-        rt::paint(6, 1, 1, 28, Shadow),
+        rt::box(1, 1, 6, 28, Frame),         rt::gap(1, 6, 23, Title),       rt::paint(1, 4, 1, 23, Title),
+        rt::text(1, 7, "Hourwise Archives"), rt::paint(6, 1, 1, 28, Shadow),
     };
     l.shadow = {2, 4};
     return l;

@@ -1,17 +1,17 @@
 #include "app/main_procedure.h"
 
+#include "app/main_menu.h"
+#include "process/tag_set.h"
+#include "runtime/term/keys.h"
 #include "runtime/term/program.h"
+#include "runtime/term/screen.h"
 #include "runtime/ui/help.h"
 #include "runtime/ui/keyboard.h"
-#include "runtime/term/keys.h"
-#include "runtime/term/screen.h"
 #include "runtime/ui/palette.h"
 #include "shell/clock_proc.h"
 #include "shell/dos_services.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
-#include "app/main_menu.h"
-#include "process/tag_set.h"
 #include "shell/open_files.h"
 #include "shell/prompts.h"
 #include "shell/settings.h"
@@ -33,8 +33,8 @@ void SUNDRY() {
   }
 
   G_OPENFILES();
-  EXTRAKEYS_(
-      static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2), static_cast<int16_t>(rt::key::EscAlias));
+  EXTRAKEYS_(static_cast<int16_t>(rt::key::F10), static_cast<int16_t>(rt::key::F2),
+             static_cast<int16_t>(rt::key::EscAlias));
   // The tag file's opening leaves the form message blank for the first form.
   g::FormMessage.set(TAG_(tags::op::Open));
   if (g::DateSwitch != 0 || g::TimeSwitch != 0) rt::setIdle(CLOCK_);

@@ -130,12 +130,14 @@ class Raw {
     sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     // The client's rows in date order, ties by record number, through the client-and-date
     // index: after a position going forward, before one going back.
-    after_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL FROM records "
-                  "INDEXED BY \"ARC:CLIDATE_KEY\" WHERE CLIENT = ?1 AND (\"DATE\",rec) > (?2,?3) "
-                  "ORDER BY \"DATE\",rec LIMIT ?4");
-    before_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL FROM records "
-                   "INDEXED BY \"ARC:CLIDATE_KEY\" WHERE CLIENT = ?1 AND (\"DATE\",rec) < (?2,?3) "
-                   "ORDER BY \"DATE\" DESC,rec DESC LIMIT ?4");
+    after_ = prep(
+        "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL FROM records "
+        "INDEXED BY \"ARC:CLIDATE_KEY\" WHERE CLIENT = ?1 AND (\"DATE\",rec) > (?2,?3) "
+        "ORDER BY \"DATE\",rec LIMIT ?4");
+    before_ = prep(
+        "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL FROM records "
+        "INDEXED BY \"ARC:CLIDATE_KEY\" WHERE CLIENT = ?1 AND (\"DATE\",rec) < (?2,?3) "
+        "ORDER BY \"DATE\" DESC,rec DESC LIMIT ?4");
     if (sqlite3_open_v2((g_dir / "CLIENTS.DAT").c_str(), &clients_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
       std::exit(1);
     if (sqlite3_prepare_v2(clients_, "SELECT NAME FROM records WHERE CODE = ?1", -1, &name_, nullptr) != SQLITE_OK)
@@ -224,14 +226,12 @@ void BM_TableLastPage(benchmark::State& state) {
 }
 void BM_RawFirstScreen(benchmark::State& state) {
   const int n = static_cast<int>(state.max_iterations);
-  report(state,
-         std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, false)),
+  report(state, std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, false)),
          "BM_RawFirstScreen/" + std::to_string(state.range(0)));
 }
 void BM_RawLastPage(benchmark::State& state) {
   const int n = static_cast<int>(state.max_iterations);
-  report(state,
-         std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, true)),
+  report(state, std::vector<double>(static_cast<size_t>(n), rawTimed(n, state.range(0) != 0, true)),
          "BM_RawLastPage/" + std::to_string(state.range(0)));
 }
 
@@ -262,18 +262,15 @@ int main(int argc, char** argv) {
     const double table = g_seconds["BM_Table" + std::string(cmd)];
     const double perRow = g_seconds["BM_Raw" + std::string(cmd) + "/1"];
     const double page = g_seconds["BM_Raw" + std::string(cmd) + "/0"];
-    std::printf("  %-12s table %9.1f us   ratio %5.2fx   %5.2fx\n",
-                cmd,
-                table * 1e6,
-                perRow > 0 ? table / perRow : 0.0,
+    std::printf("  %-12s table %9.1f us   ratio %5.2fx   %5.2fx\n", cmd, table * 1e6, perRow > 0 ? table / perRow : 0.0,
                 page > 0 ? table / page : 0.0);
   }
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = -1;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf(
-      "machine load %.2f %.2f %.2f; peak resident memory %ld MiB\n", load[0], load[1], load[2], usage.ru_maxrss / 1024);
+  std::printf("machine load %.2f %.2f %.2f; peak resident memory %ld MiB\n", load[0], load[1], load[2],
+              usage.ru_maxrss / 1024);
   data::ARC_FILE.close();
   data::CLI_FILE.close();
   std::filesystem::current_path(home);

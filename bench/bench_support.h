@@ -3,11 +3,10 @@
 // own (its own peak memory, unmixed with the set-up's). Sizes come from the environment so
 // that the default run is short: SUNDRY_BENCH_ENTRIES (default given by each benchmark).
 #pragma once
+#include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>

@@ -25,9 +25,9 @@
 #include "data/files.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
+#include "runtime/term/terminal_script.h"
 #include "runtime/ui/keyboard.h"
 #include "runtime/ui/picture.h"
-#include "runtime/term/terminal_script.h"
 #include "shell/globals.h"
 
 namespace {
@@ -72,8 +72,10 @@ void makeLog(int entries) {
 // The engine's file in the benchmark's mode: 0 exclusive, 1 shared.
 void openLog(bool shared) {
   data::LOG_FILE.close();
-  if (shared) data::LOG_FILE.share();
-  else data::LOG_FILE.open();
+  if (shared)
+    data::LOG_FILE.share();
+  else
+    data::LOG_FILE.open();
   if (rt::errorCode() != 0) {
     std::fprintf(stderr, "open: %s\n", rt::errorText().c_str());
     std::exit(1);
@@ -120,10 +122,12 @@ class Raw {
     if (!shared) sqlite3_exec(db_, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
     // The same page cache as the data layer's connections, so both sides count alike.
     sqlite3_exec(db_, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
-    after_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
-                  "WHERE (\"DATE\",rec) > (?1,?2) ORDER BY \"DATE\",rec LIMIT ?3");
-    before_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
-                   "WHERE (\"DATE\",rec) < (?1,?2) ORDER BY \"DATE\" DESC,rec DESC LIMIT ?3");
+    after_ = prep(
+        "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
+        "WHERE (\"DATE\",rec) > (?1,?2) ORDER BY \"DATE\",rec LIMIT ?3");
+    before_ = prep(
+        "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
+        "WHERE (\"DATE\",rec) < (?1,?2) ORDER BY \"DATE\" DESC,rec DESC LIMIT ?3");
     byRec_ = prep("SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records WHERE rec=?1");
     update_ = prep("UPDATE records SET HOURS=?1 WHERE rec=?2");
   }
@@ -243,8 +247,7 @@ void BM_EnginePgDn(benchmark::State& state) {
 }
 void BM_EngineCtrlPgDn(benchmark::State& state) {
   openLog(state.range(0) != 0);
-  report(state,
-         runEngine(repeat("Ctrl-PgDn", static_cast<int>(state.max_iterations))),
+  report(state, runEngine(repeat("Ctrl-PgDn", static_cast<int>(state.max_iterations))),
          "BM_EngineCtrlPgDn" + modeKey(state));
 }
 void BM_EngineLocatorDate(benchmark::State& state) {
@@ -260,8 +263,7 @@ void BM_EngineLocatorDate(benchmark::State& state) {
 }
 void BM_EngineRefindAfterChange(benchmark::State& state) {
   openLog(state.range(0) != 0);
-  report(state,
-         runEngine(repeat("Enter", static_cast<int>(state.max_iterations)), changeHoursForm),
+  report(state, runEngine(repeat("Enter", static_cast<int>(state.max_iterations)), changeHoursForm),
          "BM_EngineRefindAfterChange" + modeKey(state));
 }
 
@@ -345,9 +347,7 @@ double rawFirstScreen(const std::string& dir, bool shared, int runs) {
     sqlite3_prepare_v2(db,
                        "SELECT rec,PROJECT,CLIENT,\"DATE\",HOURS,JOB,STATUS,RATE,TOTAL,POSTED FROM records "
                        "ORDER BY \"DATE\",rec LIMIT 19",
-                       -1,
-                       &s,
-                       nullptr);
+                       -1, &s, nullptr);
     while (sqlite3_step(s) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(s, 5));
     sqlite3_finalize(s);
     sqlite3_close(db);
@@ -395,10 +395,7 @@ int main(int argc, char** argv) {
     for (const char* cmd : {"PgDn", "CtrlPgDn", "LocatorDate", "RefindAfterChange"}) {
       const double engine = g_seconds["BM_Engine" + std::string(cmd) + mode];
       const double raw = g_seconds["BM_Raw" + std::string(cmd) + mode];
-      std::printf("  %-18s engine %9.1f us  raw %9.1f us  ratio %5.2fx\n",
-                  cmd,
-                  engine * 1e6,
-                  raw * 1e6,
+      std::printf("  %-18s engine %9.1f us  raw %9.1f us  ratio %5.2fx\n", cmd, engine * 1e6, raw * 1e6,
                   raw > 0 ? engine / raw : 0.0);
     }
   }
@@ -407,17 +404,11 @@ int main(int argc, char** argv) {
     const FirstScreen demo = firstScreen(self, (root / "demo").string(), shared, 5);
     const FirstScreen full = firstScreen(self, g_dir.string(), shared, 5);
     const double raw = rawFirstScreen(g_dir.string(), shared, 5);
-    std::printf("  %-9s %d entries %7.2f ms (peak %.1f MiB), demo's %d %7.2f ms (peak %.1f MiB): %5.2fx "
-                "(aim <= 2x, peak <= 16 MiB); raw %6.2f ms\n",
-                shared ? "shared" : "exclusive",
-                kEntries,
-                full.seconds * 1e3,
-                full.peakMiB,
-                kDemoEntries,
-                demo.seconds * 1e3,
-                demo.peakMiB,
-                full.seconds / demo.seconds,
-                raw * 1e3);
+    std::printf(
+        "  %-9s %d entries %7.2f ms (peak %.1f MiB), demo's %d %7.2f ms (peak %.1f MiB): %5.2fx "
+        "(aim <= 2x, peak <= 16 MiB); raw %6.2f ms\n",
+        shared ? "shared" : "exclusive", kEntries, full.seconds * 1e3, full.peakMiB, kDemoEntries, demo.seconds * 1e3,
+        demo.peakMiB, full.seconds / demo.seconds, raw * 1e3);
   }
   bench::printMachine();
   std::filesystem::current_path(home);

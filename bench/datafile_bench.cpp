@@ -17,11 +17,11 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "data/files.h"
 #include "data/layouts.h"
-#include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
-#include "bench/bench_support.h"
+#include "runtime/files/datafile.h"
 
 namespace {
 
@@ -104,8 +104,10 @@ constexpr const char* kRawColumns = "rec, PROJECT, CLIENT, DATE, HOURS, JOB, STA
 // Opens the log as the benchmark's argument says: 0 exclusively, 1 shared.
 void openLog(benchmark::State& state) {
   data::LOG_FILE.setDirectory(dir("full"));
-  if (state.range(0) != 0) data::LOG_FILE.share();
-  else data::LOG_FILE.open();
+  if (state.range(0) != 0)
+    data::LOG_FILE.share();
+  else
+    data::LOG_FILE.open();
   check(rt::errorCode() == 0, "open LOG");
 }
 
@@ -235,9 +237,7 @@ void BM_RewriteHalfRaw(benchmark::State& state) {
     sqlite3_exec(
         raw.db,
         yes ? "UPDATE records SET STATUS = 'Y' WHERE rec % 2 = 0" : "UPDATE records SET STATUS = 'N' WHERE rec % 2 = 0",
-        nullptr,
-        nullptr,
-        nullptr);
+        nullptr, nullptr, nullptr);
     yes = !yes;
   }
 }
@@ -292,19 +292,13 @@ int main(int argc, char** argv) {
     std::printf("%s:\n", m == "0" ? "exclusive" : "shared");
     ratio("page of 19 from a random date / raw LIMIT 19", ("BM_PageOurs/" + m).c_str(), ("BM_PageRaw/" + m).c_str(), 2);
     ratio("page of 19 / raw, one seek per entry", ("BM_PageOurs/" + m).c_str(), ("BM_PageRawSeeks/" + m).c_str(), 2);
-    ratio("positioning on a typed date / raw LIMIT 1",
-          ("BM_PositionOurs/" + m).c_str(),
-          ("BM_PositionRaw/" + m).c_str(),
-          2);
-    ratio("rewrite half, physical pass / raw UPDATE",
-          ("BM_RewriteHalfOurs/" + m + "/iterations:2").c_str(),
-          ("BM_RewriteHalfRaw/" + m + "/iterations:2").c_str(),
-          3);
+    ratio("positioning on a typed date / raw LIMIT 1", ("BM_PositionOurs/" + m).c_str(),
+          ("BM_PositionRaw/" + m).c_str(), 2);
+    ratio("rewrite half, physical pass / raw UPDATE", ("BM_RewriteHalfOurs/" + m + "/iterations:2").c_str(),
+          ("BM_RewriteHalfRaw/" + m + "/iterations:2").c_str(), 3);
   }
   ratio("shared / exclusive: page of 19", "BM_PageOurs/1", "BM_PageOurs/0", 1.5);
-  ratio("shared / exclusive: rewrite pass",
-        "BM_RewriteHalfOurs/1/iterations:2",
-        "BM_RewriteHalfOurs/0/iterations:2",
+  ratio("shared / exclusive: rewrite pass", "BM_RewriteHalfOurs/1/iterations:2", "BM_RewriteHalfOurs/0/iterations:2",
         1.5);
   ratio("open twelve files, full log / empty files", "BM_OpenAllFull", "BM_OpenAllEmpty", 2);
   bench::printMachine();

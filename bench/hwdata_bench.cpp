@@ -84,8 +84,10 @@ hwdata::Progress shownProgress() {
 
 bool dumpOurs(bool shared, std::FILE* out, hwdata::Progress* progress = nullptr) {
   data::LOG_FILE.setDirectory(at("full"));
-  if (shared) data::LOG_FILE.share();
-  else data::LOG_FILE.open();
+  if (shared)
+    data::LOG_FILE.share();
+  else
+    data::LOG_FILE.open();
   if (rt::errorCode() != 0) return false;
   long written = 0;
   std::vector<std::string> errors;
@@ -120,9 +122,7 @@ void BM_DumpRaw(benchmark::State& state) {
                            "SELECT printf('%d,%s,%s,%s,%.2f,%s,%s,%.2f,%.2f,%s', rec, PROJECT, CLIENT, "
                            "strftime('%m/%d/%Y', (DATE - ?1) * 86400, 'unixepoch'), HOURS / 100.0, JOB, STATUS, "
                            "RATE / 100.0, TOTAL / 100.0, POSTED) FROM records ORDER BY rec",
-                           -1,
-                           &s,
-                           nullptr) == SQLITE_OK,
+                           -1, &s, nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
   sqlite3_bind_int(s, 1, rt::dayNumber(1970, 1, 1));
   for (auto _ : state) {
@@ -265,8 +265,7 @@ int main(int argc, char** argv) {
     if (!reporter.times.count(ours) || !reporter.times.count(base)) return;
     std::printf("%-52s %6.2fx  (aim <= %.1fx)\n", what, reporter.times[ours] / reporter.times[base], aim);
   };
-  std::printf("\n%d entries, CSV of %.1f MiB. Ratios, ours / baseline:\n",
-              g_entries,
+  std::printf("\n%d entries, CSV of %.1f MiB. Ratios, ours / baseline:\n", g_entries,
               static_cast<double>(std::filesystem::file_size(at("log.csv"))) / 1048576.0);
   ratio("dump, exclusive / raw formatting query", "BM_DumpOurs/0/iterations:3", "BM_DumpRaw/iterations:3", 2);
   ratio("dump, shared / raw formatting query", "BM_DumpOurs/1/iterations:3", "BM_DumpRaw/iterations:3", 2);
@@ -274,11 +273,10 @@ int main(int argc, char** argv) {
   ratio("load / sqlite3 .import plus the conversion", "BM_LoadOurs/iterations:2", "BM_LoadImport/iterations:2", 2);
   ratio("dump with its progress shown / without", "BM_DumpShown/iterations:3", "BM_DumpOurs/0/iterations:3", 1.1);
   ratio("load with its progress shown / without", "BM_LoadShown/iterations:2", "BM_LoadOurs/iterations:2", 1.1);
-  std::printf("peak memory of a load in a process of its own: %.1f MiB for the CSV, %.1f MiB for a tenth "
-              "of it (%s)\n",
-              full.peakMiB,
-              tenth.peakMiB,
-              full.ok && tenth.ok ? "both loaded" : "A LOAD FAILED");
+  std::printf(
+      "peak memory of a load in a process of its own: %.1f MiB for the CSV, %.1f MiB for a tenth "
+      "of it (%s)\n",
+      full.peakMiB, tenth.peakMiB, full.ok && tenth.ok ? "both loaded" : "A LOAD FAILED");
   bench::printMachine();
   std::filesystem::remove_all(g_root);
   benchmark::Shutdown();

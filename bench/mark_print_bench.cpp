@@ -134,8 +134,8 @@ bool rawOpen(const std::filesystem::path& dir, bool shared) {
 }
 
 bool raw() {
-  const int rc = sqlite3_exec(
-      g_raw, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr, nullptr, nullptr);
+  const int rc = sqlite3_exec(g_raw, "BEGIN; UPDATE records SET STATUS = 'Y' WHERE STATUS = 'N'; COMMIT;", nullptr,
+                              nullptr, nullptr);
   return sqlite3_close(g_raw) == SQLITE_OK && rc == SQLITE_OK;
 }
 
@@ -150,8 +150,7 @@ void BM_MarkOurs(benchmark::State& state) {
   const bool small = state.range(1) != 0;
   for (auto _ : state) {
     const Result r = inChild(
-        g_root / (small ? "small" : "full"),
-        [&](const auto& d) { return oursOpen(d, shared); },
+        g_root / (small ? "small" : "full"), [&](const auto& d) { return oursOpen(d, shared); },
         [](const auto&) { return ours(); });
     record(state, std::string("ours/") + (shared ? "shared" : "exclusive") + (small ? "/small" : ""), r);
   }
@@ -183,8 +182,8 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   g_root = pattern;
   shell::ProgressCounter::setInterval(std::chrono::milliseconds(50));
-  std::printf(
-      "making logs of %ld and %ld entries (half to be printed) in %s ...\n", g_entries, g_entries / 10, g_root.c_str());
+  std::printf("making logs of %ld and %ld entries (half to be printed) in %s ...\n", g_entries, g_entries / 10,
+              g_root.c_str());
   makeLog(g_root / "full", g_entries);
   makeLog(g_root / "small", g_entries / 10);
 
@@ -192,25 +191,19 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
 
-  std::printf(
-      "\nmark printed, %ld entries, %ld to mark (%s)\n", g_entries, g_entries / 2, bench::machineLoad().c_str());
+  std::printf("\nmark printed, %ld entries, %ld to mark (%s)\n", g_entries, g_entries / 2,
+              bench::machineLoad().c_str());
   for (const char* mode : {"exclusive", "shared"}) {
     const Result o = g_results[std::string("ours/") + mode];
     const Result r = g_results[std::string("raw/") + mode];
-    std::printf("  %-9s ours %8.3f s  raw UPDATE %8.3f s  ratio %5.2fx   peak memory ours %6.1f MiB, raw %6.1f MiB   "
-                "processor time ours %.3f s, raw %.3f s\n",
-                mode,
-                o.seconds,
-                r.seconds,
-                r.seconds > 0 ? o.seconds / r.seconds : 0.0,
-                o.peakMiB,
-                r.peakMiB,
-                o.cpuSeconds,
-                r.cpuSeconds);
+    std::printf(
+        "  %-9s ours %8.3f s  raw UPDATE %8.3f s  ratio %5.2fx   peak memory ours %6.1f MiB, raw %6.1f MiB   "
+        "processor time ours %.3f s, raw %.3f s\n",
+        mode, o.seconds, r.seconds, r.seconds > 0 ? o.seconds / r.seconds : 0.0, o.peakMiB, r.peakMiB, o.cpuSeconds,
+        r.cpuSeconds);
   }
   const Result small = g_results["ours/exclusive/small"];
-  std::printf("  peak memory of the run on a log a tenth the size: %.1f MiB (full: %.1f MiB)\n",
-              small.peakMiB,
+  std::printf("  peak memory of the run on a log a tenth the size: %.1f MiB (full: %.1f MiB)\n", small.peakMiB,
               g_results["ours/exclusive"].peakMiB);
   std::error_code ec;
   std::filesystem::remove_all(g_root, ec);

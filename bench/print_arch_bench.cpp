@@ -58,9 +58,7 @@ void makeFiles() {
   check(sqlite3_exec(db,
                      "INSERT INTO records(rec, BOLD1, BOLD2, COMP1, COMP2, RESET1, RESET2, VIEWER, SINGLEMULTI) "
                      "VALUES (1, '', '', 'C1', '', 'R1', '', '', 'S')",
-                     nullptr,
-                     nullptr,
-                     nullptr) == SQLITE_OK,
+                     nullptr, nullptr, nullptr) == SQLITE_OK,
         sqlite3_errmsg(db));
   sqlite3_close(db);
 }
@@ -88,9 +86,7 @@ void BM_PrintArchRaw(benchmark::State& state) {
   sqlite3_prepare_v2(db,
                      "SELECT PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL FROM records "
                      "ORDER BY CLIENT COLLATE NOCASE, DATE, PROJECT COLLATE NOCASE, rec",
-                     -1,
-                     &s,
-                     nullptr);
+                     -1, &s, nullptr);
   const std::string heading = "PROJECT CLIENT     DATE HOURS JOB" + std::string(48, ' ') + "STATUS   RATE   TOTAL";
   for (auto _ : state) {
     std::FILE* out = std::fopen("RAW.TXT", "wb");
@@ -105,20 +101,11 @@ void BM_PrintArchRaw(benchmark::State& state) {
       char rateText[32], totalText[32];
       std::snprintf(rateText, sizeof rateText, "$%lld.%02lld", rate / 100, rate % 100);
       std::snprintf(totalText, sizeof totalText, "$%lld.%02lld", total / 100, total % 100);
-      std::snprintf(line,
-                    sizeof line,
-                    "%-6.6s  %-6.6s %02d/%02d/%02d %2lld.%02lld %-50.50s %-1.1s      %8s %8s\r\n",
+      std::snprintf(line, sizeof line, "%-6.6s  %-6.6s %02d/%02d/%02d %2lld.%02lld %-50.50s %-1.1s      %8s %8s\r\n",
                     reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
-                    reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                    d.month,
-                    d.day,
-                    d.year % 100,
-                    hours / 100,
-                    hours % 100,
-                    reinterpret_cast<const char*>(sqlite3_column_text(s, 4)),
-                    reinterpret_cast<const char*>(sqlite3_column_text(s, 5)),
-                    rateText,
-                    totalText);
+                    reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), d.month, d.day, d.year % 100, hours / 100,
+                    hours % 100, reinterpret_cast<const char*>(sqlite3_column_text(s, 4)),
+                    reinterpret_cast<const char*>(sqlite3_column_text(s, 5)), rateText, totalText);
       std::fputs(line, out);
       if (++onPage == 58) {
         std::fprintf(out, "\r\n%47sPAGE %3d  R1\r\n\f", "", ++page);
@@ -157,13 +144,11 @@ void printPdfAgainstText() {
     return;
   }
   std::printf("archive report of %d records as PDF / to a text file: %.2fx (%.2f s / %.2f s; %.1f / %.1f MB)\n",
-              kRecords,
-              pdf.seconds / text.seconds,
-              pdf.seconds,
-              text.seconds,
+              kRecords, pdf.seconds / text.seconds, pdf.seconds, text.seconds,
               static_cast<double>(std::filesystem::file_size("ARCH.PDF")) / 1e6,
               static_cast<double>(std::filesystem::file_size("ARCH.TXT")) / 1e6);
-  std::printf("peak memory, PDF run %.1f MiB, text run %.1f MiB (each a process of its own)\n\n", pdf.peakMiB, text.peakMiB);
+  std::printf("peak memory, PDF run %.1f MiB, text run %.1f MiB (each a process of its own)\n\n", pdf.peakMiB,
+              text.peakMiB);
   std::filesystem::remove("ARCH.PDF");
   std::filesystem::remove("ARCH.TXT");
 }
@@ -200,20 +185,15 @@ int main(int argc, char** argv) {
   const char* raw = "BM_PrintArchRaw/iterations:3";
   if (reporter.times.count(ours) && reporter.times.count(raw)) {
     const std::string a = fileText("OURS.TXT"), b = fileText("RAW.TXT");
-    std::printf(
-        "\nreport %zu bytes, raw %zu bytes: %s\n", a.size(), b.size(), a == b ? "the same bytes" : "THE BYTES DIFFER");
-    std::printf("Ratio, ours / baseline:\n%-48s %6.2fx  (aim <= 2x)\n",
-                "archive report to a disk file / raw query",
+    std::printf("\nreport %zu bytes, raw %zu bytes: %s\n", a.size(), b.size(),
+                a == b ? "the same bytes" : "THE BYTES DIFFER");
+    std::printf("Ratio, ours / baseline:\n%-48s %6.2fx  (aim <= 2x)\n", "archive report to a disk file / raw query",
                 reporter.times[ours] / reporter.times[raw]);
   }
   double load[3] = {0, 0, 0};
   if (getloadavg(load, 3) < 0) load[0] = -1;
-  std::printf("machine load %.2f %.2f %.2f, peak memory %ld MB (%ld MB when the archive was made)\n",
-              load[0],
-              load[1],
-              load[2],
-              usage.ru_maxrss / 1024,
-              afterSetup.ru_maxrss / 1024);
+  std::printf("machine load %.2f %.2f %.2f, peak memory %ld MB (%ld MB when the archive was made)\n", load[0], load[1],
+              load[2], usage.ru_maxrss / 1024, afterSetup.ru_maxrss / 1024);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(g_root);
   benchmark::Shutdown();

@@ -209,22 +209,16 @@ int main(int argc, char** argv) {
     std::printf("%-58s %6.2fx  (aim <= %.0fx)\n", what, reporter.times[o] / reporter.times[b], aim);
   };
   std::printf("\nRatios, ours / baseline:\n");
-  ratio("archive 100,000 of 1,000,000 / raw INSERT SELECT + DELETE",
-        "BM_ArchiveBigOurs/iterations:2",
-        "BM_ArchiveBigRaw/iterations:2",
-        3);
-  ratio("archive 100 of 1,000,000 / raw INSERT SELECT + DELETE",
-        "BM_ArchiveTinyOursBigLog/iterations:5",
-        "BM_ArchiveTinyRawBigLog/iterations:5",
-        3);
-  ratio("archive 100: 1,000,000-entry log / 10,000-entry log",
-        "BM_ArchiveTinyOursBigLog/iterations:5",
-        "BM_ArchiveTinyOursSmallLog/iterations:5",
-        1);
+  ratio("archive 100,000 of 1,000,000 / raw INSERT SELECT + DELETE", "BM_ArchiveBigOurs/iterations:2",
+        "BM_ArchiveBigRaw/iterations:2", 3);
+  ratio("archive 100 of 1,000,000 / raw INSERT SELECT + DELETE", "BM_ArchiveTinyOursBigLog/iterations:5",
+        "BM_ArchiveTinyRawBigLog/iterations:5", 3);
+  ratio("archive 100: 1,000,000-entry log / 10,000-entry log", "BM_ArchiveTinyOursBigLog/iterations:5",
+        "BM_ArchiveTinyOursSmallLog/iterations:5", 1);
   // The 100 entries lie on ten times as many pages in the big log, for raw SQLite as for us:
   // the time that grows is that of writing those pages, not of reading the log.
-  ratio(
-      "  the same for raw SQLite", "BM_ArchiveTinyRawBigLog/iterations:5", "BM_ArchiveTinyRawSmallLog/iterations:5", 1);
+  ratio("  the same for raw SQLite", "BM_ArchiveTinyRawBigLog/iterations:5", "BM_ArchiveTinyRawSmallLog/iterations:5",
+        1);
   ratio("delete 100,000 of 1,000,000 / raw DELETE", "BM_DeleteBigOurs/iterations:2", "BM_DeleteBigRaw/iterations:2", 3);
   std::printf("\nPeak memory of one run (its own process):\n");
   std::printf("  archive 100 of 10,000        %7.1f MiB\n", peakMiB("small", "TINY", ARCHIVE));

@@ -242,8 +242,10 @@ void copyAllTagged() {
 bool openAllTagged(bool shared) {
   for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) {
     f->setDirectory(dir("run"));
-    if (shared) f->share();
-    else f->open();
+    if (shared)
+      f->share();
+    else
+      f->open();
     if (rt::errorCode() != 0) return false;
   }
   data::LOG_FILE.bufferKey(data::LOG_LOG_KEY, 0.25);
@@ -299,12 +301,7 @@ void allTaggedRuns() {
       check(o.ok && r.ok, "Ctrl-D over every entry");
       std::printf(
           "  %-9s DEL_TAG %8.3f s (peak %6.1f MiB)  raw DELETE %8.3f s (peak %6.1f MiB)  %5.2fx  (aim <= 3x; %s)\n",
-          shared ? "shared" : "exclusive",
-          o.seconds,
-          o.peakMiB,
-          r.seconds,
-          r.peakMiB,
-          o.seconds / r.seconds,
+          shared ? "shared" : "exclusive", o.seconds, o.peakMiB, r.seconds, r.peakMiB, o.seconds / r.seconds,
           bench::machineLoad().c_str());
     }
   }

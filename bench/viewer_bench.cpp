@@ -65,16 +65,9 @@ void makeReport() {
       n = std::snprintf(line, sizeof line, "\r\n");
     } else {
       n = std::snprintf(
-          line,
-          sizeof line,
+          line, sizeof line,
           "C%05ld  PRJ%04ld  %02ld/%02ld/%02ld  %6.2f  Consulting work on the client's system, billable item %09ld\r\n",
-          i % 99991,
-          i % 7919,
-          1 + i % 12,
-          1 + i % 28,
-          90 + i % 10,
-          static_cast<double>(i % 1000) / 4,
-          i);
+          i % 99991, i % 7919, 1 + i % 12, 1 + i % 28, 90 + i % 10, static_cast<double>(i % 1000) / 4, i);
     }
     buf.append(line, static_cast<size_t>(n));
     if (buf.size() > (1 << 20) - 200) {
@@ -240,13 +233,9 @@ int main(int argc, char** argv) {
   const double wc = g_best["wc -l"], grep = g_best["grep -ci"];
   std::printf("\nviewer / tool on the same file (best of 3; load %.2f %.2f %.2f):\n", load[0], load[1], load[2]);
   std::printf("  open + Ctrl-PgDn     %8.3f s   wc -l    %8.3f s   ratio %5.2fx  (goal <= 1.5x)\n",
-              g_best["open + Ctrl-PgDn"],
-              wc,
-              g_best["open + Ctrl-PgDn"] / wc);
+              g_best["open + Ctrl-PgDn"], wc, g_best["open + Ctrl-PgDn"] / wc);
   std::printf("  Ctrl-S (not found)   %8.3f s   grep -ci %8.3f s   ratio %5.2fx  (goal <= 2x)\n",
-              g_best["Ctrl-S (not found)"],
-              grep,
-              g_best["Ctrl-S (not found)"] / grep);
+              g_best["Ctrl-S (not found)"], grep, g_best["Ctrl-S (not found)"] / grep);
   for (const char* k : {"PgUp after Ctrl-PgDn", "Ctrl-PgUp after that", "PgDn from the top"})
     std::printf("  %-20s %8.1f us  (%.5fx wc -l: no rereading)\n", k, g_best[k] * 1e6, g_best[k] / wc);
   std::printf("  peak memory of a viewer run (index all, search): %.1f MB  (goal <= 16 MB)\n",

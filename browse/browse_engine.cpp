@@ -26,10 +26,10 @@
 #include <cstring>
 
 #include "runtime/base/errors.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/keyboard.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/prompts.h"
@@ -199,9 +199,7 @@ bool Run::pass() {
   if (key == rt::key::CtrlEsc) return false;
   // The field before the one that ended the accept (after a completion the current field
   // is already the next one, so the field is named rather than taken as "previous").
-  if (key == rt::key::ShiftTab && (field_ == HiddenSecond || field_ == TableField)) {
-    fields_->select(field_ - 1);
-  }
+  if (key == rt::key::ShiftTab && (field_ == HiddenSecond || field_ == TableField)) { fields_->select(field_ - 1); }
   if (key == rt::key::CtrlEnter && field_ != TableField) {
     fields_->selectAll();
     return true;
@@ -296,16 +294,11 @@ struct Run::Command {
 };
 
 const Run::Command Run::Commands[] = {
-    {rt::key::Ins, &Run::insertAction},
-    {rt::key::Enter, &Run::changeAction},
-    {rt::key::CtrlEnter, &Run::changeAction},
-    {rt::key::Del, &Run::deleteAction},
-    {rt::key::Down, &Run::downAction},
-    {rt::key::PgDn, &Run::pageDownAction},
-    {rt::key::CtrlPgDn, &Run::lastPageAction},
-    {rt::key::Up, &Run::upAction},
-    {rt::key::PgUp, &Run::pageUpAction},
-    {rt::key::CtrlPgUp, &Run::firstPageAction},
+    {rt::key::Ins, &Run::insertAction},        {rt::key::Enter, &Run::changeAction},
+    {rt::key::CtrlEnter, &Run::changeAction},  {rt::key::Del, &Run::deleteAction},
+    {rt::key::Down, &Run::downAction},         {rt::key::PgDn, &Run::pageDownAction},
+    {rt::key::CtrlPgDn, &Run::lastPageAction}, {rt::key::Up, &Run::upAction},
+    {rt::key::PgUp, &Run::pageUpAction},       {rt::key::CtrlPgUp, &Run::firstPageAction},
 };
 
 bool Run::keyAction(int key) {

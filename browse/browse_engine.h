@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "browse/browse_table.h"
-#include "runtime/ui/fields.h"
 #include "runtime/base/memtable.h"
+#include "runtime/ui/fields.h"
 #include "runtime/ui/window.h"
 
 namespace browse {

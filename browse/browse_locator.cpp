@@ -6,10 +6,10 @@
 #include <cassert>
 
 #include "browse/browse_engine.h"
-#include "runtime/ui/keyboard.h"
-#include "runtime/term/keys.h"
-#include "runtime/ui/picture.h"
 #include "runtime/base/values.h"
+#include "runtime/term/keys.h"
+#include "runtime/ui/keyboard.h"
+#include "runtime/ui/picture.h"
 
 namespace browse {
 

@@ -8,9 +8,9 @@
 
 #include "browse/browse_engine.h"
 #include "runtime/base/errors.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/keyboard.h"
 #include "shell/error_report.h"
 
 namespace browse {

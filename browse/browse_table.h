@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "runtime/base/values.h"
 #include "runtime/files/datafile.h"
 #include "runtime/term/keys.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/palette.h"
 #include "runtime/ui/picture.h"
-#include "runtime/base/values.h"
 #include "shell/procedure.h"
 
 namespace browse {

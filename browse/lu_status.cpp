@@ -25,16 +25,11 @@ rt::Layout statusLayout() {
   l.col = 41;
   l.help = "STATBL";
   l.items = {
-      rt::box(1, 1, 13, 20, Frame),
-      rt::line(3, 1, 20, Frame),
-      rt::line(11, 1, 20, Frame),
-      rt::gap(1, 7, 14, Frame),
-      rt::paint(1, 7, 1, 9, Title),
-      rt::text(1, 8, "STATUS", Title),
-      rt::text(2, 3, "Code :"),
-      rt::paint(2, 10, 1, 1, Locator),
-      rt::paint(12, 2, 1, 18, Hint),
-      rt::text(12, 3, "INS=Add F10=Edit"),
+      rt::box(1, 1, 13, 20, Frame),  rt::line(3, 1, 20, Frame),
+      rt::line(11, 1, 20, Frame),    rt::gap(1, 7, 14, Frame),
+      rt::paint(1, 7, 1, 9, Title),  rt::text(1, 8, "STATUS", Title),
+      rt::text(2, 3, "Code :"),      rt::paint(2, 10, 1, 1, Locator),
+      rt::paint(12, 2, 1, 18, Hint), rt::text(12, 3, "INS=Add F10=Edit"),
   };
   l.shadow = {3, 4};
   return l;

@@ -37,14 +37,10 @@ rt::Layout projectsLayout(const Look& look) {
   l.col = look.col;
   l.help = look.help;
   l.items = {
-      rt::box(1, 1, 23, 48, Frame),
-      rt::gap(1, 16, 33, Frame),
-      rt::paint(1, 16, 1, 18, Title),
-      rt::text(1, 17, "PROJECTS ON FILE"),
-      rt::text(2, 11, look.locatorLabel),
-      rt::line(3, 1, 48, Frame),
-      rt::gap(23, 6, 43, Frame),
-      rt::paint(23, look.hintPaintFrom, 1, 44 - look.hintPaintFrom, Title),
+      rt::box(1, 1, 23, 48, Frame),       rt::gap(1, 16, 33, Frame),
+      rt::paint(1, 16, 1, 18, Title),     rt::text(1, 17, "PROJECTS ON FILE"),
+      rt::text(2, 11, look.locatorLabel), rt::line(3, 1, 48, Frame),
+      rt::gap(23, 6, 43, Frame),          rt::paint(23, look.hintPaintFrom, 1, 44 - look.hintPaintFrom, Title),
       rt::text(23, 7, look.hint),
   };
   l.shadow = {4, look.shadowFromCol};

@@ -34,11 +34,8 @@ rt::Layout tableScreen(const TableScreen& screen) {
 std::vector<rt::LayoutItem> logSearchRow() {
   using rt::palette::Blinking;
   return {
-      rt::text(2, 8, "Project:"),
-      rt::text(2, 17, "ALL", Blinking),
-      rt::text(2, 33, "Client:"),
-      rt::text(2, 41, "ALL", Blinking),
-      rt::text(2, 55, "Find Date :"),
+      rt::text(2, 8, "Project:"),       rt::text(2, 17, "ALL", Blinking), rt::text(2, 33, "Client:"),
+      rt::text(2, 41, "ALL", Blinking), rt::text(2, 55, "Find Date :"),
   };
 }
 

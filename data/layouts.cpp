@@ -64,84 +64,55 @@ constexpr uint8_t kClientAttr = rt::fileattr::Create | rt::fileattr::Memo;      
 constexpr uint8_t kOwnerAttr = kFileAttr | rt::fileattr::Encrypted | rt::fileattr::Owned;  // 0xA6
 
 // --- TagFile_.DAT ---
-constexpr std::array kTagFields = {FIELD(TagRecord, "TF_", USR),
-                                   FIELD(TagRecord, "TF_", TBL),
-                                   FIELD(TagRecord, "TF_", PTR),
-                                   FIELD(TagRecord, "TF_", VAL)};
+constexpr std::array kTagFields = {FIELD(TagRecord, "TF_", USR), FIELD(TagRecord, "TF_", TBL),
+                                   FIELD(TagRecord, "TF_", PTR), FIELD(TagRecord, "TF_", VAL)};
 constexpr std::array kTagKeys = {rt::KeyDesc{"TF_:PTRKEY", kUniqueNoCaseOpt, 3, {0, 1, 2, 0}},
                                  rt::KeyDesc{"TF_:VALKEY", kDupNoCaseOpt, 3, {0, 1, 3, 0}}};
 
 // --- LOG.DAT and ROLL_UP.DAT share one shape ---
-constexpr std::array kLogFields = {FIELD(LogRecord, "LOG", PROJECT),
-                                   FIELD(LogRecord, "LOG", CLIENT),
-                                   DATE_FIELD(LogRecord, "LOG", DATE),
-                                   FIELD(LogRecord, "LOG", HOURS),
-                                   FIELD(LogRecord, "LOG", JOB),
-                                   FIELD(LogRecord, "LOG", STATUS),
-                                   FIELD(LogRecord, "LOG", RATE),
-                                   FIELD(LogRecord, "LOG", TOTAL),
-                                   FIELD(LogRecord, "LOG", POSTED)};
+constexpr std::array kLogFields = {
+    FIELD(LogRecord, "LOG", PROJECT), FIELD(LogRecord, "LOG", CLIENT), DATE_FIELD(LogRecord, "LOG", DATE),
+    FIELD(LogRecord, "LOG", HOURS),   FIELD(LogRecord, "LOG", JOB),    FIELD(LogRecord, "LOG", STATUS),
+    FIELD(LogRecord, "LOG", RATE),    FIELD(LogRecord, "LOG", TOTAL),  FIELD(LogRecord, "LOG", POSTED)};
 constexpr std::array kLogKeys = {rt::KeyDesc{"LOG:LOG_KEY", kDupNoCase, 1, {2, 0, 0, 0}},
                                  rt::KeyDesc{"LOG:CLIENT_KEY", kDupNoCase, 3, {1, 2, 0, 0}},
                                  rt::KeyDesc{"LOG:PROJEXT_KEY", kDupNoCase, 1, {0, 0, 0, 0}},
                                  rt::KeyDesc{"LOG:ALL_KEY", kDupNoCase, 2, {1, 0, 0, 0}}};
 
-constexpr std::array kRollUpFields = {FIELD(RollUpRecord, "ROL", PROJECT),
-                                      FIELD(RollUpRecord, "ROL", CLIENT),
-                                      DATE_FIELD(RollUpRecord, "ROL", DATE),
-                                      FIELD(RollUpRecord, "ROL", HOURS),
-                                      FIELD(RollUpRecord, "ROL", JOB),
-                                      FIELD(RollUpRecord, "ROL", STATUS),
-                                      FIELD(RollUpRecord, "ROL", RATE),
-                                      FIELD(RollUpRecord, "ROL", TOTAL),
-                                      FIELD(RollUpRecord, "ROL", POSTED)};
+constexpr std::array kRollUpFields = {
+    FIELD(RollUpRecord, "ROL", PROJECT), FIELD(RollUpRecord, "ROL", CLIENT), DATE_FIELD(RollUpRecord, "ROL", DATE),
+    FIELD(RollUpRecord, "ROL", HOURS),   FIELD(RollUpRecord, "ROL", JOB),    FIELD(RollUpRecord, "ROL", STATUS),
+    FIELD(RollUpRecord, "ROL", RATE),    FIELD(RollUpRecord, "ROL", TOTAL),  FIELD(RollUpRecord, "ROL", POSTED)};
 constexpr std::array kRollUpKeys = {rt::KeyDesc{"ROL:LOG_KEY", kDupNoCase, 1, {2, 0, 0, 0}},
                                     rt::KeyDesc{"ROL:CLIENT_KEY", kDupNoCase, 3, {1, 2, 0, 0}},
                                     rt::KeyDesc{"ROL:PROJEXT_KEY", kDupNoCase, 1, {0, 0, 0, 0}},
                                     rt::KeyDesc{"ROL:ALL_KEY", kDupNoCase, 2, {1, 0, 0, 0}}};
 
 // --- PROJECTS.DAT ---
-constexpr std::array kProjectFields = {FIELD(ProjectRecord, "PRJ", CODE),
-                                       FIELD(ProjectRecord, "PRJ", DESCRIPTION),
-                                       FIELD(ProjectRecord, "PRJ", CLIENT),
-                                       FIELD(ProjectRecord, "PRJ", RATE),
-                                       FIELD(ProjectRecord, "PRJ", TOTAL),
-                                       FIELD(ProjectRecord, "PRJ", STATUS),
+constexpr std::array kProjectFields = {FIELD(ProjectRecord, "PRJ", CODE),   FIELD(ProjectRecord, "PRJ", DESCRIPTION),
+                                       FIELD(ProjectRecord, "PRJ", CLIENT), FIELD(ProjectRecord, "PRJ", RATE),
+                                       FIELD(ProjectRecord, "PRJ", TOTAL),  FIELD(ProjectRecord, "PRJ", STATUS),
                                        FIELD(ProjectRecord, "PRJ", REFER)};
 constexpr std::array kProjectKeys = {rt::KeyDesc{"PRJ:PRJ_KEY", rt::keyattr::NoCase, 1, {0, 0, 0, 0}}};
 
 // --- PRINTER.DAT ---
-constexpr std::array kPrinterFields = {FIELD(PrinterRecord, "PRI", BOLD1),
-                                       FIELD(PrinterRecord, "PRI", BOLD2),
-                                       FIELD(PrinterRecord, "PRI", COMP1),
-                                       FIELD(PrinterRecord, "PRI", COMP2),
-                                       FIELD(PrinterRecord, "PRI", RESET1),
-                                       FIELD(PrinterRecord, "PRI", RESET2),
-                                       FIELD(PrinterRecord, "PRI", VIEWER),
-                                       FIELD(PrinterRecord, "PRI", SINGLEMULTI)};
+constexpr std::array kPrinterFields = {FIELD(PrinterRecord, "PRI", BOLD1),  FIELD(PrinterRecord, "PRI", BOLD2),
+                                       FIELD(PrinterRecord, "PRI", COMP1),  FIELD(PrinterRecord, "PRI", COMP2),
+                                       FIELD(PrinterRecord, "PRI", RESET1), FIELD(PrinterRecord, "PRI", RESET2),
+                                       FIELD(PrinterRecord, "PRI", VIEWER), FIELD(PrinterRecord, "PRI", SINGLEMULTI)};
 
 // --- OWNER.DAT ---
-constexpr std::array kOwnerFields = {FIELD(OwnerRecord, "OWN", NAME),
-                                     FIELD(OwnerRecord, "OWN", COMPANY),
-                                     FIELD(OwnerRecord, "OWN", ADDRESS),
-                                     FIELD(OwnerRecord, "OWN", CITY),
-                                     FIELD(OwnerRecord, "OWN", STATE),
-                                     FIELD(OwnerRecord, "OWN", ZIP),
-                                     FIELD(OwnerRecord, "OWN", RESERVED),
-                                     FIELD(OwnerRecord, "OWN", TITLE),
-                                     FIELD(OwnerRecord, "OWN", CODE_NO),
-                                     FIELD(OwnerRecord, "OWN", TAX),
-                                     FIELD(OwnerRecord, "OWN", SM)};
+constexpr std::array kOwnerFields = {
+    FIELD(OwnerRecord, "OWN", NAME),     FIELD(OwnerRecord, "OWN", COMPANY), FIELD(OwnerRecord, "OWN", ADDRESS),
+    FIELD(OwnerRecord, "OWN", CITY),     FIELD(OwnerRecord, "OWN", STATE),   FIELD(OwnerRecord, "OWN", ZIP),
+    FIELD(OwnerRecord, "OWN", RESERVED), FIELD(OwnerRecord, "OWN", TITLE),   FIELD(OwnerRecord, "OWN", CODE_NO),
+    FIELD(OwnerRecord, "OWN", TAX),      FIELD(OwnerRecord, "OWN", SM)};
 
 // --- ARCHIVE.DAT ---
-constexpr std::array kArchiveFields = {FIELD(ArchiveRecord, "ARC", PROJECT),
-                                       FIELD(ArchiveRecord, "ARC", CLIENT),
-                                       DATE_FIELD(ArchiveRecord, "ARC", DATE),
-                                       FIELD(ArchiveRecord, "ARC", HOURS),
-                                       FIELD(ArchiveRecord, "ARC", JOB),
-                                       FIELD(ArchiveRecord, "ARC", STATUS),
-                                       FIELD(ArchiveRecord, "ARC", RATE),
-                                       FIELD(ArchiveRecord, "ARC", TOTAL)};
+constexpr std::array kArchiveFields = {FIELD(ArchiveRecord, "ARC", PROJECT),   FIELD(ArchiveRecord, "ARC", CLIENT),
+                                       DATE_FIELD(ArchiveRecord, "ARC", DATE), FIELD(ArchiveRecord, "ARC", HOURS),
+                                       FIELD(ArchiveRecord, "ARC", JOB),       FIELD(ArchiveRecord, "ARC", STATUS),
+                                       FIELD(ArchiveRecord, "ARC", RATE),      FIELD(ArchiveRecord, "ARC", TOTAL)};
 constexpr std::array kArchiveKeys = {rt::KeyDesc{"ARC:LOG_KEY", kDupNoCase, 1, {2, 0, 0, 0}},
                                      rt::KeyDesc{"ARC:CLIENT_KEY", kDupNoCase, 3, {1, 2, 0, 0}},
                                      // Same name as LOG:PROJEXT_KEY, other components: date, project, client.
@@ -182,12 +153,10 @@ constexpr std::array kTermsFields = {FIELD(TermsRecord, "TER", TERM), FIELD(Term
 constexpr std::array kTermsKeys = {rt::KeyDesc{"TER:TER_KEY", rt::keyattr::NoCase, 1, {0, 0, 0, 0}}};
 
 // --- TRANSACT.DAT ---
-constexpr std::array kTransactFields = {FIELD(TransactRecord, "TRA", TRANS_NUMBER),
-                                        DATE_FIELD(TransactRecord, "TRA", DATE),
-                                        FIELD(TransactRecord, "TRA", CLIENT),
-                                        FIELD(TransactRecord, "TRA", AMOUNT),
-                                        FIELD(TransactRecord, "TRA", STATUS),
-                                        FIELD(TransactRecord, "TRA", DESCRIPTION)};
+constexpr std::array kTransactFields = {
+    FIELD(TransactRecord, "TRA", TRANS_NUMBER), DATE_FIELD(TransactRecord, "TRA", DATE),
+    FIELD(TransactRecord, "TRA", CLIENT),       FIELD(TransactRecord, "TRA", AMOUNT),
+    FIELD(TransactRecord, "TRA", STATUS),       FIELD(TransactRecord, "TRA", DESCRIPTION)};
 constexpr std::array kTransactKeys = {rt::KeyDesc{"TRA:NUMBER", rt::keyattr::NoCase, 1, {0, 0, 0, 0}}};
 
 // --- MESSAGES.DAT ---
@@ -243,23 +212,23 @@ static_assert(offsetof(MessagesRecord, REMIT) == 0 && offsetof(MessagesRecord, T
 // five files, although only CLIENTS.DAT has a memo.
 constexpr rt::FileLayout TF_LAYOUT{"TagFile_.DAT", "TF_", sizeof(TagRecord), kFileAttr, "", 0, kTagFields, kTagKeys};
 constexpr rt::FileLayout LOG_LAYOUT{"LOG.DAT", "LOG", sizeof(LogRecord), kFileAttr, "", 0, kLogFields, kLogKeys};
-constexpr rt::FileLayout PRJ_LAYOUT{
-    "PROJECTS.DAT", "PRJ", sizeof(ProjectRecord), kFileAttr, "", 0, kProjectFields, kProjectKeys};
+constexpr rt::FileLayout PRJ_LAYOUT{"PROJECTS.DAT", "PRJ",       sizeof(ProjectRecord), kFileAttr, "", 0,
+                                    kProjectFields, kProjectKeys};
 constexpr rt::FileLayout PRI_LAYOUT{"PRINTER.DAT", "PRI", sizeof(PrinterRecord), kFileAttr, "", 0, kPrinterFields, {}};
 constexpr rt::FileLayout OWN_LAYOUT{"OWNER.DAT", "OWN", sizeof(OwnerRecord), kOwnerAttr, "", 0, kOwnerFields, {}};
-constexpr rt::FileLayout ARC_LAYOUT{
-    "ARCHIVE.DAT", "ARC", sizeof(ArchiveRecord), kFileAttr, "", 0, kArchiveFields, kArchiveKeys};
-constexpr rt::FileLayout STA_LAYOUT{
-    "STATUS.DAT", "STA", sizeof(StatusRecord), kFileAttr, "", 0, kStatusFields, kStatusKeys};
-constexpr rt::FileLayout CLI_LAYOUT{
-    "CLIENTS.DAT", "CLI", sizeof(ClientRecord), kClientAttr, "MEMO", kClientMemoSize, kClientFields, kClientKeys};
-constexpr rt::FileLayout TER_LAYOUT{
-    "TERMS.DAT", "TER", sizeof(TermsRecord), kFileAttr, "MEMO", 0, kTermsFields, kTermsKeys};
-constexpr rt::FileLayout TRA_LAYOUT{
-    "TRANSACT.DAT", "TRA", sizeof(TransactRecord), kFileAttr, "MEMO", 0, kTransactFields, kTransactKeys};
-constexpr rt::FileLayout MES_LAYOUT{
-    "MESSAGES.DAT", "MES", sizeof(MessagesRecord), kFileAttr, "MEMO", 0, kMessagesFields, {}};
-constexpr rt::FileLayout ROL_LAYOUT{
-    "ROLL_UP.DAT", "ROL", sizeof(RollUpRecord), kFileAttr, "MEMO", 0, kRollUpFields, kRollUpKeys};
+constexpr rt::FileLayout ARC_LAYOUT{"ARCHIVE.DAT",  "ARC",       sizeof(ArchiveRecord), kFileAttr, "", 0,
+                                    kArchiveFields, kArchiveKeys};
+constexpr rt::FileLayout STA_LAYOUT{"STATUS.DAT", "STA", sizeof(StatusRecord), kFileAttr,
+                                    "",           0,     kStatusFields,        kStatusKeys};
+constexpr rt::FileLayout CLI_LAYOUT{"CLIENTS.DAT", "CLI",           sizeof(ClientRecord), kClientAttr,
+                                    "MEMO",        kClientMemoSize, kClientFields,        kClientKeys};
+constexpr rt::FileLayout TER_LAYOUT{"TERMS.DAT", "TER", sizeof(TermsRecord), kFileAttr,
+                                    "MEMO",      0,     kTermsFields,        kTermsKeys};
+constexpr rt::FileLayout TRA_LAYOUT{"TRANSACT.DAT", "TRA", sizeof(TransactRecord), kFileAttr,
+                                    "MEMO",         0,     kTransactFields,        kTransactKeys};
+constexpr rt::FileLayout MES_LAYOUT{"MESSAGES.DAT", "MES", sizeof(MessagesRecord), kFileAttr,
+                                    "MEMO",         0,     kMessagesFields,        {}};
+constexpr rt::FileLayout ROL_LAYOUT{"ROLL_UP.DAT", "ROL", sizeof(RollUpRecord), kFileAttr,
+                                    "MEMO",        0,     kRollUpFields,        kRollUpKeys};
 
 }  // namespace data

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "runtime/files/datafile.h"
 #include "runtime/base/values.h"
+#include "runtime/files/datafile.h"
 
 namespace data {
 

@@ -33,14 +33,8 @@ struct EntryFields {
 template <class Record>
 EntryFields entryFieldsOf(Record& r) {
   using rt::VarRef;
-  return {VarRef::of(r.PROJECT),
-          VarRef::of(r.CLIENT),
-          VarRef::of(r.DATE),
-          VarRef::of(r.HOURS),
-          VarRef::of(r.JOB),
-          VarRef::of(r.STATUS),
-          VarRef::of(r.RATE),
-          VarRef::of(r.TOTAL)};
+  return {VarRef::of(r.PROJECT), VarRef::of(r.CLIENT), VarRef::of(r.DATE), VarRef::of(r.HOURS),
+          VarRef::of(r.JOB),     VarRef::of(r.STATUS), VarRef::of(r.RATE), VarRef::of(r.TOTAL)};
 }
 
 FormSettings entryForm(const EntryFormShape& shape, rt::DataFile& file, const EntryFields& fields);

@@ -38,11 +38,11 @@
 
 #include "runtime/base/errors.h"
 #include "runtime/base/saved_error.h"
-#include "runtime/ui/keyboard.h"
+#include "runtime/base/values.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
-#include "runtime/base/values.h"
+#include "runtime/ui/keyboard.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/key_code_service.h"

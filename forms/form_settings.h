@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "runtime/base/values.h"
 #include "runtime/files/datafile.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/picture.h"
-#include "runtime/base/values.h"
 
 namespace forms {
 

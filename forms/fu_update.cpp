@@ -67,11 +67,8 @@ forms::FormDataField notesField() {
   forms::FormDataField d;
   d.row = 14;
   d.col = 9;
-  d.var = rt::VarRef{rt::VarType::String,
-                     reinterpret_cast<uint8_t*>(data::CLI_MEMO),
-                     static_cast<uint16_t>(data::kClientMemoSize),
-                     0,
-                     0};
+  d.var = rt::VarRef{rt::VarType::String, reinterpret_cast<uint8_t*>(data::CLI_MEMO),
+                     static_cast<uint16_t>(data::kClientMemoSize), 0, 0};
   d.boxRows = 5;
   d.boxCols = 60;
   return d;

@@ -21,14 +21,9 @@ rt::Layout printCodesLayout() {
   l.col = 4;
   l.help = "PRN_CODE";
   l.items = {
-      rt::box(1, 1, 4, 72, Frame),
-      rt::gap(1, 31, 45, Title),
-      rt::text(1, 32, "PRINTER SETUP"),
-      rt::text(2, 5, "Bold On  :"),
-      rt::text(2, 27, "Compressed On :"),
-      rt::text(2, 51, "Reset Printer :"),
-      rt::text(3, 5, "Bold Off :"),
-      rt::text(3, 27, "Compressed Off:"),
+      rt::box(1, 1, 4, 72, Frame),  rt::gap(1, 31, 45, Title),          rt::text(1, 32, "PRINTER SETUP"),
+      rt::text(2, 5, "Bold On  :"), rt::text(2, 27, "Compressed On :"), rt::text(2, 51, "Reset Printer :"),
+      rt::text(3, 5, "Bold Off :"), rt::text(3, 27, "Compressed Off:"),
   };
   l.shadow = {3, 4};
   return l;

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/files/datafile.h"
 #include "runtime/base/memtable.h"
+#include "runtime/files/datafile.h"
 
 namespace forms {
 

@@ -21,11 +21,8 @@ rt::Layout statusFormLayout() {
   l.col = 13;
   l.help = "STAT_FOR";
   l.items = {
-      rt::box(1, 1, 7, 36, Frame),
-      rt::line(3, 1, 36, Frame),
-      rt::gap(1, 13, 25, Title),
-      rt::text(1, 14, "EDIT STATUS"),
-      rt::text(5, 12, "Status:"),
+      rt::box(1, 1, 7, 36, Frame),    rt::line(3, 1, 36, Frame),  rt::gap(1, 13, 25, Title),
+      rt::text(1, 14, "EDIT STATUS"), rt::text(5, 12, "Status:"),
   };
   l.shadow = {3, 4};
   return l;

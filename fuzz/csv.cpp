@@ -1,6 +1,8 @@
 // The data tool's CSV reader on any text: read from memory and from a stream in blocks it
 // gives the same records and the same fault, and the records it read, written out again,
 // read back as they were.
+#include "tools/csv.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "tools/csv.h"
 
 namespace {
 

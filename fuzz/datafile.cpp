@@ -1,9 +1,11 @@
 // Any file where a data file is expected (a damaged database, another program's file, a
 // data file of another layout): opening it either refuses, leaving the file as it was, or
 // opens a file whose records can be read through and closed.
+#include "runtime/files/datafile.h"
+
 #include <cstdint>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +13,6 @@
 #include "data/layouts.h"
 #include "fuzz/fuzz_support.h"
 #include "runtime/base/errors.h"
-#include "runtime/files/datafile.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ bool unchangedButHeaderCount(std::string_view before, std::string_view after) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::enterScratchDirectory();
   fuzz::Input in(data, size);
-  static const rt::FileLayout* const layouts[] = {&data::STA_LAYOUT, &data::CLI_LAYOUT, &data::MES_LAYOUT, &data::LOG_LAYOUT,
-                                                       &data::ARC_LAYOUT};
+  static const rt::FileLayout* const layouts[] = {&data::STA_LAYOUT, &data::CLI_LAYOUT, &data::MES_LAYOUT,
+                                                  &data::LOG_LAYOUT, &data::ARC_LAYOUT};
   const rt::FileLayout& layout = *layouts[in.below(static_cast<int>(std::size(layouts)))];
   const bool shared = in.byte() & 1;
   const std::string name = layout.fileName;

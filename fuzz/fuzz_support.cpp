@@ -1,10 +1,11 @@
 #include "fuzz/fuzz_support.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unistd.h>
 
 namespace fuzz {
 

@@ -1,13 +1,14 @@
 // The help file reader on any file of the help file's name: each section asked for (the one
 // the first line names, and every one the file has) comes back within the window's lines,
 // and text that is not a help file is passed over.
+#include "runtime/ui/help.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/ui/help.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The key decoder on any byte stream from a terminal: the keys it decodes must not depend on
 // where the reads split the bytes, which no terminal promises anything about.
+#include "runtime/term/keydecoder.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/term/keydecoder.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The pictures on any stored value and any typed text: format() always gives the field's
 // width, a refused text leaves the variable as it was, and a value that was taken shows as
 // a text that reads back to the same value.
+#include "runtime/ui/picture.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -8,7 +10,6 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/ui/picture.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ rt::Picture choosePicture(fuzz::Input& in, Variable& var) {
       var.ref.size = static_cast<uint16_t>(1 + in.below(40));
       return in.byte() & 1 ? rt::Picture::bytes(width) : rt::Picture::text(width);
     }
-    case 2:
-      var.ref.type = rt::VarType::Long, var.ref.size = 4;
-      return rt::Picture::date();
+    case 2: var.ref.type = rt::VarType::Long, var.ref.size = 4; return rt::Picture::date();
     case 3: {
       numberVariable();
       const int width = 1 + in.below(24);
@@ -59,12 +58,8 @@ rt::Picture choosePicture(fuzz::Input& in, Variable& var) {
       rt::Picture p = rt::Picture::number(width, decimals, flags & 1, flags & 2);
       return flags & 4 ? p.withoutSign() : p;
     }
-    case 4:
-      var.ref.type = rt::VarType::Long, var.ref.size = 4;
-      return rt::Picture::phone();
-    default:
-      numberVariable();
-      return rt::Picture::digits(1 + in.below(12));
+    case 4: var.ref.type = rt::VarType::Long, var.ref.size = 4; return rt::Picture::phone();
+    default: numberVariable(); return rt::Picture::digits(1 + in.below(12));
   }
 }
 

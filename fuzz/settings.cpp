@@ -1,11 +1,12 @@
 // The SUNDRY.INI reader on any text: a bad line is reported by a number inside the text
 // with a message, and a printer port's setting always comes apart.
+#include "shell/settings.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
-#include "shell/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -47,8 +47,10 @@ LogRun::LogRun(Settings settings, shell::ProgressCounter::Draw draw)
 LogRun::~LogRun() { (void)end(); }
 
 void LogRun::beginWriting() {
-  if (settings_.joint) data::LOG_FILE.streamJoint(*settings_.joint);
-  else data::LOG_FILE.stream();
+  if (settings_.joint)
+    data::LOG_FILE.streamJoint(*settings_.joint);
+  else
+    data::LOG_FILE.stream();
 }
 
 void LogRun::over(const std::function<bool()>& next, const std::function<Step()>& act) {

@@ -114,11 +114,7 @@ class ArchiveRun {
   // `named`: the report goes to a file the operator named, which must not turn out to be one
   // of the system's files when it is opened.
   ArchiveRun(const std::string& path, bool named, const data::PrinterRecord& codes, shell::MessageWindow& message)
-      : path_(path),
-        named_(named),
-        codes_(codes),
-        message_(message),
-        progress_([this](int64_t) { drawStatus(); }) {}
+      : path_(path), named_(named), codes_(codes), message_(message), progress_([this](int64_t) { drawStatus(); }) {}
 
   // Prints the report; true when the operator stopped it with Ctrl-Esc.
   bool run() {
@@ -256,7 +252,8 @@ void PRINT_ARCH() {
 
   // The screen, a printer and a PDF get the report through a temporary file of their own.
   const int port = reports::printerPortNumber(g::ReportDestination.view());
-  const bool pdf = port != 0 ? reports::printerTakesPdf(port) : screen == 0 && reports::isPdfName(g::ReportDestination.view());
+  const bool pdf =
+      port != 0 ? reports::printerTakesPdf(port) : screen == 0 && reports::isPdfName(g::ReportDestination.view());
   const std::string named = g::ReportDestination.str();
   std::optional<rt::TempFile> temp;
   if (screen != 0 || port != 0 || pdf) {

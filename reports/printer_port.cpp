@@ -109,7 +109,8 @@ bool spoolToQueue(int port, const std::string& path, const std::string& queue, b
   }
   if (code != 0) {
     const std::string why = firstLine(said);
-    return printerFail(port, "Printer refused", where + ": " + (why.empty() ? "lp ended with code " + std::to_string(code) : why));
+    return printerFail(port, "Printer refused",
+                       where + ": " + (why.empty() ? "lp ended with code " + std::to_string(code) : why));
   }
   rt::clearError();
   return true;

@@ -1,7 +1,8 @@
 // The printer ports LPT1 to LPT4 as report destinations. The settings file maps each port to
 // a printer queue or a device path (shell/globals.h, g::PrinterPort); LPT1 left unset is the
 // default printer. A finished report is handed over unchanged (raw bytes, printer codes as
-// stored; a queue that takes PDF gets the report's PDF). Failures set the runtime's error state (code 91): the cause and the port first
+// stored; a queue that takes PDF gets the report's PDF). Failures set the runtime's error state (code 91): the cause
+// and the port first
 // ("No such device: LPT2"), then in brackets the queue or device and what the printing
 // program or the system said; nothing throws, nothing is written to the screen.
 #pragma once

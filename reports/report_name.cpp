@@ -35,8 +35,8 @@ bool isSystemFile(const std::string& fileName) {
   const std::string name = rt::upper(fileName);
   if (name.ends_with(".DAT") || isDataCompanion(name) || rt::TempFile::isTempName(name)) return true;
   const std::string help = rt::upper(rt::helpFile().empty() ? std::string("LOG.HLP") : rt::helpFile());
-  const std::array<std::string, 6> own = {
-      shell::ErrorLogName, shell::SettingsFileName, help, "LOG.HLP", "RCVBL.EXE", "TALLYUP.EXE"};
+  const std::array<std::string, 6> own = {shell::ErrorLogName, shell::SettingsFileName, help, "LOG.HLP", "RCVBL.EXE",
+                                          "TALLYUP.EXE"};
   for (const std::string& o : own)
     if (name == rt::upper(o)) return true;
   return false;

@@ -12,10 +12,11 @@
 #include "shell/globals.h"
 
 namespace reports {
-const char* const CancelNotice = "**********************\r\n"
-                                 "*  REPORT CANCELLED  *\r\n"
-                                 "**********************\r\n"
-                                 "\f\r\n";
+const char* const CancelNotice =
+    "**********************\r\n"
+    "*  REPORT CANCELLED  *\r\n"
+    "**********************\r\n"
+    "\f\r\n";
 }  // namespace reports
 
 void SHOWCANCEL_() {

@@ -244,18 +244,10 @@ struct KeyAction {
 };
 
 const KeyAction Actions[] = {
-    {rt::key::Up, lineUp},
-    {rt::key::Down, lineDown},
-    {rt::key::PgUp, pageUp},
-    {rt::key::PgDn, pageDown},
-    {rt::key::CtrlPgUp, topOfReport},
-    {rt::key::CtrlPgDn, bottomOfReport},
-    {rt::key::Home, leftSide},
-    {rt::key::End, rightSide},
-    {rt::key::Right, moveRight},
-    {rt::key::Left, moveLeft},
-    {rt::key::ctrl('S'), search},
-    {rt::key::ctrl('N'), searchAgain},
+    {rt::key::Up, lineUp},     {rt::key::Down, lineDown},        {rt::key::PgUp, pageUp},
+    {rt::key::PgDn, pageDown}, {rt::key::CtrlPgUp, topOfReport}, {rt::key::CtrlPgDn, bottomOfReport},
+    {rt::key::Home, leftSide}, {rt::key::End, rightSide},        {rt::key::Right, moveRight},
+    {rt::key::Left, moveLeft}, {rt::key::ctrl('S'), search},     {rt::key::ctrl('N'), searchAgain},
     {rt::key::F1, help},
 };
 

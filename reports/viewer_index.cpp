@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -105,9 +105,7 @@ bool LineIndex::flushPlaces() {
   if (!indexFd_.valid()) return rt::fail(rt::err::FileNotOpen, "Index file not open");
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::pwrite(indexFd_.get(),
-                               bytes.data() + done,
-                               bytes.size() - done,
+    const ssize_t n = ::pwrite(indexFd_.get(), bytes.data() + done, bytes.size() - done,
                                placesStored_ * static_cast<int64_t>(PlaceSize) + static_cast<int64_t>(done));
     if (n < 0) {
       if (errno == EINTR) continue;

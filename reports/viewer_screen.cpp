@@ -11,8 +11,8 @@ namespace {
 
 constexpr uint8_t HelpColour = rt::palette::Stop;  // black on cyan
 constexpr uint8_t HelpKeys = rt::palette::Help;    // white on cyan
-constexpr size_t RowsWidth = 11;      // the line numbers' places, columns 7 to 17
-constexpr size_t CountersWidth = 50;  // columns 2 to 51: the counters and what they push on
+constexpr size_t RowsWidth = 11;                   // the line numbers' places, columns 7 to 17
+constexpr size_t CountersWidth = 50;               // columns 2 to 51: the counters and what they push on
 
 std::string padded(std::string_view text, size_t width) {
   std::string out(text.substr(0, width));

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
+#include "runtime/ui/keyboard.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "runtime/ui/fields.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/keyboard.h"
 #include "shell/key_code_service.h"
 
 namespace shell {

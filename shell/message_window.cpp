@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "runtime/term/terminal.h"
 #include "runtime/base/values.h"
+#include "runtime/term/terminal.h"
 
 namespace shell {
 namespace {

@@ -1,9 +1,9 @@
 #include "shell/prompts.h"
 
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/keyboard.h"
 #include "runtime/ui/layout.h"
 #include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"

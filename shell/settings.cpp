@@ -23,9 +23,12 @@ SettingsError lineError(int line, std::string_view what) {
 }
 
 bool readSwitch(std::string_view value, uint8_t& out) {
-  if (value == "0") out = 0;
-  else if (value == "1") out = 1;
-  else return false;
+  if (value == "0")
+    out = 0;
+  else if (value == "1")
+    out = 1;
+  else
+    return false;
   return true;
 }
 

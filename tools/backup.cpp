@@ -68,8 +68,10 @@ int runBackup(const std::string& dir, const std::string& dest) {
   Progress progress = Progress::onTerminal(1);
   progress.start("copying", "files", static_cast<int64_t>(sources.size()));
   bool ok = rt::copyAtOneInstant(sources, copies, 30, [&progress] { progress.step(); });
-  if (ok) progress.finish();
-  else progress.clear();
+  if (ok)
+    progress.finish();
+  else
+    progress.clear();
   if (!ok) report("the backup failed: " + rt::errorText() + "; nothing was copied");
   if (ok) ok = copyCompanions(dir, dest);
   if (!ok) {

@@ -30,7 +30,7 @@ struct FileState {
 };
 
 struct DataSet {
-  std::vector<FileState> files;  // the twelve, in the order of data::allFiles()
+  std::vector<FileState> files;   // the twelve, in the order of data::allFiles()
   std::vector<int32_t> deadTags;  // log entries that tags name and the log lacks, ascending
 };
 
@@ -79,8 +79,10 @@ DataSet inspectAll(const std::string& dir) {
   set.files.resize(all.size());
   std::vector<size_t> order;
   for (size_t k = 0; k < all.size(); ++k)
-    if (all[k].file == &data::TF_FILE) order.insert(order.begin(), k);
-    else order.push_back(k);
+    if (all[k].file == &data::TF_FILE)
+      order.insert(order.begin(), k);
+    else
+      order.push_back(k);
   progress.start("checking", "files", static_cast<int64_t>(order.size()));
   for (size_t k : order) {
     FileState& f = set.files[k];
@@ -229,10 +231,8 @@ bool repair(const DataSet& set) {
   if (tagsToDrop && data::TF_FILE.isOpen() && data::LOG_FILE.isOpen()) {
     long dropped = 0;
     if (dropDeadTags(dropped)) {
-      std::printf("%s: repaired: %ld %s of log entries that no longer exist dropped\n",
-                  data::TF_LAYOUT.fileName,
-                  dropped,
-                  dropped == 1 ? "tag" : "tags");
+      std::printf("%s: repaired: %ld %s of log entries that no longer exist dropped\n", data::TF_LAYOUT.fileName,
+                  dropped, dropped == 1 ? "tag" : "tags");
     } else {
       report(std::string(data::TF_LAYOUT.fileName) + ": dropping the dead tags failed: " + rt::errorText());
       ok = false;

@@ -146,11 +146,7 @@ int runDump(const Options& options) {
     return 1;
   }
   if (out != stdout)
-    std::fprintf(stderr,
-                 "%s: %ld %s written to %s\n",
-                 layout.fileName,
-                 written,
-                 written == 1 ? "record" : "records",
+    std::fprintf(stderr, "%s: %ld %s written to %s\n", layout.fileName, written, written == 1 ? "record" : "records",
                  options.out.c_str());
   return 0;
 }

@@ -152,9 +152,12 @@ class Maker {
     const int32_t yesterday = today_ - 1;
     std::vector<size_t> open, held, archived;
     for (size_t p = 0; p < projects_.size(); ++p) {
-      if (projects_[p].archived) archived.push_back(p);
-      else if (projects_[p].onHold) held.push_back(p);
-      else open.push_back(p);
+      if (projects_[p].archived)
+        archived.push_back(p);
+      else if (projects_[p].onHold)
+        held.push_back(p);
+      else
+        open.push_back(p);
     }
     auto pick = [&](const std::vector<size_t>& from) {
       return from[static_cast<size_t>(rng_.between(0, static_cast<int>(from.size()) - 1))];
@@ -217,14 +220,17 @@ class Maker {
   // compressed, ESC @ reset.
   bool writePrinter() {
     data::PRI_FILE.clear();
-    data::PRI.BOLD1.set("\x1B"
-                        "E");
-    data::PRI.BOLD2.set("\x1B"
-                        "F");
+    data::PRI.BOLD1.set(
+        "\x1B"
+        "E");
+    data::PRI.BOLD2.set(
+        "\x1B"
+        "F");
     data::PRI.COMP1.set("\x0F");
     data::PRI.COMP2.set("\x12");
-    data::PRI.RESET1.set("\x1B"
-                         "@");
+    data::PRI.RESET1.set(
+        "\x1B"
+        "@");
     data::PRI.SINGLEMULTI.set("S");
     return add(data::PRI_FILE);
   }

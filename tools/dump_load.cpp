@@ -271,8 +271,7 @@ bool dumpFile(rt::DataFile& file, const std::vector<bool>& dateFields, std::FILE
     // The count kept in the file costs nothing to ask; a shared file may change meanwhile,
     // so it is what the total was at the start.
     const int32_t total = file.records();
-    shown.start(std::string(layout.fileName) + ": dumping",
-                "rows",
+    shown.start(std::string(layout.fileName) + ": dumping", "rows",
                 rt::errorCode() == rt::err::None ? total : Progress::NoTotal);
   }
   file.setPhysical();

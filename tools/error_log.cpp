@@ -79,8 +79,8 @@ int runErrors(const std::string& dir, bool csv) {
     return 1;
   }
   if (got != 0) {
-    report(path + " ends in part of an entry: " + std::to_string(got) + " of " + std::to_string(data::ErrorLogEntrySize) +
-           " bytes after " + std::to_string(whole) + " whole entries");
+    report(path + " ends in part of an entry: " + std::to_string(got) + " of " +
+           std::to_string(data::ErrorLogEntrySize) + " bytes after " + std::to_string(whole) + " whole entries");
     return 1;
   }
   return 0;

@@ -35,7 +35,7 @@ class Password {
   static constexpr size_t Capacity = 256;
   char buf_[Capacity] = {};
   size_t len_ = 0;
-  bool locked_ = false;   // buf_ is locked in memory (a system may refuse it)
+  bool locked_ = false;       // buf_ is locked in memory (a system may refuse it)
   rt::SecretGuard dumpsOff_;  // engaged from the first byte read until the wipe
 };
 

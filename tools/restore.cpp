@@ -222,8 +222,10 @@ int runRestore(const std::string& backup, const std::string& dir) {
   Progress progress = Progress::onTerminal(1);
   progress.start("staging", "files", static_cast<int64_t>(sources.size()));
   const bool copied = rt::copyAtOneInstant(sources, copies, 30, [&progress] { progress.step(); });
-  if (copied) progress.finish();
-  else progress.clear();
+  if (copied)
+    progress.finish();
+  else
+    progress.clear();
   if (!copied || !syncPath(staged, true) || !writeReady(staged, oldName)) {
     if (rt::errorCode() != rt::err::None) report("staging the backup failed: " + rt::errorText());
     std::error_code ec;

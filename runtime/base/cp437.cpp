@@ -1,11 +1,12 @@
 // Code page 437 <-> Unicode with our own table: the graphic glyphs for the control range
 // (what a PC screen shows for those bytes), the standard mapping elsewhere. 0x00 and 0xFF
 // show as blanks. An ASCII look-alike table serves terminals that cannot show UTF-8.
+#include "runtime/base/cp437.h"
+
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "runtime/base/cp437.h"
 #include "runtime/base/utf8.h"
 
 namespace rt {
@@ -324,8 +325,7 @@ const std::array<ReverseEntry, 256 + 32 + 1 + std::size(kAliases)>& reverseTable
     for (int b = 0; b < 32; ++b) t[n++] = {static_cast<char32_t>(b), static_cast<uint8_t>(b)};
     t[n++] = {0x007F, 0x7F};
     for (const auto& [code, byte] : kAliases) t[n++] = {code, byte};
-    std::stable_sort(t.begin(),
-                     t.begin() + static_cast<std::ptrdiff_t>(n),
+    std::stable_sort(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(n),
                      [](const ReverseEntry& a, const ReverseEntry& b) { return a.code < b.code; });
     for (; n < t.size(); ++n) t[n] = {0xFFFFFFFF, 0};
     return t;

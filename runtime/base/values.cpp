@@ -30,8 +30,10 @@ int nibble(const uint8_t* bytes, int index) {
 
 void setNibble(uint8_t* bytes, int index, int value) {
   uint8_t& b = bytes[index / 2];
-  if (index % 2 == 0) b = static_cast<uint8_t>((b & 0x0F) | (value << 4));
-  else b = static_cast<uint8_t>((b & 0xF0) | (value & 0x0F));
+  if (index % 2 == 0)
+    b = static_cast<uint8_t>((b & 0x0F) | (value << 4));
+  else
+    b = static_cast<uint8_t>((b & 0xF0) | (value & 0x0F));
 }
 
 int64_t clampTo(int64_t v, int64_t lo, int64_t hi) { return std::min(std::max(v, lo), hi); }

@@ -101,11 +101,10 @@ class DataFile {
   // way that excludes this open (or not readable); 46 its keys must be rebuilt (buildKeys); 47
   // not a data file of this layout (a foreign or damaged database, another file's layout),
   // never changed by the attempt; 5 also while a replacement of the directory's files is
-  // unfinished (runtime/files/set_claim.h), for open, share and create alike. Opening reads only the file's schema and header: its time
-  // does not grow with the records (a file made before files kept their record count is
-  // counted once, at its first open). After an open the order is physical, before the first
-  // record, and pointer() is 0.
-  // While a DataFile has the file open it holds the file's station lock (the companion file
+  // unfinished (runtime/files/set_claim.h), for open, share and create alike. Opening reads only the file's schema and
+  // header: its time does not grow with the records (a file made before files kept their record count is counted once,
+  // at its first open). After an open the order is physical, before the first record, and pointer() is 0. While a
+  // DataFile has the file open it holds the file's station lock (the companion file
   // "<name>-lock", locked with flock and dropped by the kernel with the process): exclusive
   // use is refused (5, at once) while any other station, in this process or another, has the
   // file open in either mode, and sharing is refused (5) while one has it exclusively.
@@ -196,9 +195,9 @@ class DataFile {
   // scan that rewrites key fields does not skip.
   // duplicate() is false for keys that allow duplicates and for records an optional key
   // leaves out; the last record read (pointer()) is not compared with itself.
-  void add();               // adds the buffer as a new record; pointer() is its number (40 duplicate)
-  void put();               // rewrites the last record read (40 duplicate, 35 gone); ends a hold
-  void remove();            // deletes the last record read; ends a hold
+  void add();     // adds the buffer as a new record; pointer() is its number (40 duplicate)
+  void put();     // rewrites the last record read (40 duplicate, 35 gone); ends a hold
+  void remove();  // deletes the last record read; ends a hold
   // Whether the buffer's value would repeat a unique key's value.
   [[nodiscard]] bool duplicate(int key);
 
@@ -256,11 +255,11 @@ class DataFile {
     // that excludes reading, or not readable; 46 its keys must be rebuilt; 47 not a data
     // file of this layout (foreign, damaged, another layout or format); 90 another failure.
     int code = 0;
-    std::string reason;                 // the open's text when code is not 0
-    std::vector<std::string> damage;    // SQLite's integrity check, one problem a line: the
-                                        // pages, and every key against the records
-    bool countKept = false;             // the file keeps its record count (see records())
-    int64_t keptCount = 0, counted = 0; // the count kept, and the records counted
+    std::string reason;                  // the open's text when code is not 0
+    std::vector<std::string> damage;     // SQLite's integrity check, one problem a line: the
+                                         // pages, and every key against the records
+    bool countKept = false;              // the file keeps its record count (see records())
+    int64_t keptCount = 0, counted = 0;  // the count kept, and the records counted
   };
   // Called for each record in record-number order; with `fillBuffers` the record (and memo)
   // is in the buffers, else only its number is given.

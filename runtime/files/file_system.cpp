@@ -4,7 +4,6 @@
 #include <sys/vfs.h>
 
 #include <cstdint>
-
 #include <utility>
 
 namespace rt {

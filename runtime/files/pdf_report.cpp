@@ -24,9 +24,12 @@ class PageWriter {
   PageWriter(pdf::Canvas& canvas, const PdfReportStyle& style) : canvas_(canvas), style_(style) {}
 
   void byte(uint8_t b) {
-    if (b == '\n') endLine();
-    else if (b == '\f') endPage();
-    else if (b >= 0x20 && b != 0x7F) line_.push_back(static_cast<char>(b));
+    if (b == '\n')
+      endLine();
+    else if (b == '\f')
+      endPage();
+    else if (b >= 0x20 && b != 0x7F)
+      line_.push_back(static_cast<char>(b));
   }
 
   // Ends the report: a last page with something on it is shown, one of blank lines is not.
@@ -69,9 +72,7 @@ class PageWriter {
 
 }  // namespace
 
-bool writePdfReport(const std::string& textPath,
-                    const std::string& pdfPath,
-                    const PdfReportStyle& style,
+bool writePdfReport(const std::string& textPath, const std::string& pdfPath, const PdfReportStyle& style,
                     const std::function<bool(const struct stat&)>& refused) {
   pdf::Canvas canvas;
   if (!canvas.loadFont(style.font)) return false;

@@ -25,9 +25,7 @@ struct PdfReportStyle {
 // says). Control bytes other than the line ends and form feeds print nothing; a last page
 // holding only blank lines is left out, and a report without a page still gets one blank
 // page. True when the whole PDF reached the file.
-bool writePdfReport(const std::string& textPath,
-                    const std::string& pdfPath,
-                    const PdfReportStyle& style,
+bool writePdfReport(const std::string& textPath, const std::string& pdfPath, const PdfReportStyle& style,
                     const std::function<bool(const struct stat&)>& refused = {});
 
 }  // namespace rt

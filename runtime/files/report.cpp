@@ -130,8 +130,10 @@ bool Report::writeOut() {
   while (done < buffer_.size() && writeError_ == 0) {
     const ssize_t n = ::write(fd_.get(), buffer_.data() + done, buffer_.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) writeError_ = n < 0 ? errno : EIO;
-    else done += static_cast<size_t>(n);
+    if (n <= 0)
+      writeError_ = n < 0 ? errno : EIO;
+    else
+      done += static_cast<size_t>(n);
   }
   buffer_.clear();
   if (writeError_ != 0) return reportFileFail(writeError_, path_);

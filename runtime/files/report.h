@@ -29,7 +29,8 @@ struct ReportSections {
 // The file rules every report writer keeps: opens `path` for writing (made anew, an existing
 // file emptied only after `refused`, when given, has passed the descriptor; or appended to),
 // the descriptor, or none with the error state set as open() below says.
-[[nodiscard]] UniqueFd openReportFile(const std::string& path, bool append, const std::function<bool(const struct stat&)>& refused);
+[[nodiscard]] UniqueFd openReportFile(const std::string& path, bool append,
+                                      const std::function<bool(const struct stat&)>& refused);
 // Sets the error state for errno `e` met writing the report file `path`; false.
 bool reportFileFail(int e, const std::string& path);
 

@@ -115,8 +115,10 @@ bool TextFile::read(std::string& line) {
   const off_t start = ftello(f_);
   int c = std::getc(f_);
   if (c == EOF) {
-    if (std::ferror(f_)) diskFail(path_);
-    else clearError();  // the end is no error
+    if (std::ferror(f_))
+      diskFail(path_);
+    else
+      clearError();  // the end is no error
     std::clearerr(f_);
     return false;
   }

@@ -202,8 +202,10 @@ void KeyDecoder::csi(uint8_t byte) {
     state_ = State::Ground;  // rxvt's Shift forms end in '$'
     if (!overlong_) dispatchCsi('$');
   } else if (byte >= 0x20 && byte <= 0x3F) {
-    if (params_.size() < MaxParams) params_.push_back(static_cast<char>(byte));
-    else overlong_ = true;
+    if (params_.size() < MaxParams)
+      params_.push_back(static_cast<char>(byte));
+    else
+      overlong_ = true;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::Ground;
     if (!overlong_) dispatchCsi(static_cast<char>(byte));
@@ -217,16 +219,20 @@ void KeyDecoder::csi(uint8_t byte) {
 
 void KeyDecoder::ss3(uint8_t byte) {
   if (byte >= 0x30 && byte <= 0x3F) {
-    if (params_.size() < MaxParams) params_.push_back(static_cast<char>(byte));
-    else overlong_ = true;
+    if (params_.size() < MaxParams)
+      params_.push_back(static_cast<char>(byte));
+    else
+      overlong_ = true;
   } else if (byte >= 0x40 && byte <= 0x7E) {
     state_ = State::Ground;
     if (!overlong_) dispatchSs3(static_cast<char>(byte));
   } else {
     if (params_.empty()) emit(key::alt('O'));
     state_ = State::Ground;
-    if (byte == EscByte) state_ = State::Esc;
-    else ground(byte);
+    if (byte == EscByte)
+      state_ = State::Esc;
+    else
+      ground(byte);
   }
 }
 

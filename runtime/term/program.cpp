@@ -68,9 +68,7 @@ bool initChildAttributes(posix_spawnattr_t& attr) {
   if (posix_spawnattr_init(&attr) != 0) return false;
   sigset_t defaults, empty;
   sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM}) {
-    sigaddset(&defaults, sig);
-  }
+  for (int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGHUP, SIGTERM}) { sigaddset(&defaults, sig); }
   sigemptyset(&empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &empty);

@@ -119,8 +119,10 @@ void onEndingSignal(int sig, siginfo_t* info, void* context) {
   // A fault raised by an instruction happens again when we return, now in the previous
   // handler with the real fault address and registers.
   if (isFault(sig) && info != nullptr && info->si_code > 0) return;
-  if (before.sa_flags & SA_SIGINFO) before.sa_sigaction(sig, info, context);
-  else before.sa_handler(sig);
+  if (before.sa_flags & SA_SIGINFO)
+    before.sa_sigaction(sig, info, context);
+  else
+    before.sa_handler(sig);
   raiseDefault(sig);  // it came back: the program still ends
 }
 
@@ -525,8 +527,7 @@ void CursesTerminal::draw(const Screen& screen) {
         mvadd_wch(row - 1, col - 1, &c);
       } else {
         const char ascii = cp437ToAscii(cell.ch);
-        mvaddch(row - 1,
-                col - 1,
+        mvaddch(row - 1, col - 1,
                 static_cast<chtype>(static_cast<unsigned char>(ascii == 0 ? ' ' : ascii)) | attrs |
                     static_cast<chtype>(COLOR_PAIR(pair)));
       }
@@ -567,8 +568,10 @@ int CursesTerminal::readKey(int timeoutMs) {
     handleEvents();
     // Keys typed while the notice hides the screen would act on what the user cannot see:
     // they are dropped.
-    if (showingNotice_) decoder_ = KeyDecoder{};
-    else if (int code = decoder_.take()) return code;
+    if (showingNotice_)
+      decoder_ = KeyDecoder{};
+    else if (int code = decoder_.take())
+      return code;
     auto now = Clock::now();
     if (decoder_.pending() && now >= quietSince()) {
       decoder_.tick();  // the input went quiet: a lone Esc is a key of its own

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/term/keys.h"
 #include "runtime/base/utf8.h"
+#include "runtime/term/keys.h"
 
 namespace rt {
 namespace {
@@ -193,8 +193,8 @@ int ScriptTerminal::readKey(int timeoutMs) {
 std::string ScriptTerminal::dump() const { return dumpScreen(last_); }
 
 void ScriptTerminal::failLoudly(const std::string& why) const {
-  std::fprintf(
-      stderr, "\nScriptTerminal: %s\n  script: %s\n  last screen:\n%s\n", why.c_str(), script_.c_str(), dump().c_str());
+  std::fprintf(stderr, "\nScriptTerminal: %s\n  script: %s\n  last screen:\n%s\n", why.c_str(), script_.c_str(),
+               dump().c_str());
   std::fflush(stderr);
   std::abort();
 }

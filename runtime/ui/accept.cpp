@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <cassert>
 
-#include "runtime/ui/fields_state.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/fields_state.h"
+#include "runtime/ui/keyboard.h"
 
 namespace rt {
 namespace {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 
-#include "runtime/ui/fields_state.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/fields_state.h"
 
 namespace rt {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "runtime/ui/fields_state.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/fields_state.h"
 
 namespace rt {
 
@@ -159,9 +159,7 @@ int Fields::add(FieldSpec def) {
   // Prompts and menus are part of the window's face from the start; entry fields show
   // their variables when the procedure displays them.
   const FieldKind kind = s_->at(n).def.kind;
-  if (kind == FieldKind::Pause || kind == FieldKind::Menu || kind == FieldKind::Choice) {
-    s_->draw(n);
-  }
+  if (kind == FieldKind::Pause || kind == FieldKind::Menu || kind == FieldKind::Choice) { s_->draw(n); }
   return n;
 }
 

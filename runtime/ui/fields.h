@@ -39,9 +39,9 @@
 #include <string>
 #include <vector>
 
+#include "runtime/base/values.h"
 #include "runtime/ui/palette.h"
 #include "runtime/ui/picture.h"
-#include "runtime/base/values.h"
 #include "runtime/ui/window.h"
 
 namespace rt {

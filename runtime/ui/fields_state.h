@@ -71,7 +71,7 @@ struct Fields::State {
   void drawBar(int n, bool on);  // List: the bar over listRow, or the row's own colours back
   void light(int n);             // makes n the lit field, redrawing the one lit before
   void unlight();
-  void loadFromVariable(int n);  // variable -> text or choice, without drawing
+  void loadFromVariable(int n);               // variable -> text or choice, without drawing
   [[nodiscard]] bool storeToVariable(int n);  // text or choice -> variable; false when the picture refuses
 };
 

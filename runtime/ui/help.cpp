@@ -7,10 +7,9 @@
 #include <string_view>
 
 #include "runtime/base/utf8.h"
-
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/keyboard.h"
 #include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 

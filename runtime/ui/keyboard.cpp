@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "runtime/ui/help.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal.h"
+#include "runtime/ui/help.h"
 #include "runtime/ui/window.h"
 
 namespace rt {

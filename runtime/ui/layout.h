@@ -47,10 +47,10 @@ struct DropShadow {
 };
 
 struct Layout {
-  int rows = 25, cols = 80;  // the whole window, shadow included
-  int row = 1, col = 1;      // screen position of window row 1, column 1; 0 centres it
+  int rows = 25, cols = 80;          // the whole window, shadow included
+  int row = 1, col = 1;              // screen position of window row 1, column 1; 0 centres it
   uint8_t colour = palette::Window;  // the window's colour (white on blue)
-  std::string help;          // help window name for F1 ("" none)
+  std::string help;                  // help window name for F1 ("" none)
   std::vector<LayoutItem> items;
   DropShadow shadow;
 

@@ -272,8 +272,10 @@ bool Picture::deformat(std::string_view text, VarRef& var) const {
         digits = "0";
       } else {
         for (size_t i = 0; i < t.size(); ++i) {
-          if (isDigit(t[i])) digits += t[i];
-          else if (!(t[i] == '-' && i == 3)) return false;
+          if (isDigit(t[i]))
+            digits += t[i];
+          else if (!(t[i] == '-' && i == 3))
+            return false;
         }
         if (digits.size() != 7) return false;
       }

@@ -85,7 +85,7 @@ class Picture {
 };
 
 // Day number <-> mm/dd/yy text, with the two-digit-year rule of the date picture.
-std::string formatDate(int32_t dayNumber);            // "  /  /  " blanks for 0
+std::string formatDate(int32_t dayNumber);                          // "  /  /  " blanks for 0
 [[nodiscard]] bool parseDate(std::string_view text, int32_t& day);  // false when it is no date
 
 }  // namespace rt

@@ -2,12 +2,13 @@
 // moment it opens; closing puts them back, so the screen after a procedure returns is the
 // screen it found. Lines join: a line drawn across or up to another line gets the tee or
 // cross glyph of the two styles where code page 437 has one.
-#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
+
+#include "runtime/ui/palette.h"
 
 namespace rt {
 namespace {
@@ -120,7 +121,8 @@ Window::~Window() {
   Screen& s = screen();
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < cols_; ++c) s.at(row_ + r, col_ + c) = saved_[static_cast<size_t>(r * cols_ + c)];
-  if (savedCursorVisible_) s.setCursor(savedCursorRow_, savedCursorCol_);
+  if (savedCursorVisible_)
+    s.setCursor(savedCursorRow_, savedCursorCol_);
   else {
     s.setCursor(savedCursorRow_, savedCursorCol_);
     s.hideCursor();

@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/main_menu.h"
 #include "data/files.h"
 #include "runtime/base/clock.h"
+#include "runtime/term/keys.h"
 #include "runtime/term/program.h"
 #include "runtime/ui/help.h"
 #include "runtime/ui/keyboard.h"
-#include "runtime/term/keys.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
-#include "app/main_menu.h"
 #include "shell/open_files.h"
 #include "shell/settings.h"
 #include "tests/shell/shell_fixture.h"
@@ -133,8 +133,7 @@ TEST_F(MainProcedureTest, ASettingsErrorIsLeftOnStandardErrorAfterTheTerminalIsR
           rt::setExitHook([] { std::fputs("terminal restored\n", stderr); });
           SUNDRY();
         },
-        ::testing::ExitedWithCode(1),
-        std::string("^terminal restored\nSUNDRY: ") + r.expected + "\n$");
+        ::testing::ExitedWithCode(1), std::string("^terminal restored\nSUNDRY: ") + r.expected + "\n$");
     EXPECT_FALSE(fs::exists("LOG.DAT"));
   }
 }

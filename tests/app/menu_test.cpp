@@ -3,14 +3,14 @@
 #include <array>
 #include <vector>
 
+#include "app/main_menu.h"
+#include "runtime/term/keys.h"
+#include "runtime/term/screen.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/help.h"
 #include "runtime/ui/keyboard.h"
-#include "runtime/term/keys.h"
-#include "runtime/term/screen.h"
 #include "runtime/ui/window.h"
 #include "shell/extra_keys.h"
-#include "app/main_menu.h"
 #include "shell/menu_loop.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -27,18 +27,8 @@ void record() {
 // The main menu's items and positions, each recording that it ran; item 4 runs nothing.
 std::array<shell::MenuEntry, 12> recordingItems() {
   std::array<shell::MenuEntry, 12> items = app::mainMenuItems();
-  const std::array<shell::Procedure, 12> procs = {record<1>,
-                                                  record<2>,
-                                                  record<3>,
-                                                  nullptr,
-                                                  record<5>,
-                                                  record<6>,
-                                                  record<7>,
-                                                  record<8>,
-                                                  record<9>,
-                                                  record<10>,
-                                                  record<11>,
-                                                  record<12>};
+  const std::array<shell::Procedure, 12> procs = {record<1>, record<2>, record<3>, nullptr,    record<5>,  record<6>,
+                                                  record<7>, record<8>, record<9>, record<10>, record<11>, record<12>};
   for (size_t i = 0; i < items.size(); ++i) items[i].run = procs[i];
   return items;
 }

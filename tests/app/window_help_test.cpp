@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +57,8 @@ TEST_F(WindowHelpTest, F1ShowsTheHelpOfTheWindowItIsPressedIn) {
     const char* help;  // the section shown
   };
   const Row rows[] = {
-      {"the report destination", "ARC_MENU", "F1 Space Esc", [] {
+      {"the report destination", "ARC_MENU", "F1 Space Esc",
+       [] {
          uint8_t screen = 0;
          g::ActionCode = g::action::Change;
          GETDEVICE_(screen);
@@ -66,12 +67,12 @@ TEST_F(WindowHelpTest, F1ShowsTheHelpOfTheWindowItIsPressedIn) {
       {"the nothing-found notice of a run", "MARK", "F1 Space Enter",
        [] { (void)process::runNothingFoundNotice("NO RECORDS FOUND TO MARK", 11); }, "NOTFOUND"},
       {"lose changes ?", "CLI_FRM", "F1 Space \"x\"", [] { (void)ABORTEDITYN_(); }, "LOSE_CHG"},
-      {"the viewer's search prompt", "ARC_MENU", "Ctrl-S F1 Space Esc Esc", [] { VIEW_("REPORT.TXT"); },
-       "VIEW_SRCH"},
+      {"the viewer's search prompt", "ARC_MENU", "Ctrl-S F1 Space Esc Esc", [] { VIEW_("REPORT.TXT"); }, "VIEW_SRCH"},
       {"the viewer, once the search prompt is left", "ARC_MENU", "Ctrl-S Esc Ctrl-PgDn F1 Space Esc",
        [] { VIEW_("BIG.TXT"); }, "VIEW_"},
       // A table's Del opens its form to confirm the delete; the form's help tells how.
-      {"the delete prompt of a form", "STATBL", "F1 Space Ctrl-Esc", [] {
+      {"the delete prompt of a form", "STATBL", "F1 Space Ctrl-Esc",
+       [] {
          g::ActionCode = g::action::Delete;
          STATUS_FORM();
        },

@@ -73,9 +73,7 @@ TEST_F(BrowseTest, ChangeAndAddReFindTheWrittenRecordOnRow3) {
     ASSERT_GE(p.rows.size(), 3u);
     EXPECT_EQ(std::vector<int32_t>(p.rows.begin(), p.rows.begin() + 3), c.top3);
     EXPECT_EQ(text(p.screen, 5 + p.selected, 22, 5), " 7.25");
-    if (c.action == g::action::Add) {
-      EXPECT_EQ(formCalls()[0].record.DATE.get(), 0) << "a cleared record";
-    }
+    if (c.action == g::action::Add) { EXPECT_EQ(formCalls()[0].record.DATE.get(), 0) << "a cleared record"; }
   }
 }
 
@@ -195,9 +193,7 @@ TEST_F(BrowseTest, LookupModeOpensOnTheRecordAndEnterPicksIt) {
     EXPECT_EQ(passes_[0].selected, 3);
     EXPECT_EQ(recordOnRow(passes_[0]), c.readFirst ? 20 : 10);
     EXPECT_EQ(g::ActionCode, c.action);
-    if (c.pickedDate != 0) {
-      EXPECT_EQ(data::LOG.DATE.get(), c.pickedDate);
-    }
+    if (c.pickedDate != 0) { EXPECT_EQ(data::LOG.DATE.get(), c.pickedDate); }
     EXPECT_TRUE(formCalls().empty());
   }
 }

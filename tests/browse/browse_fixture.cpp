@@ -104,10 +104,7 @@ void BrowseTest::scriptedForm() {
 browse::Counters BrowseTest::spent(size_t i) const {
   const browse::Counters& a = passes_.at(i).counters;
   const browse::Counters& b = passes_.at(i + 1).counters;
-  return {b.reads - a.reads,
-          b.skipped - a.skipped,
-          b.endLookups - a.endLookups,
-          b.countQueries - a.countQueries,
+  return {b.reads - a.reads, b.skipped - a.skipped, b.endLookups - a.endLookups, b.countQueries - a.countQueries,
           b.repositions - a.repositions};
 }
 

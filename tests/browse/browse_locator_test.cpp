@@ -40,10 +40,8 @@ TEST_F(BrowseTest, LocatorLandingRows) {
       {"near-the-end", "\"02/08/92\"", 39, 18, 22},
       {"after-the-last", "\"03/01/92\"", 40, 19, 22},
       {"backspace-to-empty",
-       "\"01/15/92\"" + settle() + "Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace",
-       1,
-       1,
-       1},
+       "\"01/15/92\"" + settle() + "Backspace Backspace Backspace Backspace Backspace Backspace Backspace Backspace", 1,
+       1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

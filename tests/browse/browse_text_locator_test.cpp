@@ -79,12 +79,9 @@ TEST_F(ProjectTableTest, TextLocatorLandsOnTheFirstCodeAtOrAfterTheText) {
     std::string code;  // under the bar
     int row;
   } cases[] = {
-      {"two-letters", "\"AB\"", "AB01", 2},
-      {"lower-case-finds-upper", "\"ab0\"", "AB01", 2},
-      {"between-codes", "\"B\"", "BA01", 3},
-      {"exact", "\"BB01\"", "BB01", 3},
-      {"past-the-end", "\"ZZ\"", "CB01", 5},
-      {"seventh-character-ignored", "\"CA01XYZ\"", "CB01", 5},
+      {"two-letters", "\"AB\"", "AB01", 2},  {"lower-case-finds-upper", "\"ab0\"", "AB01", 2},
+      {"between-codes", "\"B\"", "BA01", 3}, {"exact", "\"BB01\"", "BB01", 3},
+      {"past-the-end", "\"ZZ\"", "CB01", 5}, {"seventh-character-ignored", "\"CA01XYZ\"", "CB01", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);

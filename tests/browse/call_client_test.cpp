@@ -4,16 +4,15 @@
 // the empty list opening the client form.
 #include "browse/call_client.h"
 
-#include "browse/browse_engine.h"
-#include "browse/lu_status.h"
-
 #include <gtest/gtest.h>
 
-#include "runtime/base/clock.h"
+#include "browse/browse_engine.h"
+#include "browse/lu_status.h"
 #include "forms/fu_update.h"
+#include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
-#include "runtime/ui/help.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/help.h"
 #include "shell/globals.h"
 #include "tests/forms/client_fixture.h"
 
@@ -190,8 +189,7 @@ TEST_F(CallListTest, AnEmptyListOpensTheClientForm) {
   };
   const Case cases[] = {
       {"leaving the form leaves the list", "Ctrl-Esc", false},
-      {"a client added with a call-back date is listed",
-       "\"NEW\"" + toCallback + " \"01/20/27\" Ctrl-Enter Ctrl-Esc",
+      {"a client added with a call-back date is listed", "\"NEW\"" + toCallback + " \"01/20/27\" Ctrl-Enter Ctrl-Esc",
        true},
   };
   for (const Case& c : cases) {
@@ -263,13 +261,9 @@ TEST_F(CallListTest, F1ShowsTheHelpOfEachScreen) {
     const char* keyLine;
   };
   const Case cases[] = {
-      {"the call list",
-       CALL_CLIENT,
-       "CALL A CLIENT - clients with a call-back date, earliest first.",
+      {"the call list", CALL_CLIENT, "CALL A CLIENT - clients with a call-back date, earliest first.",
        "Ctrl-M                     add a client, as Ins does"},
-      {"the client form",
-       [] { FU_UPDATE(LU_STATUS); },
-       "CLIENT INFORMATION - one client and the notes kept with it.",
+      {"the client form", [] { FU_UPDATE(LU_STATUS); }, "CLIENT INFORMATION - one client and the notes kept with it.",
        "codes; Terms has no list yet: it shows a notice"},
   };
   addSeven();

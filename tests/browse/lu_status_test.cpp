@@ -7,8 +7,8 @@
 
 #include "forms/status_form.h"
 #include "runtime/base/errors.h"
-#include "runtime/ui/help.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/help.h"
 #include "shell/globals.h"
 #include "tests/browse/status_fixture.h"
 
@@ -158,9 +158,7 @@ TEST_F(StatusTest, LookupModePicksWithEnterAndKeepsTheTableOpenForTheOtherKeys) 
     const rt::Screen& first = term_->screenAtKey(1);
     EXPECT_EQ(tableCode(first, barRow(first)), "HOLD") << "opens on the client's status";
     EXPECT_EQ(g::ActionCode, c.action);
-    if (c.picked != nullptr) {
-      EXPECT_EQ(data::STA.STATUS.str(), c.picked);
-    }
+    if (c.picked != nullptr) { EXPECT_EQ(data::STA.STATUS.str(), c.picked); }
     EXPECT_EQ(codesOnFile(), c.file);
     EXPECT_EQ(term_->script().pending(), 0u);
     EXPECT_EQ(term_->script().extraKeys(), 0) << "the table left when the script said so";
@@ -191,9 +189,7 @@ TEST_F(StatusTest, AnEmptyFileOpensTheAddForm) {
     EXPECT_EQ(codesOnFile(), c.file);
     EXPECT_EQ(term_->script().pending(), 0u);
     EXPECT_EQ(term_->script().extraKeys(), 0);
-    if (!c.file.empty()) {
-      EXPECT_EQ(tableCode(term_->last(), 1), "FIRST");
-    }
+    if (!c.file.empty()) { EXPECT_EQ(tableCode(term_->last(), 1), "FIRST"); }
   }
 }
 

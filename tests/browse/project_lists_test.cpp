@@ -3,12 +3,11 @@
 // station deleted, and the real runs behind them.
 #include "browse/project_lists.h"
 
-#include "browse/browse_engine.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "browse/browse_engine.h"
 #include "data/files.h"
 #include "runtime/base/cp437.h"
 #include "runtime/base/errors.h"

@@ -1,14 +1,13 @@
 // The byte layout of every field of every file, as the other programs of the system share it.
+#include "data/layouts.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
 
-#include <cstring>
-#include <string>
-
 #include "data/files.h"
-#include "data/layouts.h"
 
 namespace {
 
@@ -36,15 +35,12 @@ constexpr auto S = VarType::String, L = VarType::Long, D = VarType::Decimal, R =
 std::vector<FieldRow> logFields(const std::string& p, bool posted) {
   static std::vector<std::string> names;  // keeps the c_str()s alive
   std::vector<FieldRow> rows;
-  const std::pair<const char*, FieldRow> shape[] = {{"PROJECT", {nullptr, S, 0, 6, 0, 0}},
-                                                    {"CLIENT", {nullptr, S, 6, 6, 0, 0}},
-                                                    {"DATE", {nullptr, L, 12, 4, 0, 0}},
-                                                    {"HOURS", {nullptr, D, 16, 3, 5, 2}},
-                                                    {"JOB", {nullptr, S, 19, 50, 0, 0}},
-                                                    {"STATUS", {nullptr, S, 69, 1, 0, 0}},
-                                                    {"RATE", {nullptr, D, 70, 4, 7, 2}},
-                                                    {"TOTAL", {nullptr, D, 74, 5, 9, 2}},
-                                                    {"POSTED", {nullptr, S, 79, 1, 0, 0}}};
+  const std::pair<const char*, FieldRow> shape[] = {
+      {"PROJECT", {nullptr, S, 0, 6, 0, 0}}, {"CLIENT", {nullptr, S, 6, 6, 0, 0}},
+      {"DATE", {nullptr, L, 12, 4, 0, 0}},   {"HOURS", {nullptr, D, 16, 3, 5, 2}},
+      {"JOB", {nullptr, S, 19, 50, 0, 0}},   {"STATUS", {nullptr, S, 69, 1, 0, 0}},
+      {"RATE", {nullptr, D, 70, 4, 7, 2}},   {"TOTAL", {nullptr, D, 74, 5, 9, 2}},
+      {"POSTED", {nullptr, S, 79, 1, 0, 0}}};
   names.reserve(100);
   for (const auto& [n, row] : shape) {
     if (!posted && std::strcmp(n, "POSTED") == 0) continue;
@@ -252,28 +248,10 @@ TEST(DataLayouts, KeysHaveTheirComponentsAndAttributes) {
 }
 
 TEST(DataLayouts, StartUpOpensElevenFilesInTheirOrder) {
-  const char* names[] = {"LOG",
-                         "PROJECTS",
-                         "PRINTER",
-                         "OWNER",
-                         "ARCHIVE",
-                         "STATUS",
-                         "CLIENTS",
-                         "TERMS",
-                         "TRANSACT",
-                         "MESSAGES",
-                         "ROLL_UP"};
-  const char* files[] = {"LOG.DAT",
-                         "PROJECTS.DAT",
-                         "PRINTER.DAT",
-                         "OWNER.DAT",
-                         "ARCHIVE.DAT",
-                         "STATUS.DAT",
-                         "CLIENTS.DAT",
-                         "TERMS.DAT",
-                         "TRANSACT.DAT",
-                         "MESSAGES.DAT",
-                         "ROLL_UP.DAT"};
+  const char* names[] = {"LOG",     "PROJECTS", "PRINTER",  "OWNER",    "ARCHIVE", "STATUS",
+                         "CLIENTS", "TERMS",    "TRANSACT", "MESSAGES", "ROLL_UP"};
+  const char* files[] = {"LOG.DAT",     "PROJECTS.DAT", "PRINTER.DAT",  "OWNER.DAT",    "ARCHIVE.DAT", "STATUS.DAT",
+                         "CLIENTS.DAT", "TERMS.DAT",    "TRANSACT.DAT", "MESSAGES.DAT", "ROLL_UP.DAT"};
   auto order = data::openingOrder();
   ASSERT_EQ(order.size(), 11u);
   for (size_t i = 0; i < order.size(); ++i) {

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "runtime/base/errors.h"
+#include "runtime/base/values.h"
+#include "runtime/term/screen.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/picture.h"
-#include "runtime/term/screen.h"
-#include "runtime/base/values.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 
@@ -103,9 +103,7 @@ TEST_F(EdViewTest, DrawsItsWindowAndRestoresTheScreen) {
   }
 
   for (int r = 1; r <= rt::Screen::Rows; ++r) {
-    for (int c = 1; c <= rt::Screen::Cols; ++c) {
-      ASSERT_EQ(rt::screen().at(r, c), before.at(r, c)) << r << "," << c;
-    }
+    for (int c = 1; c <= rt::Screen::Cols; ++c) { ASSERT_EQ(rt::screen().at(r, c), before.at(r, c)) << r << "," << c; }
   }
 }
 
@@ -154,11 +152,8 @@ TEST_F(EdViewTest, LeavingAfterTypingAsksLoseChanges) {
       {"Esc in the question is ignored", "\"ZZ\" Ctrl-Esc Esc Esc Ctrl-Esc", 2, "PRJ1", 3},
       {"Ctrl-Enter saves and leaves", "\"ZZ\" Ctrl-Esc Ctrl-Enter", 0, "ZZ", 1},
       {"F10 saves and leaves", "\"ZZ\" F2 F10", 0, "ZZ", 1},
-      {"another key goes on editing",
-       "\"ZZ\" Ctrl-Esc \"x\" Enter Enter Enter Enter Enter Enter Enter Enter Enter",
-       0,
-       "ZZ",
-       1},
+      {"another key goes on editing", "\"ZZ\" Ctrl-Esc \"x\" Enter Enter Enter Enter Enter Enter Enter Enter Enter", 0,
+       "ZZ", 1},
       {"going on, then leaving asks again", "\"ZZ\" Ctrl-Esc \"x\" Ctrl-Esc Ctrl-Esc", 2, "PRJ1", 2},
   };
   for (const Row& r : rows) {
@@ -171,9 +166,7 @@ TEST_F(EdViewTest, LeavingAfterTypingAsksLoseChanges) {
     EXPECT_EQ(term_->script().extraKeys(), 0);
     EXPECT_EQ(str(stored(first_).PROJECT), r.project);
     EXPECT_TRUE(g::FormMessage.blank());
-    if (r.action == 0) {
-      EXPECT_EQ(data::LOG_FILE.pointer(), first_);
-    }
+    if (r.action == 0) { EXPECT_EQ(data::LOG_FILE.pointer(), first_); }
   }
 }
 
@@ -188,17 +181,11 @@ TEST_F(EdViewTest, EditingKeysAndTheSavePrompt) {
   const Row rows[] = {
       {"Ctrl-Enter from a data field", "Enter Enter Enter \"12.50\" Ctrl-Enter", "PRJ1", 1250, 0},
       {"F10 from a data field", "Enter Enter Enter \"12.50\" F10", "PRJ1", 1250, 0},
-      {"Enter through to the save prompt",
-       "Enter Enter Enter \"12.50\" Enter Enter Enter Enter Enter Enter",
-       "PRJ1",
-       1250,
-       0},
+      {"Enter through to the save prompt", "Enter Enter Enter \"12.50\" Enter Enter Enter Enter Enter Enter", "PRJ1",
+       1250, 0},
       {"Ctrl-Enter on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter Ctrl-Enter", "PRJ1", 100, 0},
       {"F10 on the save prompt", "Enter Enter Enter Enter Enter Enter Enter Enter F10", "PRJ1", 100, 0},
-      {"a letter on the save prompt beeps",
-       "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" Enter",
-       "PRJ1",
-       100,
+      {"a letter on the save prompt beeps", "Enter Enter Enter Enter Enter Enter Enter Enter \"x\" Enter", "PRJ1", 100,
        1},
       {"Tab moves to the next field", "Tab Tab Tab \"12.50\" F10", "PRJ1", 1250, 0},
       {"Up on the first data field", "Up \"XY\" F10", "XY", 100, 0},
@@ -256,9 +243,7 @@ TEST_F(EdViewTest, ARefusedTextStopsTheSaveOrTheTabInItsField) {
     EXPECT_EQ(term_->script().extraKeys(), 0) << "the form left on the script's last key";
     const data::LogRecord saved = stored(first_);
     int32_t day = before;
-    if (r.date != nullptr) {
-      ASSERT_TRUE(rt::parseDate(r.date, day));
-    }
+    if (r.date != nullptr) { ASSERT_TRUE(rt::parseDate(r.date, day)); }
     EXPECT_EQ(saved.DATE.get(), day);
     EXPECT_EQ(saved.HOURS.get(), r.hours);
   }
@@ -322,17 +307,16 @@ TEST_F(EdViewTest, ShowAndDeleteGoStraightToTheDeletePrompt) {
     const auto after = entries();
     ASSERT_EQ(after.size(), r.deleted ? 1u : 2u);
     EXPECT_EQ(after.back().first, second_) << "the other entry stays";
-    if (!r.deleted) {
-      EXPECT_EQ(str(stored(first_).PROJECT), "PRJ1");
-    }
+    if (!r.deleted) { EXPECT_EQ(str(stored(first_).PROJECT), "PRJ1"); }
   }
 }
 
 TEST_F(EdViewTest, AddWritesANewEntryAndPointsAtIt) {
   data::LOG_FILE.clear();
   g::ActionCode = g::action::Add;
-  keys("\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
-       "Enter \"45.00\" Enter \"326.25\" Enter Enter");
+  keys(
+      "\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
+      "Enter \"45.00\" Enter \"326.25\" Enter Enter");
   ED_VIEW();
   EXPECT_EQ(g::ActionCode, 0);
   EXPECT_EQ(term_->script().pending(), 0u);

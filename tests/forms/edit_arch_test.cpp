@@ -76,16 +76,11 @@ TEST_F(EditArchTest, DrawsItsWindowCellForCell) {
     int row, col;
     const char* text;
   } cells[] = {
-      {1, 23, " EDIT ARCHIVED DATA "},
-      {2, 18, "    Record will be Changed    "},
-      {5, 4, "Project:WEB   "},
-      {6, 4, "Client :ACME  "},
-      {7, 4, "Date   :03/04/92"},
-      {8, 4, "Hours  : 2.50"},
-      {9, 4, "Job    :Archived job"},
-      {10, 4, "Status :P"},
-      {11, 4, "Rate   :  $45.00"},
-      {12, 4, "Total  : $112.50"},
+      {1, 23, " EDIT ARCHIVED DATA "}, {2, 18, "    Record will be Changed    "},
+      {5, 4, "Project:WEB   "},        {6, 4, "Client :ACME  "},
+      {7, 4, "Date   :03/04/92"},      {8, 4, "Hours  : 2.50"},
+      {9, 4, "Job    :Archived job"},  {10, 4, "Status :P"},
+      {11, 4, "Rate   :  $45.00"},     {12, 4, "Total  : $112.50"},
   };
   for (const Cell& c : cells) {
     SCOPED_TRACE(c.text);
@@ -114,10 +109,7 @@ TEST_F(EditArchTest, WhatEachActionWrites) {
     const char* job;  // stored afterwards (nullptr: deleted)
   };
   const Row rows[] = {
-      {"Enter on the total saves at once",
-       2,
-       "Enter Enter Enter Enter \"New job\" Enter Enter Enter Enter",
-       0,
+      {"Enter on the total saves at once", 2, "Enter Enter Enter Enter \"New job\" Enter Enter Enter Enter", 0,
        "New job"},
       {"F10 from a field saves", 2, "Enter Enter Enter Enter \"New job\" F10", 0, "New job"},
       {"leaving untouched", 2, "Ctrl-Esc", 2, "Archived job"},

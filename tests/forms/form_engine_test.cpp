@@ -9,8 +9,8 @@
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
-#include "runtime/term/screen.h"
 #include "runtime/base/values.h"
+#include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 
@@ -30,11 +30,8 @@ forms::FormSettings statusForm(forms::FormHook check) {
   f.window.row = 11;
   f.window.col = 13;
   f.window.help = "STAT_FOR";
-  f.window.items = {rt::box(1, 1, 7, 36, 0x70),
-                    rt::line(3, 1, 36, 0x70),
-                    rt::gap(1, 13, 25, 0x0E),
-                    rt::text(1, 14, "EDIT STATUS"),
-                    rt::text(5, 12, "Status:")};
+  f.window.items = {rt::box(1, 1, 7, 36, 0x70), rt::line(3, 1, 36, 0x70), rt::gap(1, 13, 25, 0x0E),
+                    rt::text(1, 14, "EDIT STATUS"), rt::text(5, 12, "Status:")};
   f.window.shadow = {3, 4};
   f.file = &data::STA_FILE;
   f.messageLine = {2, 4};
@@ -132,9 +129,7 @@ TEST_F(StatusFormTest, ADuplicateKeyOnAnAddKeepsTheChangesMadeFlag) {
 
 TEST_F(StatusFormTest, AFieldCheckRefusesTheCodeOnEnterAndInASelectAllPass) {
   const forms::FormSettings settings = statusForm([](forms::FormRun& form) {
-    if (data::STA_FILE.duplicate(data::STA_K1)) {
-      form.refuse(form.field(), "Creates Duplicate Entry!");
-    }
+    if (data::STA_FILE.duplicate(data::STA_K1)) { form.refuse(form.field(), "Creates Duplicate Entry!"); }
   });
   struct Row {
     const char* id;
@@ -169,14 +164,9 @@ forms::FormSettings messagesForm(int& afterSaves) {
   f.window.row = 8;
   f.window.col = 19;
   f.window.help = "MESSAGES";
-  f.window.items = {rt::box(1, 1, 11, 48, 0x70),
-                    rt::line(6, 1, 48, 0x70),
-                    rt::gap(1, 20, 29, 0x0E),
-                    rt::text(1, 20, " MESSAGES "),
-                    rt::text(3, 5, "Remit To  :"),
-                    rt::text(4, 5, "Thank You :"),
-                    rt::transparent(1, 49, 12, 2),
-                    rt::transparent(12, 1, 1, 50)};
+  f.window.items = {rt::box(1, 1, 11, 48, 0x70),   rt::line(6, 1, 48, 0x70),      rt::gap(1, 20, 29, 0x0E),
+                    rt::text(1, 20, " MESSAGES "), rt::text(3, 5, "Remit To  :"), rt::text(4, 5, "Thank You :"),
+                    rt::transparent(1, 49, 12, 2), rt::transparent(12, 1, 1, 50)};
   f.file = &data::MES_FILE;
   f.firstField = {8, 46};
   f.dataFields = {forms::entryField(3, 16, rt::Picture::text(20), rt::VarRef::of(data::MES.REMIT)),

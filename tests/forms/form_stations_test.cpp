@@ -4,8 +4,8 @@
 
 #include "forms/ed_view.h"
 #include "runtime/base/errors.h"
-#include "runtime/term/screen.h"
 #include "runtime/base/values.h"
+#include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 

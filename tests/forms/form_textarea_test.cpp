@@ -63,9 +63,7 @@ TEST_F(FormTest, ATextAreaWrapsItsTextAndStoresItAsTyped) {
       << "Enter ended the area: the save prompt is current";
   EXPECT_EQ(g::ActionCode, g::action::None);
   for (const auto& [number, record] : entries()) {
-    if (number == n) {
-      EXPECT_EQ(record.JOB.str(), typed);
-    }
+    if (number == n) { EXPECT_EQ(record.JOB.str(), typed); }
   }
 }
 
@@ -79,9 +77,7 @@ TEST_F(FormTest, TypingInATextAreaCountsAsAChange) {
   EXPECT_EQ(text(term_->screenAtKey(keyCount("Enter End \" more\"") + 2), 14, 31, 16), " Lose Changes ? ");
   EXPECT_EQ(g::ActionCode, g::action::Change);
   for (const auto& [number, record] : entries()) {
-    if (number == n) {
-      EXPECT_EQ(record.JOB.str(), "old job");
-    }
+    if (number == n) { EXPECT_EQ(record.JOB.str(), "old job"); }
   }
 }
 

@@ -5,7 +5,6 @@
 #include "forms/fu_update.h"
 
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <cstring>
@@ -16,8 +15,8 @@
 #include "browse/lu_status.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
-#include "runtime/term/screen.h"
 #include "runtime/base/values.h"
+#include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/forms/client_fixture.h"
 #include "tests/support/vfs_shim.h"
@@ -115,21 +114,11 @@ TEST_F(ClientFormTest, DrawsItsWindowCellForCell) {
     const char* text;
   };
   const Cell cells[] = {
-      {3, 3, "Code      :ACME  "},
-      {3, 49, "Terms     :N3"},
-      {4, 3, "Name      :Acme Tools"},
-      {4, 49, "Tax ID #  : 123456789"},
-      {5, 3, "Attention :Jo Smith"},
-      {5, 49, "Phone     :(555)123-4567"},
-      {6, 3, "Street    :1 Main St"},
-      {6, 49, "Status    :ACTIVE"},
-      {7, 3, "Address2  :Suite 4"},
-      {7, 49, "Last Date :11/02/26"},
-      {8, 3, "City      :Springfield"},
-      {8, 49, "Callback  :01/15/27"},
-      {9, 3, "State     :IL   02134-0045"},
-      {9, 49, "Rate      :  85.50"},
-      {13, 36, "Notes"},
+      {3, 3, "Code      :ACME  "},          {3, 49, "Terms     :N3"},         {4, 3, "Name      :Acme Tools"},
+      {4, 49, "Tax ID #  : 123456789"},     {5, 3, "Attention :Jo Smith"},    {5, 49, "Phone     :(555)123-4567"},
+      {6, 3, "Street    :1 Main St"},       {6, 49, "Status    :ACTIVE"},     {7, 3, "Address2  :Suite 4"},
+      {7, 49, "Last Date :11/02/26"},       {8, 3, "City      :Springfield"}, {8, 49, "Callback  :01/15/27"},
+      {9, 3, "State     :IL   02134-0045"}, {9, 49, "Rate      :  85.50"},    {13, 36, "Notes"},
       {14, 9, "Prefers mornings."},
   };
   for (const Cell& c : cells) {
@@ -155,24 +144,8 @@ TEST_F(ClientFormTest, DrawsItsWindowCellForCell) {
 TEST_F(ClientFormTest, TheCursorMovesThroughTheFieldsInTheirOrder) {
   const int32_t n = fullClient();
   const std::pair<int, int> order[] = {
-      {3, 14},
-      {3, 60},
-      {4, 14},
-      {4, 60},
-      {5, 14},
-      {5, 61},
-      {5, 65},
-      {6, 14},
-      {6, 60},
-      {7, 14},
-      {7, 60},
-      {8, 14},
-      {8, 60},
-      {9, 14},
-      {9, 19},
-      {9, 25},
-      {9, 60},
-      {14, 9},
+      {3, 14}, {3, 60}, {4, 14}, {4, 60}, {5, 14}, {5, 61}, {5, 65}, {6, 14}, {6, 60},
+      {7, 14}, {7, 60}, {8, 14}, {8, 60}, {9, 14}, {9, 19}, {9, 25}, {9, 60}, {14, 9},
   };
   std::string script;
   for (size_t i = 0; i < std::size(order); ++i) script += "Enter ";
@@ -385,8 +358,9 @@ TEST_F(ClientFormTest, F3OnTheStatusCallsTheLookupItIsHanded) {
 
 TEST_F(ClientFormTest, TheNotesAreATextAreaKeptByteForByte) {
   // Two blanks, a letter of code page 437 (é, 0x82) and a wrap at the last blank that fits.
-  const std::string typed = "Ask Mary  for the rate card at the café and the signed contract before the first of "
-                            "March; calls after 10am.";
+  const std::string typed =
+      "Ask Mary  for the rate card at the café and the signed contract before the first of "
+      "March; calls after 10am.";
   std::string bytes = typed;
   bytes.replace(bytes.find("é"), std::strlen("é"), "\x82");
   std::string script = "\"NOTE1\" Enter";
@@ -420,19 +394,9 @@ TEST_F(ClientFormTest, EverySaveButADeleteStampsTodayAsTheLastContact) {
   };
   const Case cases[] = {
       {"an add", g::action::Add, "\"NEW\" Ctrl-Enter", 2, "Record will be Added", true, ClientTest::today()},
-      {"an add without a code gets no stamp",
-       g::action::Add,
-       "Enter Enter \"No Code Ltd\" Ctrl-Enter",
-       2,
-       "Record will be Added",
-       true,
-       0},
-      {"a change",
-       g::action::Change,
-       "Enter Enter \"New Name\" Ctrl-Enter",
-       2,
-       "Record will be Changed",
-       true,
+      {"an add without a code gets no stamp", g::action::Add, "Enter Enter \"No Code Ltd\" Ctrl-Enter", 2,
+       "Record will be Added", true, 0},
+      {"a change", g::action::Change, "Enter Enter \"New Name\" Ctrl-Enter", 2, "Record will be Changed", true,
        ClientTest::today()},
       {"a shown client confirmed", g::action::Show, "Enter", 4, "Press <Enter> to Continue", true, ClientTest::today()},
       {"leaving without saving", g::action::Change, "Enter Enter \"New Name\" Ctrl-Esc Ctrl-Esc", 2, "", true, earlier},
@@ -452,12 +416,8 @@ TEST_F(ClientFormTest, EverySaveButADeleteStampsTodayAsTheLastContact) {
     const int32_t written = c.action == g::action::Add ? 2 : n;
     const Stored st = stored(written);
     ASSERT_EQ(st.found, c.onFile);
-    if (c.onFile) {
-      EXPECT_EQ(st.record.LASTDTE.get(), c.lastContact);
-    }
-    if (c.action == g::action::Add) {
-      EXPECT_EQ(data::CLI_FILE.pointer(), written) << "the call list re-finds it";
-    }
+    if (c.onFile) { EXPECT_EQ(st.record.LASTDTE.get(), c.lastContact); }
+    if (c.action == g::action::Add) { EXPECT_EQ(data::CLI_FILE.pointer(), written) << "the call list re-finds it"; }
     EXPECT_EQ(term_->script().pending(), 0u);
     EXPECT_EQ(term_->script().extraKeys(), 0);
   }

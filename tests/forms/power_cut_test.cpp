@@ -1,5 +1,7 @@
 // The log-entry form's save cut by a power failure at each of its syncs: LOG.DAT then holds
 // the entry as it was or as the form saved it, every other entry as it was, and is sound.
+#include "tests/support/power_cut.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,7 +15,6 @@
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
 #include "tests/support/crash_points.h"
-#include "tests/support/power_cut.h"
 
 namespace formtest {
 namespace {
@@ -45,9 +46,12 @@ TEST_F(FormPowerCutTest, ASaveCutAtAnySyncLeavesTheEntryAsItWasOrAsSaved) {
     const char* script;
     std::vector<Kept> saved;
   } rows[] = {
-      {"a change", g::action::Change, "Enter Enter Enter \"12.50\" F10",
+      {"a change",
+       g::action::Change,
+       "Enter Enter Enter \"12.50\" F10",
        {{"PRJ1", "ORIGINAL WORK", 1250}, {"PRJ2", "OTHER WORK", 200}}},
-      {"an add", g::action::Add,
+      {"an add",
+       g::action::Add,
        "\"NEWP\" Enter \"CLI9\" Enter \"03/04/25\" Enter \"7.25\" Enter \"Some work\" Enter \"N\" "
        "Enter \"45.00\" Enter \"326.25\" Enter Enter",
        {{"PRJ1", "ORIGINAL WORK", 100}, {"PRJ2", "OTHER WORK", 200}, {"NEWP", "Some work", 725}}},
@@ -85,9 +89,7 @@ TEST_F(FormPowerCutTest, ASaveCutAtAnySyncLeavesTheEntryAsItWasOrAsSaved) {
       const std::vector<Kept> left = kept();
       std::filesystem::current_path(home);
       EXPECT_TRUE(left == before || left == r.saved) << left.size() << " entries";
-      if (completed) {
-        EXPECT_EQ(left, r.saved);
-      }
+      if (completed) { EXPECT_EQ(left, r.saved); }
       if (left == before) ++lost;
       EXPECT_EQ(support::integrityCheck(dir / "LOG.DAT"), "ok");
     };

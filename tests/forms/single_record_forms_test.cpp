@@ -236,12 +236,12 @@ TEST_F(SingleRecordFormTest, EverySaveCatchesAnotherStationsChange) {
   const Cell mesThanks{mesRow(4), mesCol(16), "THANKS B"};
   const Cell priBoldOff{priRow(3), priCol(15), "QQ"};
   const Row rows[] = {
-      {"messages, first use", MESSAGES, 0, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10",
-       remitAndThanks, "MINE|THANKS B"},
-      {"messages, an add order", MESSAGES, 1, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10",
-       remitAndThanks, "MINE|THANKS B"},
-      {"messages, second use", MESSAGES, 2, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10",
-       remitAndThanks, "MINE|THANKS B"},
+      {"messages, first use", MESSAGES, 0, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10", remitAndThanks,
+       "MINE|THANKS B"},
+      {"messages, an add order", MESSAGES, 1, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10", remitAndThanks,
+       "MINE|THANKS B"},
+      {"messages, second use", MESSAGES, 2, mesBase, "\"MINE\"", mesOther, mesThanks, "\"MINE\" F10", remitAndThanks,
+       "MINE|THANKS B"},
       {"printer, first use", PRINT_CODES, 0, priBase, "\"11\"", priOther, priBoldOff, "\"11\" F10", printerCodes,
        "11|QQ|CC|DD|EE"},
       {"printer, second use", PRINT_CODES, 2, priBase, "\"11\"", priOther, priBoldOff, "\"11\" F10", printerCodes,
@@ -269,7 +269,8 @@ TEST_F(SingleRecordFormTest, EverySaveCatchesAnotherStationsChange) {
   }
   // Left after the refusal, the file keeps the other station's save.
   storeMessages("OLD", "THANKS");
-  keysWithStation("\"MINE\"", [] { storeMessages("OLD", "THANKS B"); }, "F10 Ctrl-Esc Ctrl-Esc");
+  keysWithStation(
+      "\"MINE\"", [] { storeMessages("OLD", "THANKS B"); }, "F10 Ctrl-Esc Ctrl-Esc");
   g::ActionCode = 0;
   MESSAGES();
   EXPECT_EQ(messages().at(0).REMIT.str(), "OLD");
@@ -307,9 +308,7 @@ TEST_F(SingleRecordFormTest, TheEmptyFileGetsItsOneRecordFromTheFirstSave) {
     EXPECT_EQ(text(term_->screenAtKey(1), mesRow(3), mesCol(16), 20), std::string(20, ' ')) << "blank texts";
     const auto all = messages();
     ASSERT_EQ(all.size(), r.records);
-    if (r.records == 1) {
-      EXPECT_EQ(all[0].REMIT.str(), "NEW");
-    }
+    if (r.records == 1) { EXPECT_EQ(all[0].REMIT.str(), "NEW"); }
     EXPECT_FALSE(std::filesystem::exists(dir_ / "ERROR.LOG"));
   }
   // Saved twice in a row: still one record.
@@ -348,11 +347,9 @@ TEST_F(SingleRecordFormTest, PrinterCodesAreKeptExactlyAsTyped) {
   const Row rows[] = {
       // Cursor order: bold on, compressed on, reset, bold off, compressed off; Enter on the
       // last one saves at once.
-      {"plain letters, case kept",
-       "\"Eb\" Enter \"c1\" Enter \"@x\" Enter \"F \" Enter \"~!\" Enter",
+      {"plain letters, case kept", "\"Eb\" Enter \"c1\" Enter \"@x\" Enter \"F \" Enter \"~!\" Enter",
        "Eb|F |c1|~!|@x"},
-      {"characters of the upper half",
-       "\"é▒\" Enter \"ÇÑ\" Enter \"½■\" Enter \"°·\" Enter \"σ∞\" Enter",
+      {"characters of the upper half", "\"é▒\" Enter \"ÇÑ\" Enter \"½■\" Enter \"°·\" Enter \"σ∞\" Enter",
        "\x82\xB1|\xF8\xFA|\x80\xA5|\xE5\xEC|\xAB\xFE"},
       {"a leading blank is kept", "\" A\" Enter \" B\" Enter \" C\" Enter \" D\" Enter \" E\" Enter", " A| D| B| E| C"},
       {"control bytes as their glyphs and as Ctrl and a letter",

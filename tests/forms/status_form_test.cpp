@@ -4,7 +4,6 @@
 #include "forms/status_form.h"
 
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include "runtime/base/errors.h"
@@ -71,10 +70,7 @@ TEST_F(StatusTest, FormRefusesACodeThatAnotherRecordHas) {
       {"an add of a code on file", g::action::Add, "\"HOLD\" Enter Ctrl-Esc Ctrl-Esc", true, start},
       {"an add differing in letter case", g::action::Add, "\"hold\" Enter", false, {"CLOSED", "HOLD", "hold"}},
       {"a change to another record's code", g::action::Change, "\"CLOSED\" Enter Ctrl-Esc Ctrl-Esc", true, start},
-      {"a change with Ctrl-Enter runs the test too",
-       g::action::Change,
-       "\"CLOSED\" Ctrl-Enter Ctrl-Esc Ctrl-Esc",
-       true,
+      {"a change with Ctrl-Enter runs the test too", g::action::Change, "\"CLOSED\" Ctrl-Enter Ctrl-Esc Ctrl-Esc", true,
        start},
       {"a change that keeps its own code", g::action::Change, "Enter", false, start},
       {"a change with Ctrl-Enter keeping its code", g::action::Change, "Ctrl-Enter", false, start},

@@ -35,14 +35,9 @@ struct Planned {
   const char* status;
 };
 constexpr Planned kEntries[] = {
-    {"MOVE", "m1", 80001, 100, "N"},
-    {"KEEP", "k1", 80002, 200, "Y"},
-    {"MOVE", "m2", 80003, 300, "Y"},
-    {"MOVEX", "x1", 80004, 400, "N"},
-    {"MOVE", "m3", 80005, 500, "N"},
-    {"move", "c1", 80006, 600, "N"},
-    {"MOV", "p1", 80008, 800, "N"},
-    {"MOVE", "m4", 80009, 900, "N"},
+    {"MOVE", "m1", 80001, 100, "N"},  {"KEEP", "k1", 80002, 200, "Y"}, {"MOVE", "m2", 80003, 300, "Y"},
+    {"MOVEX", "x1", 80004, 400, "N"}, {"MOVE", "m3", 80005, 500, "N"}, {"move", "c1", 80006, 600, "N"},
+    {"MOV", "p1", 80008, 800, "N"},   {"MOVE", "m4", 80009, 900, "N"},
 };
 constexpr int kMoving = 4;
 
@@ -160,9 +155,7 @@ void crashAtEveryPoint(bool shared, bool powerCut) {
       }
     }
     if (moved > 0 && moved < kMoving) ++partial;
-    if (completed) {
-      EXPECT_EQ(moved, kMoving);
-    }
+    if (completed) { EXPECT_EQ(moved, kMoving); }
   };
   const support::CrashResult result = support::killAtEveryChange(test);
   EXPECT_TRUE(result.completed);

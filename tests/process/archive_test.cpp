@@ -11,13 +11,13 @@
 #include <utility>
 
 #include "data/files.h"
-#include "runtime/base/errors.h"
 #include "runtime/base/cp437.h"
+#include "runtime/base/errors.h"
 #include "runtime/base/values.h"
 #include "runtime/term/screen.h"
-#include "shell/progress.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
+#include "shell/progress.h"
 #include "tests/process/project_run_fixture.h"
 #include "tests/support/vfs_shim.h"
 
@@ -89,10 +89,9 @@ TEST_F(ArchiveTest, MovesTheWholeCodeOnlyWithEveryFieldButThePostedFlag) {
   }
   EXPECT_EQ(arc.size(), 3u);
   EXPECT_EQ(log.size(), 4u);
-  EXPECT_EQ(bottomRows(),
-            (std::vector<std::string>{std::string(32, ' ') + "ADDING RECORD #1",
-                                      std::string(32, ' ') + "ADDING RECORD #2",
-                                      std::string(32, ' ') + "ADDING RECORD #3"}));
+  EXPECT_EQ(bottomRows(), (std::vector<std::string>{std::string(32, ' ') + "ADDING RECORD #1",
+                                                    std::string(32, ' ') + "ADDING RECORD #2",
+                                                    std::string(32, ' ') + "ADDING RECORD #3"}));
   EXPECT_EQ(text(term_->last(), 25), std::string(80, ' ')) << "the bottom row is blanked at the end";
   EXPECT_EQ(g::ActionCode, g::action::Change) << "a run that moved entries leaves the action code";
   EXPECT_EQ(term_->keysRead(), 0u) << "nothing waits for a key";
@@ -106,9 +105,8 @@ TEST_F(ArchiveTest, TheCountPast32767IsTheTrueCount) {
   keys("");
   g::SelectedProject.set("BIG");
   ARCHIVE();
-  EXPECT_EQ(bottomRows(),
-            (std::vector<std::string>{rt::centre("ADDING RECORD #1", 80).substr(0, 48),
-                                      rt::centre("ADDING RECORD #40000", 80).substr(0, 50)}));
+  EXPECT_EQ(bottomRows(), (std::vector<std::string>{rt::centre("ADDING RECORD #1", 80).substr(0, 48),
+                                                    rt::centre("ADDING RECORD #40000", 80).substr(0, 50)}));
   EXPECT_EQ(archiveEntries().size(), 40000u);
   EXPECT_EQ(logEntries().size(), 3u);
 }

@@ -1,6 +1,8 @@
 // Marking entries as printed: the warning screen's keys and action codes, the run over the
 // log (only "N" becomes "Y"), its progress line and its notice, and a run killed at any
 // instant leaving each entry either as it was or marked.
+#include "process/mark_print.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,16 +10,15 @@
 #include <vector>
 
 #include "data/files.h"
-#include "process/mark_print.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
 #include "runtime/term/terminal_script.h"
 #include "shell/globals.h"
+#include "tests/support/crash_points.h"
 #include "tests/support/log_entries.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
-#include "tests/support/crash_points.h"
 #include "tests/support/vfs_shim.h"
 
 namespace {
@@ -376,9 +377,7 @@ TEST_F(MarkPrintTest, ARunKilledAtAnyInstantLeavesEachEntryMarkedOrAsItWas) {
       }
     }
     if (marked > 0 && marked < kEntries * 2 / 3) ++partial;
-    if (completed) {
-      EXPECT_EQ(marked, kEntries * 2 / 3);
-    }
+    if (completed) { EXPECT_EQ(marked, kEntries * 2 / 3); }
   };
   const support::CrashResult result = support::killAtEveryChange(test);
   EXPECT_TRUE(result.completed);

@@ -2,6 +2,8 @@
 // failure at each of its syncs and at its end: the archive keeps the entry whole or not at
 // all, and once the run has returned, keeps it: the super-journal of a joint commit serves
 // though the log itself is unchanged.
+#include "tests/support/power_cut.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,7 +12,6 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "tests/support/crash_points.h"
-#include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -67,9 +68,7 @@ TEST(JointPowerCut, AnArchiveOnlyCommitOfAJointRunOutlastsAPowerCutOnceItReturne
       EXPECT_EQ(f.arcRec.JOB.str(), "archived alone");
       EXPECT_EQ(f.arcRec.HOURS.get(), 150);
     }
-    if (completed) {
-      EXPECT_EQ(kept, 1) << "the run returned, its commit is to last";
-    }
+    if (completed) { EXPECT_EQ(kept, 1) << "the run returned, its commit is to last"; }
     EXPECT_EQ(f.log.records(), 0);
     f.log.close();
     f.arc.close();

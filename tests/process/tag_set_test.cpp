@@ -176,8 +176,8 @@ TEST_F(TagSetTest, ClearingEveryTableCountsTablesInScanOrder) {
   (void)TAG_(op::ClearAll);
   std::vector<std::string> lines;
   for (const rt::Screen& f : term_->frames) lines.push_back(messageLine(f));
-  const std::vector<std::string> want = {
-      "Clearing Table 1, Tags 1", "Clearing Table 1, Tags 2", "Clearing Table 2, Tags 3"};
+  const std::vector<std::string> want = {"Clearing Table 1, Tags 1", "Clearing Table 1, Tags 2",
+                                         "Clearing Table 2, Tags 3"};
   EXPECT_EQ(lines, want);
   EXPECT_EQ(tagsInFile(), (std::vector<std::pair<int, int32_t>>{{40, 6}}));
 }

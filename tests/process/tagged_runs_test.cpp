@@ -343,8 +343,10 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared, bool powerCut) {
     if (::chdir(dir.c_str()) != 0) return 2;
     g::SingleMulti_ = shared ? "M" : "S";
     for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) {
-      if (shared) f->share();
-      else f->open();
+      if (shared)
+        f->share();
+      else
+        f->open();
       if (rt::errorCode() != 0) return 3;
     }
     data::LOG_FILE.setStreamGroup(2);
@@ -372,9 +374,7 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared, bool powerCut) {
         EXPECT_EQ(present.count(r) == 1, isTagged) << "an entry and its tag went apart";
       }
     }
-    if (completed) {
-      EXPECT_EQ(present.size(), static_cast<size_t>(kEntries) - chosen.size());
-    }
+    if (completed) { EXPECT_EQ(present.size(), static_cast<size_t>(kEntries) - chosen.size()); }
     if (!shared) {
       EXPECT_TRUE(present.size() == static_cast<size_t>(kEntries) ||
                   present.size() == static_cast<size_t>(kEntries) - chosen.size())

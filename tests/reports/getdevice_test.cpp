@@ -1,19 +1,18 @@
 #include "reports/getdevice.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "reports/report_name.h"
+#include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/ui/fields.h"
-#include "runtime/ui/window.h"
-#include "runtime/term/keys.h"
 #include "runtime/ui/keyboard.h"
+#include "runtime/ui/window.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
 #include "tests/reports/report_fixture.h"
@@ -59,10 +58,7 @@ TEST_F(GetDeviceTest, ChoicesGiveTheDestination) {
       {"f10 at the prompt confirms", "Down Enter F10", "CON", 1, 0},
       {"ctrl-enter at the prompt confirms", "Down Enter Ctrl-Enter", "CON", 1, 0},
       {"another key at the prompt beeps and stays", "Down Enter \"x\" Esc Enter", "CON", 1, 2},
-      {"a refused name stays in the name",
-       "Down Down Enter \"LOG.DAT\" Enter \"out.txt\" Enter Enter",
-       "out.txt",
-       0,
+      {"a refused name stays in the name", "Down Down Enter \"LOG.DAT\" Enter \"out.txt\" Enter Enter", "out.txt", 0,
        1},
       {"printer, back to the choice, then disk", "Enter Esc Down Down Enter \"a.txt\" Enter Enter", "a.txt", 0, 0},
       // Backing out of the name into the (hidden) ports does not pick a printer unseen.
@@ -70,10 +66,8 @@ TEST_F(GetDeviceTest, ChoicesGiveTheDestination) {
       {"disk, then printer after all", "Down Down Enter Esc Esc Home Enter Down Enter Enter", "LPT2", 0, 0},
       // Choosing the disk again keeps the name the field holds, to be put right in place.
       {"a refused name, back to the choice, disk again",
-       "Down Down Enter \"a.dat\" Enter Esc Esc Enter End Backspace Backspace Backspace \"txt\" Enter Enter",
-       "a.txt",
-       0,
-       1},
+       "Down Down Enter \"a.dat\" Enter Esc Esc Enter End Backspace Backspace Backspace \"txt\" Enter Enter", "a.txt",
+       0, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

@@ -50,13 +50,8 @@ ArchiveEntry entry(int i, std::string& project, std::string& client, std::string
 
 std::string detail(int i) {
   char line[128];
-  std::snprintf(line,
-                sizeof line,
-                "P%05d  C%05d 01/15/92  7.50 %-50s %s        $65.00  $487.50",
-                i,
-                i,
-                ("Job " + std::to_string(i)).c_str(),
-                (i % 2) ? "Y" : "N");
+  std::snprintf(line, sizeof line, "P%05d  C%05d 01/15/92  7.50 %-50s %s        $65.00  $487.50", i, i,
+                ("Job " + std::to_string(i)).c_str(), (i % 2) ? "Y" : "N");
   return std::string(line) + "\r\n";
 }
 
@@ -379,9 +374,8 @@ TEST_F(PrintArchTest, AStoppedPrinterReportCarriesTheNoticeInTheSameJob) {
   installFakeLp();
   keys("Enter Enter Enter Pause Ctrl-Esc");  // Printer, LPT1 (the default printer)
   PRINT_ARCH();
-  EXPECT_EQ(lpJob(),
-            expectedReport(1, "C1", "R1") +
-                "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n");
+  EXPECT_EQ(lpJob(), expectedReport(1, "C1", "R1") +
+                         "**********************\r\n*  REPORT CANCELLED  *\r\n**********************\r\n\f\r\n");
   EXPECT_EQ(lpArgs().substr(0, 8), "-o\nraw\n/") << "no queue named: the default printer";
   EXPECT_TRUE(tempFiles().empty());
 }
@@ -399,9 +393,9 @@ TEST_F(PrintArchTest, APrinterThatRefusesTheJobIsReportedAndLogged) {
   bool warned = false, noticed = false;
   for (const rt::Screen& f : term_->frames) {
     warned = warned || f.dump().find("Printer refused: LPT1 (queue n") != std::string::npos;
-    noticed = noticed ||
-              text(f, 25).find("Printer refused: LPT1 (queue nosuch: The printer or class does not exist.)") !=
-                  std::string::npos;
+    noticed =
+        noticed || text(f, 25).find("Printer refused: LPT1 (queue nosuch: The printer or class does not exist.)") !=
+                       std::string::npos;
   }
   EXPECT_TRUE(warned) << "the warning window named the cause and the printer";
   EXPECT_TRUE(noticed) << "the notice after it gave the whole cause";

@@ -54,20 +54,16 @@ TEST_F(PrinterPortTest, TheSettingsFileMapsThePorts) {
 TEST_F(PrinterPortTest, TheWordPdfAfterAQueueMakesItAPdfQueue) {
   struct Row {
     const char* setting;
-    int line;        // of the error; 0: taken
+    int line;          // of the error; 0: taken
     const char* name;  // the queue or device, when taken
     bool pdf;
   };
-  for (const Row& r : {Row{"LPT2 = office pdf", 0, "office", true},
-                       Row{"LPT2 = office   PDF  # the laser", 0, "office", true},
-                       Row{"LPT2 = office\tPdf", 0, "office", true},
-                       Row{"LPT2 = office", 0, "office", false},
-                       Row{"LPT2 = pdf", 0, "pdf", false},
-                       Row{"LPT2 = /dev/usb/lp0 pdf", 0, "/dev/usb/lp0 pdf", false},
-                       Row{"LPT2 = office pdf raw", 1, "", false},
-                       Row{"LPT2 = office pdfs", 1, "", false},
-                       Row{"LPT2 = -o pdf", 1, "", false},
-                       Row{"LPT2 = a;b pdf", 1, "", false}}) {
+  for (const Row& r :
+       {Row{"LPT2 = office pdf", 0, "office", true}, Row{"LPT2 = office   PDF  # the laser", 0, "office", true},
+        Row{"LPT2 = office\tPdf", 0, "office", true}, Row{"LPT2 = office", 0, "office", false},
+        Row{"LPT2 = pdf", 0, "pdf", false}, Row{"LPT2 = /dev/usb/lp0 pdf", 0, "/dev/usb/lp0 pdf", false},
+        Row{"LPT2 = office pdf raw", 1, "", false}, Row{"LPT2 = office pdfs", 1, "", false},
+        Row{"LPT2 = -o pdf", 1, "", false}, Row{"LPT2 = a;b pdf", 1, "", false}}) {
     SCOPED_TRACE(r.setting);
     g::PrinterPort[1] = "";
     const shell::SettingsError e = shell::applySettings(r.setting);
@@ -131,7 +127,8 @@ TEST_F(PrinterPortTest, ADevicePathIsWrittenDirectlyAndNeverCreated) {
   g::PrinterPort[0] = (dir_ / "no-such-device").string();
   EXPECT_FALSE(reports::sendToPrinter(1, "JOB.TXT"));
   EXPECT_EQ(rt::errorCode(), rt::err::PrinterError);
-  EXPECT_EQ(rt::errorText(), "No such device: LPT1 (" + (dir_ / "no-such-device").string() + ": No such file or directory)");
+  EXPECT_EQ(rt::errorText(),
+            "No such device: LPT1 (" + (dir_ / "no-such-device").string() + ": No such file or directory)");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no-such-device"));
 }
 

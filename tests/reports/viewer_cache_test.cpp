@@ -1,12 +1,13 @@
 // The page cache: whatever its number of slots, every line comes back as the report has it,
 // forwards, backwards and at random, and a line past the end does not exist.
+#include "reports/viewer_cache.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <random>
 #include <string>
 
-#include "reports/viewer_cache.h"
 #include "reports/viewer_index.h"
 #include "tests/support/scratch_dir.h"
 

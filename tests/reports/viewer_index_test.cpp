@@ -1,8 +1,10 @@
 // The line index against a plain model of the line rules, over reports large enough to cross
 // the read buffers and the index file's batches: every line found again where the model has
 // it, searches finding what the model finds, and errors of the index file reported.
-#include <gtest/gtest.h>
+#include "reports/viewer_index.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "reports/viewer_index.h"
 #include "reports/viewer_search.h"
 #include "runtime/base/errors.h"
 #include "tests/support/scratch_dir.h"

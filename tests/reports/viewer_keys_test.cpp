@@ -57,11 +57,7 @@ TEST_F(ViewerKeysTest, EachKeyMovesTheViewAndSaysWhenAnEndIsReached) {
       // The end is not known yet on the fourth: a last page of its own, then the last full one.
       {"page down into the unread end", 100, "PgDn PgDn PgDn PgDn", "Line 93", "93-100", ""},
       {"page down to the end", 100, "PgDn PgDn PgDn PgDn PgDn", "Line 78", "78-100", "*** End of Report ***"},
-      {"page down once the end is known",
-       100,
-       "Ctrl-PgDn Ctrl-PgUp PgDn PgDn PgDn PgDn",
-       "Line 78",
-       "78-100",
+      {"page down once the end is known", 100, "Ctrl-PgDn Ctrl-PgUp PgDn PgDn PgDn PgDn", "Line 78", "78-100",
        "*** End of Report ***"},
       {"page up back", 100, "PgDn PgDn PgUp", "Line 24", "24-46", ""},
       {"page up near the top", 100, "Down Down PgUp", "Line 1", "1-23", "*** Start of Report ***"},
@@ -101,8 +97,8 @@ TEST_F(ViewerKeysTest, ScrollingByOneLineKeepsEveryRowInStep) {
 TEST_F(ViewerKeysTest, WhateverTheMovesTheRowsShowTheLinesTheCountersName) {
   // Random moves over reports around a page long and far longer than the cache's reads:
   // after every key the text rows hold lines top to bottom of "Rows", and blanks below.
-  const char* moves[] = {
-      "Up", "Down", "PgUp", "PgDn", "Ctrl-PgUp", "Ctrl-PgDn", "Up Up Up", "Down Down", "PgDn PgDn PgDn"};
+  const char* moves[] = {"Up",        "Down",     "PgUp",      "PgDn",          "Ctrl-PgUp",
+                         "Ctrl-PgDn", "Up Up Up", "Down Down", "PgDn PgDn PgDn"};
   for (int lines : {5, 23, 24, 46, 100, 3000}) {
     SCOPED_TRACE(lines);
     writeReport(numberedLines(lines));

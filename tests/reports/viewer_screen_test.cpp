@@ -1,9 +1,10 @@
 // The viewer's screen and help window, cell for cell.
+#include "reports/viewer_screen.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "reports/viewer_screen.h"
 #include "runtime/term/screen.h"
 #include "runtime/ui/window.h"
 #include "tests/reports/viewer_fixture.h"
@@ -26,15 +27,8 @@ TEST_F(ViewerScreenTest, TheScreenIsTheTextAreaBetweenTwoGreyLines) {
     int col;
     const char* text;
   };
-  const Item bottom[] = {{2, "Rows"},
-                         {7, "1-23"},
-                         {20, "Columns"},
-                         {28, "1-80"},
-                         {56, "-Move"},
-                         {63, "Esc"},
-                         {66, "-Exit"},
-                         {73, "F1"},
-                         {75, "-Help"}};
+  const Item bottom[] = {{2, "Rows"}, {7, "1-23"},   {20, "Columns"}, {28, "1-80"}, {56, "-Move"},
+                         {63, "Esc"}, {66, "-Exit"}, {73, "F1"},      {75, "-Help"}};
   for (const Item& i : bottom) {
     const std::string want = i.text;
     EXPECT_EQ(text(s, 25, i.col, static_cast<int>(want.size())), want) << "col " << i.col;

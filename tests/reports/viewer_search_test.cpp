@@ -38,9 +38,7 @@ TEST_F(ViewerSearchTest, SearchesFromTheLineAfterTheTop) {
   };
   const Row table[] = {
       {"finds the next line holding it", "Ctrl-S \"ACME\" Enter", "Line 5  Acme Supply", "*** Found ***"},
-      {"small letters typed find capitals and small letters",
-       "Ctrl-S \"acme\" Enter",
-       "Line 5  Acme Supply",
+      {"small letters typed find capitals and small letters", "Ctrl-S \"acme\" Enter", "Line 5  Acme Supply",
        "*** Found ***"},
       {"not on the top line itself", "Ctrl-S \"zebra\" Enter", "Line 1  zebra", "*** Not Found ***"},
       {"again from the line after the top", "Ctrl-S \"acme\" Enter Ctrl-N", "Line 60  Acme Supply", "*** Found ***"},
@@ -53,9 +51,7 @@ TEST_F(ViewerSearchTest, SearchesFromTheLineAfterTheTop) {
       {"ctrl-n with no text asks first", "Ctrl-N \"line 3\" Enter", "Line 3", "*** Found ***"},
       {"esc in the prompt searches nothing", "Ctrl-S \"acme\" Esc", "Line 1  zebra", ""},
       {"esc forgets the text", "Ctrl-S \"acme\" Enter Ctrl-S Esc Ctrl-N Esc", "Line 5  Acme Supply", ""},
-      {"enter on the shown text repeats it",
-       "Ctrl-S \"acme\" Enter Ctrl-S Enter",
-       "Line 60  Acme Supply",
+      {"enter on the shown text repeats it", "Ctrl-S \"acme\" Enter Ctrl-S Enter", "Line 60  Acme Supply",
        "*** Found ***"},
   };
   for (const Row& r : table) {
@@ -82,10 +78,8 @@ TEST_F(ViewerSearchTest, ThePromptsKeysAreItsOwnWhateverTheCallerLeftAlerted) {
       {"tab searches", "Ctrl-S \"acme\" Tab", "Line 5  Acme Supply", "*** Found ***"},
       {"down searches", "Ctrl-S \"acme\" Down", "Line 5  Acme Supply", "*** Found ***"},
       {"ctrl-enter searches for the text typed", "Ctrl-S \"acme\" Ctrl-Enter", "Line 5  Acme Supply", "*** Found ***"},
-      {"ctrl-enter after an earlier search",
-       "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Ctrl-Enter",
-       "Line 5  Acme Supply",
-       "*** Found ***"},
+      {"ctrl-enter after an earlier search", "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Ctrl-Enter",
+       "Line 5  Acme Supply", "*** Found ***"},
       {"ctrl-esc gives the search up", "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Ctrl-Esc", "Line 3", ""},
       {"ctrl-esc forgets the text", "Ctrl-S \"line 3\" Enter Ctrl-S Ctrl-Esc Ctrl-N Esc", "Line 3", ""},
       {"shift-tab gives the search up", "Ctrl-S \"line 3\" Enter Ctrl-S \"acme\" Shift-Tab", "Line 3", ""},

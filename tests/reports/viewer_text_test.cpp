@@ -124,13 +124,11 @@ TEST_F(ViewerTextTest, MovingSideways) {
       {"right to the last column",
        "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right "
        "Right",
-       "181-260",
-       181},
+       "181-260", 181},
       {"right stops there",
        "Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right Right "
        "Right Right Right",
-       "181-260",
-       181},
+       "181-260", 181},
       {"end shows the longest line's end", "End", "181-260", 181},
       {"home after end", "End Home", "1-80", 1},
   };

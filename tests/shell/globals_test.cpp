@@ -23,8 +23,7 @@ TEST(Globals, SharedStringsStartAsBlanks) {
                         allBlanks(g::SavedClient) && allBlanks(g::ReportDestination);
         std::exit(ok ? 0 : 1);
       },
-      ::testing::ExitedWithCode(0),
-      "");
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

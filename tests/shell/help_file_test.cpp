@@ -5,35 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "runtime/ui/help.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/help.h"
 #include "tests/support/fresh_run.h"
 
 namespace {
 
 // Every help window a screen of the program names.
-const char* const HelpNames[] = {"OPT_MENU",
-                                 "ARC_MENU",
-                                 "LOG_VEW",
-                                 "LOG_TAG",
-                                 "ARCH_PRJ",
-                                 "DELT_PRJ",
-                                 "CLI_TBL",
-                                 "ARC_VIEW",
-                                 "FU_CLIEN",
-                                 "STATBL",
-                                 "ED_VIEW",
-                                 "ED_ARCH",
-                                 "CLI_FRM",
-                                 "STAT_FOR",
-                                 "MESSAGES",
-                                 "PRN_CODE",
-                                 "MARK",
-                                 "VIEW_",
-                                 "VIEW_SRCH",
-                                 "GETDEVICE",
-                                 "NOTFOUND",
-                                 "LOSE_CHG"};
+const char* const HelpNames[] = {"OPT_MENU",  "ARC_MENU",  "LOG_VEW",  "LOG_TAG",  "ARCH_PRJ", "DELT_PRJ",
+                                 "CLI_TBL",   "ARC_VIEW",  "FU_CLIEN", "STATBL",   "ED_VIEW",  "ED_ARCH",
+                                 "CLI_FRM",   "STAT_FOR",  "MESSAGES", "PRN_CODE", "MARK",     "VIEW_",
+                                 "VIEW_SRCH", "GETDEVICE", "NOTFOUND", "LOSE_CHG"};
 
 // Sections of the shipped file as written, to check sizes before the reader cuts them.
 std::map<std::string, std::vector<std::string>> rawSections() {

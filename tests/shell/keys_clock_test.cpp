@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "runtime/base/clock.h"
-#include "runtime/ui/fields.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/keyboard.h"
 #include "runtime/ui/window.h"
 #include "shell/clock_proc.h"
 #include "shell/dos_services.h"
@@ -131,13 +131,8 @@ TEST_F(ClockTest, TwelveHourTimeAndShortDate) {
     int h, m;
     const char* text;
   };
-  const Row rows[] = {{0, 0, "12:00AM"},
-                      {0, 59, "12:59AM"},
-                      {9, 5, "09:05AM"},
-                      {11, 59, "11:59AM"},
-                      {12, 0, "12:00PM"},
-                      {13, 30, "01:30PM"},
-                      {23, 59, "11:59PM"}};
+  const Row rows[] = {{0, 0, "12:00AM"},  {0, 59, "12:59AM"},  {9, 5, "09:05AM"},  {11, 59, "11:59AM"},
+                      {12, 0, "12:00PM"}, {13, 30, "01:30PM"}, {23, 59, "11:59PM"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     EXPECT_EQ(shell::clockTime((r.h * 60 + r.m) * 6000 + 5999), r.text);

@@ -29,8 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const DisplayNames[] = {
-    "LOG", "PROJECTS", "PRINTER", "OWNER", "ARCHIVE", "STATUS", "CLIENTS", "TERMS", "TRANSACT", "MESSAGES", "ROLL_UP"};
+const char* const DisplayNames[] = {"LOG",     "PROJECTS", "PRINTER",  "OWNER",    "ARCHIVE", "STATUS",
+                                    "CLIENTS", "TERMS",    "TRANSACT", "MESSAGES", "ROLL_UP"};
 
 class OpenFilesTest : public ShellTest {
  protected:
@@ -139,8 +139,8 @@ TEST_F(OpenFilesTest, ADroppedIndexIsRebuiltWithItsNotice) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open("PROJECTS.DAT", &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(
-                  db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1, &st, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type='index' AND sql IS NOT NULL", -1, &st,
+                                 nullptr),
               SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW) << "PROJECTS.DAT has a key";
     const std::string index = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
@@ -356,9 +356,10 @@ TEST_F(OpenFilesTest, TheDataDirectorysFileSystemDecidesWhetherItsFilesMayBeShar
     if (r.outcome == Outcome::Refused) {
       // Standard error, which outlives the screen, says why and what to do.
       keys("Space");
-      EXPECT_EXIT(G_OPENFILES(), ::testing::ExitedWithCode(1),
-                  std::string("SUNDRY: the data directory is on ") + r.name +
-                      ", whose file locks cannot be trusted(.|\n)*local disk(.|\n)*terminal sessions(.|\n)*database server");
+      EXPECT_EXIT(
+          G_OPENFILES(), ::testing::ExitedWithCode(1),
+          std::string("SUNDRY: the data directory is on ") + r.name +
+              ", whose file locks cannot be trusted(.|\n)*local disk(.|\n)*terminal sessions(.|\n)*database server");
       EXPECT_FALSE(fs::exists("LOG.DAT")) << "nothing is opened";
       continue;
     }
@@ -369,9 +370,8 @@ TEST_F(OpenFilesTest, TheDataDirectorysFileSystemDecidesWhetherItsFilesMayBeShar
     EXPECT_EQ(asked, "") << "the data directory is the current one";
     for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
     const std::vector<std::string> seen = row25Texts();
-    const bool warned = std::any_of(seen.begin(), seen.end(), [&](const std::string& line) {
-      return line.find(warning) != std::string::npos;
-    });
+    const bool warned = std::any_of(seen.begin(), seen.end(),
+                                    [&](const std::string& line) { return line.find(warning) != std::string::npos; });
     EXPECT_EQ(warned, r.outcome == Outcome::Warned);
     EXPECT_EQ(term_->beeps() - beepsBefore, r.outcome == Outcome::Warned ? 1 : 0);
     if (r.outcome == Outcome::Warned) {

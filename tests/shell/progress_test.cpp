@@ -54,9 +54,7 @@ TEST_F(ProgressTest, ALongRunDrawsTheFirstAndTheLastCountInFull) {
     SCOPED_TRACE(r.id);
     run(std::chrono::hours(1), 40000, r.callFinish);
     EXPECT_EQ(drawn_, (std::vector<int64_t>{1, 40000}));
-    if (r.callFinish) {
-      EXPECT_NE(lastShown_.find("Tagging All: 40000"), std::string::npos) << lastShown_;
-    }
+    if (r.callFinish) { EXPECT_NE(lastShown_.find("Tagging All: 40000"), std::string::npos) << lastShown_; }
     EXPECT_EQ(presented_, 2u);
   }
 }

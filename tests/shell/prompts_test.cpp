@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
+#include "runtime/ui/keyboard.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
 #include "shell/message_window.h"

@@ -92,8 +92,10 @@ CrashResult killAtEveryChange(const CrashRun& test) {
     }
     if (pid == 0) {
       VfsShim shim;
-      if (test.powerCut) shim.cutPowerAtSync(killAt);
-      else shim.killAtChange(killAt);
+      if (test.powerCut)
+        shim.cutPowerAtSync(killAt);
+      else
+        shim.killAtChange(killAt);
       const int status = test.run(test.runDir);
       // A run that went to its end loses, to a power cut then, what it never synced.
       if (test.powerCut) shim.cutPowerNow();

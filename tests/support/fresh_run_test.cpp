@@ -54,9 +54,8 @@ std::vector<std::pair<std::string, std::string>> readState() {
   add("Ctrl-Esc alert", rt::isAlerted(rt::key::CtrlEsc) ? "yes" : "no");
   for (int slot = 1; slot <= 3; ++slot) add("extra key " + std::to_string(slot), std::to_string(shell::extraKey(slot)));
   const rt::Screen& s = rt::screen();
-  add("screen",
-      s.dump() + std::to_string(s.at(1, 1).attr) + "/" + std::to_string(s.cursorRow()) + "," +
-          std::to_string(s.cursorCol()) + (s.cursorVisible() ? " shown" : " hidden"));
+  add("screen", s.dump() + std::to_string(s.at(1, 1).attr) + "/" + std::to_string(s.cursorRow()) + "," +
+                    std::to_string(s.cursorCol()) + (s.cursorVisible() ? " shown" : " hidden"));
   add("today", std::to_string(rt::today()));
   add("help file", rt::helpFile());
   std::string helpDirectories;

@@ -1,6 +1,8 @@
 // The power cut of the shim on plain SQLite files: what a cut keeps that a kill would not,
 // and what it drops that a kill would keep. A marker written past SQLite (which the cut
 // leaves) tells the check how far the run had gone.
+#include "tests/support/power_cut.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "tests/support/crash_points.h"
-#include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

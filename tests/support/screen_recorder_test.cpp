@@ -43,11 +43,15 @@ TEST(ScreenRecorder, AnActionLeavesTheErrorStateAsItFoundIt) {
     SCOPED_TRACE(r.id);
     ScreenRecorder term("Enter");
     term.beforeKey(1, [&] {
-      if (r.byAction != 0) rt::fail(r.byAction, "by the action");
-      else rt::clearError();
+      if (r.byAction != 0)
+        rt::fail(r.byAction, "by the action");
+      else
+        rt::clearError();
     });
-    if (r.before != 0) rt::fail(r.before, "before");
-    else rt::clearError();
+    if (r.before != 0)
+      rt::fail(r.before, "before");
+    else
+      rt::clearError();
     term.readKey(-1);
     EXPECT_EQ(rt::errorCode(), r.before);
     EXPECT_EQ(rt::errorText(), r.before ? "before" : "");

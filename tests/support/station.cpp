@@ -15,8 +15,7 @@ void createShared(rt::DataFile& file) {
   ASSERT_EQ(rt::errorCode(), 0) << file.layout().fileName << ": " << rt::errorText();
 }
 
-std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& station, int nth,
-                                            rt::DataFile* joint) {
+std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& station, int nth, rt::DataFile* joint) {
   auto seen = std::make_shared<DeletedAtRead>();
   process::setBetweenReadAndWrite([&run, &station, nth, joint, seen] {
     if (++seen->reads != nth) return;
@@ -25,8 +24,10 @@ std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& sta
     station.get(seen->gone);
     station.remove();
     EXPECT_EQ(rt::errorCode(), 0) << rt::errorText();
-    if (joint) run.streamJoint(*joint);
-    else run.stream();
+    if (joint)
+      run.streamJoint(*joint);
+    else
+      run.stream();
   });
   return seen;
 }

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -155,61 +155,35 @@ void HwdataCheckFault::checkFault(const Fault& f, const std::string& dir) {
 
 TEST_F(HwdataCheckFault, EachPlantedFaultIsFoundAndRepairedWhereStartUpRepairsIt) {
   const Fault faults[] = {
-      {"dead tag",
-       [](const std::string& d) { sqlOn(d + "/TagFile_.DAT", PlantTags); },
-       "TagFile_.DAT: 1 tag of log entries that no longer exist (99999)",
-       true,
-       true},
+      {"dead tag", [](const std::string& d) { sqlOn(d + "/TagFile_.DAT", PlantTags); },
+       "TagFile_.DAT: 1 tag of log entries that no longer exist (99999)", true, true},
       {"wrong kept count",
        [](const std::string& d) { sqlOn(d + "/LOG.DAT", "UPDATE tally SET records = records + 5"); },
-       "LOG.DAT: the record count kept is 3005, but it holds 3000 records",
-       true,
-       true},
+       "LOG.DAT: the record count kept is 3005, but it holds 3000 records", true, true},
       {"no kept count",
        [](const std::string& d) {
          sqlOn(d + "/ARCHIVE.DAT", "DROP TRIGGER tally_add; DROP TRIGGER tally_remove; DROP TABLE tally");
        },
-       "ARCHIVE.DAT: keeps no record count (its first open counts the records)",
-       true,
-       true},
-      {"damaged page",
-       [](const std::string& d) { overwrite(d + "/LOG.DAT", 2 * 4096 + 100, 1000); },
-       "LOG.DAT: damaged: ",
-       false,
-       false},
+       "ARCHIVE.DAT: keeps no record count (its first open counts the records)", true, true},
+      {"damaged page", [](const std::string& d) { overwrite(d + "/LOG.DAT", 2 * 4096 + 100, 1000); },
+       "LOG.DAT: damaged: ", false, false},
       {"foreign file",
        [](const std::string& d) {
          fs::remove(d + "/STATUS.DAT");
          sqlOn(d + "/STATUS.DAT", "CREATE TABLE notes(text)");
        },
-       "STATUS.DAT: refused as a data file of its layout: Foreign Database",
-       true,
-       false},
+       "STATUS.DAT: refused as a data file of its layout: Foreign Database", true, false},
       {"not a database",
        [](const std::string& d) { tooltest::writeFileBytes(d + "/MESSAGES.DAT", "plain text, no database"); },
-       "MESSAGES.DAT: refused as a data file of its layout: Not A Database",
-       true,
-       false},
-      {"older format",
-       [](const std::string& d) { sqlOn(d + "/PRINTER.DAT", "PRAGMA user_version = 7"); },
-       "PRINTER.DAT: refused as a data file of its layout: Unknown Format 7",
-       true,
-       false},
-      {"missing file",
-       [](const std::string& d) { fs::remove(d + "/TERMS.DAT"); },
-       "TERMS.DAT: missing",
-       true,
-       false},
-      {"key index gone",
-       [](const std::string& d) { sqlOn(d + "/PROJECTS.DAT", "DROP INDEX \"PRJ:PRJ_KEY\""); },
-       "PROJECTS.DAT: its keys must be rebuilt (start-up rebuilds them)",
-       true,
-       true},
+       "MESSAGES.DAT: refused as a data file of its layout: Not A Database", true, false},
+      {"older format", [](const std::string& d) { sqlOn(d + "/PRINTER.DAT", "PRAGMA user_version = 7"); },
+       "PRINTER.DAT: refused as a data file of its layout: Unknown Format 7", true, false},
+      {"missing file", [](const std::string& d) { fs::remove(d + "/TERMS.DAT"); }, "TERMS.DAT: missing", true, false},
+      {"key index gone", [](const std::string& d) { sqlOn(d + "/PROJECTS.DAT", "DROP INDEX \"PRJ:PRJ_KEY\""); },
+       "PROJECTS.DAT: its keys must be rebuilt (start-up rebuilds them)", true, true},
       {"key index against its records",
        [](const std::string& d) { dropFromIndex(d + "/CLIENTS.DAT", "CLI:CODE_KEY", "CODE", 2); },
-       "CLIENTS.DAT: damaged: row 2 missing from index CLI:CODE_KEY",
-       true,
-       true},
+       "CLIENTS.DAT: damaged: row 2 missing from index CLI:CODE_KEY", true, true},
   };
   for (const Fault& f : faults) {
     TempDir copy;  // each fault on a fresh copy of the demo set

@@ -1,7 +1,6 @@
 // The demo data set as the data tool makes it: all twelve files, the counts it promises,
 // log entries on working days of the last two years that the date key gives in date order.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>

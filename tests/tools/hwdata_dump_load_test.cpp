@@ -80,11 +80,11 @@ data::TransactRecord transaction(double number, int32_t date, const std::string&
 TEST(HwdataDumpLoad, TransactionsWithRealsDatesDecimalsAndOddTextComeBackByteForByte) {
   TempDir dir;
   // Text in code page 437 bytes: accents, shades, control-range glyphs, 0xFF, separators.
-  const std::string odd = "Cr\x82"
-                          "dit \xAB day \xB0\xB1\xB2 \x03\x0A\x0D\x1B \xFF end";
+  const std::string odd =
+      "Cr\x82"
+      "dit \xAB day \xB0\xB1\xB2 \x03\x0A\x0D\x1B \xFF end";
   makeFile<data::TransactRecord>(
-      dir.path(),
-      data::TRA_LAYOUT,
+      dir.path(), data::TRA_LAYOUT,
       {{transaction(1.0, rt::dayNumber(2024, 1, 15), "ALDER", 123456, "Y", "Invoice 1041, \"rush\" job"), ""},
        {transaction(2.5, 0, "BAYVW", -9999, "N", odd), ""},
        {transaction(0.1, rt::dayNumber(2099, 12, 31), "  X", 0, "", "comma,quote\",done"), ""},
@@ -132,8 +132,7 @@ TEST(HwdataDumpLoad, ClientsWithTheirMemosComeBackByteForByte) {
   std::string fullMemo;
   while (fullMemo.size() < 300) fullMemo += "Call \"before\" 8, then\x0A\x0D ask \x84 \xC9\xCD\xBB; ";
   fullMemo.resize(300);
-  makeFile<data::ClientRecord>(dir.path(),
-                               data::CLI_LAYOUT,
+  makeFile<data::ClientRecord>(dir.path(), data::CLI_LAYOUT,
                                {{client("ELMST", "Elm Street Bakery", rt::dayNumber(2026, 1, 5), 12550), fullMemo},
                                 {client("bayvw", "Bayview, \"Property\"", 0, -4000), ""},
                                 // Blank codes are left out of the optional code key, so two of them are no duplicate.
@@ -207,11 +206,9 @@ TEST(HwdataDumpLoad, RepeatedUniqueKeysLoadNothing) {
   };
   const std::string header = "CODE,DESCRIPTION,CLIENT,RATE,TOTAL,STATUS,REFER\n";
   const std::vector<Case> cases = {
-      {"within-the-csv-ignoring-case",
-       header + "NEW101,One,ALDER,60,0,OPEN,\nnew101,Two,ALDER,60,0,OPEN,\n",
+      {"within-the-csv-ignoring-case", header + "NEW101,One,ALDER,60,0,OPEN,\nnew101,Two,ALDER,60,0,OPEN,\n",
        "in.csv:3: key PRJ:PRJ_KEY: the same value as line 2"},
-      {"already-in-the-file",
-       header + "OLD101  ,Again,ALDER,60,0,OPEN,\n",
+      {"already-in-the-file", header + "OLD101  ,Again,ALDER,60,0,OPEN,\n",
        "in.csv:2: key PRJ:PRJ_KEY: the value is already in PROJECTS.DAT"},
   };
   for (const Case& c : cases) {
@@ -267,16 +264,10 @@ TEST(HwdataDumpLoad, AnAddThatFailsInTheSecondPassLeavesTheFileByteForByte) {
     const char* message;
   };
   const std::vector<Case> cases = {
-      {"no record number left for the second row",
-       INT32_MAX - 1,
-       3,
-       0,
+      {"no record number left for the second row", INT32_MAX - 1, 3, 0,
        "in.csv:3: adding the record failed: No Record Numbers Left"},
       {"none left for the first", INT32_MAX, 3, 0, "in.csv:2: adding the record failed: No Record Numbers Left"},
-      {"the disk fills as the page cache overflows",
-       0,
-       180000,
-       8L << 20,
+      {"the disk fills as the page cache overflows", 0, 180000, 8L << 20,
        ": adding the record failed: Write Error: LOG.DAT"},
   };
   for (const Case& c : cases) {

@@ -76,9 +76,7 @@ TEST(HwdataLoadCrash, ALoadKilledAtAnyChangeLeavesEveryRowOrNone) {
     int killedBeforeItsCommit = 0;
     test.check = [&](const std::filesystem::path& dir, bool completed) {
       const std::vector<std::string> left = jobs(dir);
-      if (std::filesystem::exists(dir / "LOG.DAT")) {
-        EXPECT_EQ(support::integrityCheck(dir / "LOG.DAT"), "ok");
-      }
+      if (std::filesystem::exists(dir / "LOG.DAT")) { EXPECT_EQ(support::integrityCheck(dir / "LOG.DAT"), "ok"); }
       if (completed) {
         EXPECT_EQ(left, all);
         return;

@@ -2,7 +2,6 @@
 // a load of more rows than one group of buffered writing leaves nothing of itself in the
 // file whichever write fails (a full disk) and whatever instant it is killed at.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +30,8 @@ void writeLogCsv(const std::string& path, int rows, const char* job) {
   ASSERT_NE(out, nullptr);
   std::fputs("PROJECT,CLIENT,DATE,HOURS,JOB,STATUS,RATE,TOTAL,POSTED\r\n", out);
   for (int i = 0; i < rows; ++i)
-    std::fprintf(
-        out, "P%d,C%d,%02d/%02d/2025,1.50,%s %d,N,50.00,75.00,N\r\n", i % 40, i % 12, 1 + i % 12, 1 + i % 28, job, i);
+    std::fprintf(out, "P%d,C%d,%02d/%02d/2025,1.50,%s %d,N,50.00,75.00,N\r\n", i % 40, i % 12, 1 + i % 12, 1 + i % 28,
+                 job, i);
   std::fclose(out);
 }
 
@@ -172,9 +171,10 @@ TEST(HwdataLoadFaults, ALoadFromAPipeAddsWhatItChecked) {
   support::ScratchDir dir;
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
-  const std::string csv = "PROJECT,CLIENT,DATE,HOURS,JOB,STATUS,RATE,TOTAL,POSTED\r\n"
-                          "P1,C1,03/04/2025,1.25,first,N,65.00,81.25,N\r\n"
-                          "P2,C2,03/05/2025,2.00,\"second, with a comma\",N,65.00,130.00,N\r\n";
+  const std::string csv =
+      "PROJECT,CLIENT,DATE,HOURS,JOB,STATUS,RATE,TOTAL,POSTED\r\n"
+      "P1,C1,03/04/2025,1.25,first,N,65.00,81.25,N\r\n"
+      "P2,C2,03/05/2025,2.00,\"second, with a comma\",N,65.00,130.00,N\r\n";
   ASSERT_EQ(::write(fds[1], csv.data(), csv.size()), static_cast<ssize_t>(csv.size()));
   ::close(fds[1]);
   std::FILE* in = ::fdopen(fds[0], "rb");

@@ -2,7 +2,6 @@
 // echo off (restored afterwards, also when interrupted), never shown and never in any file
 // in the clear; a wrong one is refused with a message that says so.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -235,9 +234,7 @@ TEST(HwdataPassword, LoadingIntoAnEmptyFileAsksTwiceOnTheTerminal) {
     EXPECT_EQ(WEXITSTATUS(status), c.exitCode) << tool.seen();
     EXPECT_EQ(tool.seen().find(Password), std::string::npos) << tool.seen();
     EXPECT_TRUE(tool.echoOn());
-    if (c.exitCode != 0) {
-      EXPECT_NE(tool.seen().find("differ"), std::string::npos) << tool.seen();
-    }
+    if (c.exitCode != 0) { EXPECT_NE(tool.seen().find("differ"), std::string::npos) << tool.seen(); }
   }
 }
 

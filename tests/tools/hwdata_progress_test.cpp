@@ -2,14 +2,13 @@
 // where standard error is a file (as for scripts and pipes), and its last line, ended by a
 // newline before the command's own messages, where standard error is a terminal.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -78,8 +77,10 @@ tooltest::RunResult runOnTerminal(const std::string& dir, const std::vector<std:
     pollfd p{master, POLLIN, 0};
     if (::poll(&p, 1, 30000) <= 0) break;
     const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n > 0) result.err.append(buffer, static_cast<size_t>(n));
-    else if (n == 0 || errno != EINTR) break;
+    if (n > 0)
+      result.err.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || errno != EINTR)
+      break;
   }
   ::close(master);
   int status = 0;
@@ -139,9 +140,7 @@ TEST(HwdataProgress, NothingExtraWhenStandardErrorIsNoTerminal) {
     EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
     EXPECT_EQ(result.err.substr(0, c.err.size()), c.err) << result.err;
-    if (c.err.empty()) {
-      EXPECT_EQ(result.err, "");
-    }
+    if (c.err.empty()) { EXPECT_EQ(result.err, ""); }
   }
 }
 

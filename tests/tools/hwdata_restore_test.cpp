@@ -29,7 +29,8 @@ std::map<std::string, Records> recordsOf(const std::string& dir) {
   std::map<std::string, Records> out;
   for (const data::FileEntry& e : data::allFiles()) {
     Records& r = out[e.file->layout().fileName];
-    for (const auto& rec : tooltest::readRecords(dir, e.file->layout())) r.emplace_back(rec.number, rec.bytes + rec.memo);
+    for (const auto& rec : tooltest::readRecords(dir, e.file->layout()))
+      r.emplace_back(rec.number, rec.bytes + rec.memo);
   }
   return out;
 }
@@ -37,7 +38,8 @@ std::map<std::string, Records> recordsOf(const std::string& dir) {
 std::map<std::string, std::string> filesOf(const std::string& dir) {
   std::map<std::string, std::string> files;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir))
-    if (e.is_regular_file()) files[e.path().lexically_relative(dir).string()] = tooltest::readFileBytes(e.path().string());
+    if (e.is_regular_file())
+      files[e.path().lexically_relative(dir).string()] = tooltest::readFileBytes(e.path().string());
   return files;
 }
 

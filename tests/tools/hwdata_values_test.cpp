@@ -32,16 +32,8 @@ TEST(HwdataValues, ARealFieldTakesFiniteNumbersOnly) {
     bool loads;
   };
   const std::vector<Case> cases = {
-      {"nan", false},
-      {"NaN", false},
-      {"-nan", false},
-      {"inf", false},
-      {"-inf", false},
-      {"Infinity", false},
-      {"1e999", false},
-      {"1e308", true},
-      {"-0.5", true},
-      {"12", true},
+      {"nan", false},      {"NaN", false},   {"-nan", false}, {"inf", false}, {"-inf", false},
+      {"Infinity", false}, {"1e999", false}, {"1e308", true}, {"-0.5", true}, {"12", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -70,8 +62,7 @@ TEST(HwdataValues, LineBreaksInClientNotesRoundTripAsCrlfInsideAQuotedField) {
                           clientRow("ELMST", "Elm Street", "\"Call Rosa\r\nafter 8\r\n\r\nask for \"\"Joe\"\"\"") +
                           clientRow("BAYVW", "Bayview", "\"one\ntwo\rthree\"") +
                           // Lone CR and LF bytes, written as their glyphs, stay single bytes.
-                          clientRow("GLYPH",
-                                    "Glyphs",
+                          clientRow("GLYPH", "Glyphs",
                                     "\xE2\x99\xAA"
                                     "a"
                                     "\xE2\x97\x99");

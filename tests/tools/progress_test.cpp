@@ -123,9 +123,7 @@ TEST(HwdataProgress, WritesWhatEachRunShows) {
             ++clockReads;
             return now;
           },
-          [&](std::string_view bytes) { terminal += bytes; },
-          c.stride,
-          c.width);
+          [&](std::string_view bytes) { terminal += bytes; }, c.stride, c.width);
       p.start("L", "rows", c.total);
       if (std::any_of(c.events.begin(), c.events.end(), [](const Event& ev) { return ev.kind == Event::Share; }))
         p.estimateBy([&] { return share; });
@@ -141,9 +139,7 @@ TEST(HwdataProgress, WritesWhatEachRunShows) {
           case Event::Share: share = ev.share; break;
         }
       }
-      if (c.stride > 1) {
-        EXPECT_EQ(clockReads - readsAtStart, steps / c.stride);
-      }
+      if (c.stride > 1) { EXPECT_EQ(clockReads - readsAtStart, steps / c.stride); }
     }
     EXPECT_EQ(terminal, c.expected);
   }

@@ -37,12 +37,12 @@ struct KeySql {
   // The records after (forward) or before a position in order `order`.
   std::string seek(int order, SeekKind kind, bool forward, bool numbersOnly) const;
 
-  std::string byNumber() const;                     // the record numbered ?1
-  std::string getByKey(int key) const;              // the first record of the key's value
-  std::string duplicateOf(int key) const;           // another record of a unique key's value
-  std::string insert() const;                       // a record, numbered ?1 (NULL: by SQLite)
+  std::string byNumber() const;            // the record numbered ?1
+  std::string getByKey(int key) const;     // the first record of the key's value
+  std::string duplicateOf(int key) const;  // another record of a unique key's value
+  std::string insert() const;              // a record, numbered ?1 (NULL: by SQLite)
   std::string update(const std::vector<size_t>& changed, bool sealed, int recParam) const;
-  std::string erase() const;                        // the record numbered ?1
+  std::string erase() const;  // the record numbered ?1
 };
 
 }  // namespace rt::storage

@@ -57,13 +57,8 @@ bool OwnerSecret::deriveKey(const uint8_t* salt) {
   if (key_ && sodium_memcmp(salt_, salt, kSaltSize) == 0) return true;
   if (!key_) key_ = static_cast<uint8_t*>(sodium_malloc(crypto_aead_xchacha20poly1305_ietf_KEYBYTES));
   if (!key_) return false;
-  if (crypto_pwhash(key_,
-                    crypto_aead_xchacha20poly1305_ietf_KEYBYTES,
-                    password_,
-                    passwordSize_,
-                    salt,
-                    crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                    crypto_pwhash_MEMLIMIT_INTERACTIVE,
+  if (crypto_pwhash(key_, crypto_aead_xchacha20poly1305_ietf_KEYBYTES, password_, passwordSize_, salt,
+                    crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
                     crypto_pwhash_ALG_ARGON2ID13) != 0) {
     sodium_free(key_);
     key_ = nullptr;
@@ -80,14 +75,8 @@ std::string OwnerSecret::seal(int64_t recordNumber, const void* plain, size_t si
   uint8_t ad[8];
   associatedData(recordNumber, ad);
   unsigned long long sealedSize = 0;
-  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-                                             &sealedSize,
-                                             static_cast<const uint8_t*>(plain),
-                                             size,
-                                             ad,
-                                             sizeof ad,
-                                             nullptr,
-                                             nonce,
+  crypto_aead_xchacha20poly1305_ietf_encrypt(nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, &sealedSize,
+                                             static_cast<const uint8_t*>(plain), size, ad, sizeof ad, nullptr, nonce,
                                              key_);
   return out;
 }
@@ -98,15 +87,9 @@ bool OwnerSecret::open(int64_t recordNumber, std::string_view sealed, void* plai
   uint8_t ad[8];
   associatedData(recordNumber, ad);
   unsigned long long plainSize = 0;
-  return crypto_aead_xchacha20poly1305_ietf_decrypt(static_cast<uint8_t*>(plain),
-                                                    &plainSize,
-                                                    nullptr,
-                                                    nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-                                                    sealed.size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
-                                                    ad,
-                                                    sizeof ad,
-                                                    nonce,
-                                                    key_) == 0 &&
+  return crypto_aead_xchacha20poly1305_ietf_decrypt(
+             static_cast<uint8_t*>(plain), &plainSize, nullptr, nonce + crypto_aead_xchacha20poly1305_ietf_NPUBBYTES,
+             sealed.size() - crypto_aead_xchacha20poly1305_ietf_NPUBBYTES, ad, sizeof ad, nonce, key_) == 0 &&
          plainSize == size;
 }
 

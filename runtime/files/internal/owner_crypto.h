@@ -1,6 +1,6 @@
 // The owner secret of an owned and encrypted data file: the password, held only in locked
-// memory that is wiped when it is dropped (core dumps off for the process meanwhile), the record key derived from it (Argon2id with the
-// file's salt, interactive cost: about 0.1 s, done at the first record read or write, never at
+// memory that is wiped when it is dropped (core dumps off for the process meanwhile), the record key derived from it
+// (Argon2id with the file's salt, interactive cost: about 0.1 s, done at the first record read or write, never at
 // open), and the sealing of each record (XChaCha20-Poly1305, the record number as associated
 // data). Functions return false on failure and never log or show the password.
 #pragma once

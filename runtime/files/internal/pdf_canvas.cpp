@@ -22,8 +22,8 @@ namespace {
 
 constexpr double PageWidth = 612, PageHeight = 792;  // points, 8.5 x 11 inches
 constexpr double LeftMargin = 36;
-constexpr double FontSize = 10;          // 12 characters an inch in the fixed-pitch fonts
-constexpr double CondensedWidth = 0.6;   // 20 characters an inch
+constexpr double FontSize = 10;         // 12 characters an inch in the fixed-pitch fonts
+constexpr double CondensedWidth = 0.6;  // 20 characters an inch
 
 // The font's family names, as fontconfig lists them, hold `family`.
 bool hasFamily(FcPattern* font, const std::string& family) {
@@ -76,7 +76,8 @@ struct Canvas::Impl {
   bool check() const {
     if (writeError != 0) return reportFileFail(writeError, path);
     const cairo_status_t status = cr ? cairo_status(cr) : cairo_surface_status(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return fail(err::DiskError, std::string("PDF not written: ") + cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS)
+      return fail(err::DiskError, std::string("PDF not written: ") + cairo_status_to_string(status));
     clearError();
     return true;
   }

@@ -96,16 +96,20 @@ int RecordCodec::bindFields(sql::Statement& s, int first) const {
   int i = first;
   for (const FieldDesc& f : layout_.fields) s.bind(i++, fieldValue(f, false));
   if (layout_.memoSize > 0) {
-    if (memo_) s.bindText(i, textOfField(memo_, layout_.memoSize));
-    else s.bindText(i, "");
+    if (memo_)
+      s.bindText(i, textOfField(memo_, layout_.memoSize));
+    else
+      s.bindText(i, "");
     ++i;
   }
   return i;
 }
 
 void RecordCodec::bindField(sql::Statement& s, int index, size_t f) const {
-  if (f < layout_.fields.size()) s.bind(index, fieldValue(layout_.fields[f], false));
-  else s.bindText(index, textOfField(memo_, layout_.memoSize));
+  if (f < layout_.fields.size())
+    s.bind(index, fieldValue(layout_.fields[f], false));
+  else
+    s.bindText(index, textOfField(memo_, layout_.memoSize));
 }
 
 std::vector<sql::Value> RecordCodec::keyFromBuffer(int key, bool forPosition) const {

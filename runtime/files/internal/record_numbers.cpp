@@ -18,12 +18,11 @@ namespace rt::storage {
 bool SqliteBackend::chooseNumber(bool& steps, int64_t& rec) {
   rec = 0;
   if (!schema::reusesNumbers(layout)) return true;
-  sql::Statement* lowest = cached(slots.lowestFreed, [&] {
-    return "SELECT rec FROM " + sqlText.freedTable() + " ORDER BY rec LIMIT 1";
-  });
-  sql::Statement* highest = !encrypted() ? nullptr : cached(slots.highest, [&] {
-    return "SELECT coalesce(max(rec), 0) + 1 FROM " + sqlText.table();
-  });
+  sql::Statement* lowest =
+      cached(slots.lowestFreed, [&] { return "SELECT rec FROM " + sqlText.freedTable() + " ORDER BY rec LIMIT 1"; });
+  sql::Statement* highest =
+      !encrypted() ? nullptr
+                   : cached(slots.highest, [&] { return "SELECT coalesce(max(rec), 0) + 1 FROM " + sqlText.table(); });
   sql::Statement* take =
       cached(slots.takeFreed, [&] { return "DELETE FROM " + sqlText.freedTable() + " WHERE rec = ?1"; });
   if (!lowest || (encrypted() && !highest) || !take) return false;
@@ -64,8 +63,10 @@ bool SqliteBackend::insertNumbered(bool& steps, int64_t& rec) {
     if (rec > std::numeric_limits<int32_t>::max())
       return fail(err::DiskError, std::string("No Record Numbers Left: ") + layout.fileName);
     sql::ResetOnExit done(*ins);
-    if (rec > 0) ins->bindInt(1, rec);
-    else ins->bindNull(1);
+    if (rec > 0)
+      ins->bindInt(1, rec);
+    else
+      ins->bindNull(1);
     bindRecord(*ins, 2, rec);
     const int rc = ins->step();
     if (rc == SQLITE_DONE && rec == 0) {
@@ -82,9 +83,8 @@ bool SqliteBackend::insertNumbered(bool& steps, int64_t& rec) {
 // A deleted record's number, for the next add of a file that reuses numbers.
 bool SqliteBackend::giveBackNumber(int32_t rec) {
   if (!schema::reusesNumbers(layout)) return true;
-  sql::Statement* freed = cached(slots.keepFreed, [&] {
-    return "INSERT OR IGNORE INTO " + sqlText.freedTable() + "(rec) VALUES (?1)";
-  });
+  sql::Statement* freed =
+      cached(slots.keepFreed, [&] { return "INSERT OR IGNORE INTO " + sqlText.freedTable() + "(rec) VALUES (?1)"; });
   if (!freed) return false;
   sql::ResetOnExit done(*freed);
   freed->bindInt(1, rec);

@@ -94,7 +94,8 @@ bool readAll(std::vector<std::unique_ptr<Source>>& sources, int seconds) {
     if (taken == sources.size()) return true;
     for (size_t k = 0; k < taken; ++k) sources[k]->endRead();
     if (!isBusy(rc)) return sql::failFrom(sources[taken]->db, rc, sources[taken]->name);
-    if (std::chrono::steady_clock::now() >= until) return fail(err::FileLocked, "File Is Locked: " + sources[taken]->name);
+    if (std::chrono::steady_clock::now() >= until)
+      return fail(err::FileLocked, "File Is Locked: " + sources[taken]->name);
     ::usleep(pause);
     if (pause < 5000) pause *= 2;
   }

@@ -200,7 +200,8 @@ bool SqliteBackend::openConnection(Mode m, bool checkKeys) {
     if (rc == SQLITE_OK) rc = sql::exec(c, "COMMIT");
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
       ok = fail(err::AccessDenied, "File In Use: " + name);
-    else if (rc != SQLITE_OK) ok = sql::failFrom(c, rc, name);
+    else if (rc != SQLITE_OK)
+      ok = sql::failFrom(c, rc, name);
   }
   if (ok) ok = useRollbackJournal();
   if (ok && checkKeys) ok = findKeptCount();
@@ -342,10 +343,14 @@ void SqliteBackend::create() {
     const int e = errno;
     if (e == EEXIST || ::rename(tmp.c_str(), p.c_str()) != 0) {
       ::unlink(tmp.c_str());
-      if (e == EEXIST) fail(err::AccessDenied, "File Exists: " + name);
-      else if (e == EACCES || e == EPERM) fail(err::AccessDenied, "Access Denied: " + name);
-      else if (e == ENOSPC) fail(err::DiskError, "Disk full: " + name);
-      else fail(err::DiskError, "Cannot Create: " + name + ": " + std::strerror(e));
+      if (e == EEXIST)
+        fail(err::AccessDenied, "File Exists: " + name);
+      else if (e == EACCES || e == EPERM)
+        fail(err::AccessDenied, "Access Denied: " + name);
+      else if (e == ENOSPC)
+        fail(err::DiskError, "Disk full: " + name);
+      else
+        fail(err::DiskError, "Cannot Create: " + name + ": " + std::strerror(e));
       return;
     }
   }
@@ -362,8 +367,10 @@ void SqliteBackend::buildKeys() {
   if (rc == SQLITE_OK) rc = sql::exec(db, "COMMIT");
   if (rc != SQLITE_OK) {
     // Two records of one value under a key without duplicates: the file cannot take the key.
-    if (rc == SQLITE_CONSTRAINT_UNIQUE) fail(err::DuplicateKey, std::string("Duplicate Key: ") + layout.fileName);
-    else sqlFail(rc);
+    if (rc == SQLITE_CONSTRAINT_UNIQUE)
+      fail(err::DuplicateKey, std::string("Duplicate Key: ") + layout.fileName);
+    else
+      sqlFail(rc);
     const SavedError failure;
     sql::exec(db, "ROLLBACK");
     return;
@@ -447,8 +454,8 @@ bool SqliteBackend::inspect(DataFile::Inspection& out, const DataFile::RecordVis
     if (damaged(r)) {
       const std::string message = sqlite3_errmsg(c.db);
       if (std::find(out.damage.begin(), out.damage.end(), message) == out.damage.end()) out.damage.push_back(message);
-    }
-    else failed = !sql::failFrom(c.db, r, name);
+    } else
+      failed = !sql::failFrom(c.db, r, name);
     return false;
   };
 
@@ -481,7 +488,6 @@ bool SqliteBackend::inspect(DataFile::Inspection& out, const DataFile::RecordVis
   clearError();
   return true;
 }
-
 
 // --- Positioning and reading ---------------------------------------------------------------
 
@@ -631,8 +637,10 @@ void SqliteBackend::put() {
     }
     s->bindInt(recParam, last);
     const int rc = s->step();
-    if (rc != SQLITE_DONE) ok = sqlFail(rc);
-    else if (sqlite3_changes(db) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
+    if (rc != SQLITE_DONE)
+      ok = sqlFail(rc);
+    else if (sqlite3_changes(db) == 0)
+      ok = fail(err::RecordNotFound, "Record Not Found");
   }
   if (!endWrite(ok, steps)) return;
   if (!encrypted()) codec.keepImage(last);
@@ -654,8 +662,10 @@ void SqliteBackend::remove() {
     sql::ResetOnExit done(*del);
     del->bindInt(1, last);
     const int rc = del->step();
-    if (rc != SQLITE_DONE) ok = sqlFail(rc);
-    else if (sqlite3_changes(db) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
+    if (rc != SQLITE_DONE)
+      ok = sqlFail(rc);
+    else if (sqlite3_changes(db) == 0)
+      ok = fail(err::RecordNotFound, "Record Not Found");
   }
   if (ok) ok = giveBackNumber(last);
   if (endWrite(ok, true)) clearError();

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "runtime/base/errors.h"
 
@@ -75,15 +75,19 @@ void Row::assign(const Statement& s) {
       case SQLITE_TEXT: {
         v.kind = Value::Kind::Text;
         const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(col));
-        if (p) v.s.assign(p, static_cast<size_t>(sqlite3_value_bytes(col)));
-        else v.s.clear();
+        if (p)
+          v.s.assign(p, static_cast<size_t>(sqlite3_value_bytes(col)));
+        else
+          v.s.clear();
         break;
       }
       case SQLITE_BLOB: {
         v.kind = Value::Kind::Blob;
         const auto* p = static_cast<const char*>(sqlite3_value_blob(col));
-        if (p) v.s.assign(p, static_cast<size_t>(sqlite3_value_bytes(col)));
-        else v.s.clear();
+        if (p)
+          v.s.assign(p, static_cast<size_t>(sqlite3_value_bytes(col)));
+        else
+          v.s.clear();
         break;
       }
       default: v.kind = Value::Kind::Null; break;

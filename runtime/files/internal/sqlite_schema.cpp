@@ -238,8 +238,10 @@ bool check(sqlite3* db, const FileLayout& l, bool checkKeys) {
     int rc = s.prepare(db, "SELECT type, name, sql FROM sqlite_schema WHERE sql IS NOT NULL");
     while (rc == SQLITE_OK && (rc = s.step()) == SQLITE_ROW) {
       const std::string type(s.columnText(0)), name(s.columnText(1)), text(s.columnText(2));
-      if (type == "table") tables[name] = text;
-      else if (type == "index") indexes[name] = text;
+      if (type == "table")
+        tables[name] = text;
+      else if (type == "index")
+        indexes[name] = text;
       rc = SQLITE_OK;
     }
     if (rc != SQLITE_DONE) return sql::failFrom(db, rc, l.fileName);

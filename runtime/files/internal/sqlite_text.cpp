@@ -35,8 +35,10 @@ std::string textOfField(const char* bytes, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     const auto b = static_cast<uint8_t>(bytes[i]);
     // Printable ASCII is itself in both: the common case, without a table.
-    if (b >= 0x20 && b < 0x7F) out += static_cast<char>(b);
-    else appendUtf8(out, unicodeOf(b));
+    if (b >= 0x20 && b < 0x7F)
+      out += static_cast<char>(b);
+    else
+      appendUtf8(out, unicodeOf(b));
   }
   return out;
 }

@@ -62,16 +62,11 @@ TEST(DayNumber, InvalidDatesAndNumbers) {
     bool valid;
   };
   const Row rows[] = {
-      {"feb-29-leap", 1992, 2, 29, true},
-      {"feb-29-common", 1993, 2, 29, false},
-      {"feb-29-1900", 1900, 2, 29, false},
-      {"feb-29-2000", 2000, 2, 29, true},
-      {"feb-30", 1992, 2, 30, false},
-      {"apr-31", 1992, 4, 31, false},
-      {"month-13", 1992, 13, 1, false},
-      {"month-0", 1992, 0, 1, false},
-      {"day-0", 1992, 1, 0, false},
-      {"before-origin", 1800, 12, 31, false},
+      {"feb-29-leap", 1992, 2, 29, true},  {"feb-29-common", 1993, 2, 29, false},
+      {"feb-29-1900", 1900, 2, 29, false}, {"feb-29-2000", 2000, 2, 29, true},
+      {"feb-30", 1992, 2, 30, false},      {"apr-31", 1992, 4, 31, false},
+      {"month-13", 1992, 13, 1, false},    {"month-0", 1992, 0, 1, false},
+      {"day-0", 1992, 1, 0, false},        {"before-origin", 1800, 12, 31, false},
       {"dec-31", 2199, 12, 31, true},
   };
   for (const Row& r : rows) {

@@ -13,8 +13,10 @@ struct State {
 };
 
 void set(const State& s) {
-  if (s.code == err::None) clearError();
-  else fail(s.code, s.text);
+  if (s.code == err::None)
+    clearError();
+  else
+    fail(s.code, s.text);
 }
 
 // Work under a holder that ends early when `leaveEarly`, after its own operations set the

@@ -1,8 +1,8 @@
+#include "runtime/base/utf8.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "runtime/base/utf8.h"
 
 namespace {
 
@@ -25,14 +25,9 @@ TEST(Utf8, MalformedSequencesAreRefusedWithoutMoving) {
     std::string bytes;
   };
   const Row rows[] = {
-      {"stray continuation", "\x80"},
-      {"cut two-byte", "\xC3"},
-      {"cut three-byte", "\xE2\x94"},
-      {"bad continuation", "\xE2\x41\x41"},
-      {"overlong slash", "\xC0\xAF"},
-      {"surrogate", "\xED\xA0\x80"},
-      {"beyond U+10FFFF", "\xF4\x90\x80\x80"},
-      {"invalid lead", "\xFF"},
+      {"stray continuation", "\x80"},          {"cut two-byte", "\xC3"},       {"cut three-byte", "\xE2\x94"},
+      {"bad continuation", "\xE2\x41\x41"},    {"overlong slash", "\xC0\xAF"}, {"surrogate", "\xED\xA0\x80"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80"}, {"invalid lead", "\xFF"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

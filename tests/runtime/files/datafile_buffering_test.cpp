@@ -7,8 +7,8 @@
 
 #include "data/files.h"
 #include "data/layouts.h"
-#include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
 #include "tests/runtime/files/datafile_test_util.h"
 
 namespace {

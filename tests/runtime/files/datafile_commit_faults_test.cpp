@@ -48,36 +48,26 @@ void disarm(support::VfsShim& shim) {
 const std::vector<CommitFault>& singleFileFaults() {
   static const std::vector<CommitFault> faults = {
       {"the journal's sync fails",
-       [](support::VfsShim& s) { s.onSync = [](const File&) { return SQLITE_IOERR_FSYNC; }; },
-       rt::err::DiskError,
-       "Sync Error: LOG.DAT",
-       false},
+       [](support::VfsShim& s) { s.onSync = [](const File&) { return SQLITE_IOERR_FSYNC; }; }, rt::err::DiskError,
+       "Sync Error: LOG.DAT", false},
       {"the database's pages cannot be written",
        [](support::VfsShim& s) {
          s.onWrite = [](const File& f) { return f.mainDb() ? SQLITE_IOERR_WRITE : SQLITE_OK; };
        },
-       rt::err::DiskError,
-       "Write Error: LOG.DAT",
-       false},
+       rt::err::DiskError, "Write Error: LOG.DAT", false},
       {"the disk fills as the database's pages are written",
        [](support::VfsShim& s) { s.onWrite = [](const File& f) { return f.mainDb() ? SQLITE_FULL : SQLITE_OK; }; },
-       rt::err::DiskError,
-       "Disk full: LOG.DAT",
-       false},
+       rt::err::DiskError, "Disk full: LOG.DAT", false},
       {"the database's sync fails",
        [](support::VfsShim& s) {
          s.onSync = [](const File& f) { return f.mainDb() ? SQLITE_IOERR_FSYNC : SQLITE_OK; };
        },
-       rt::err::DiskError,
-       "Sync Error: LOG.DAT",
-       false},
+       rt::err::DiskError, "Sync Error: LOG.DAT", false},
       {"the journal cannot be removed",
        [](support::VfsShim& s) {
          s.onDelete = [](const char* path) { return endsWith(path, "-journal") ? SQLITE_IOERR_DELETE : SQLITE_OK; };
        },
-       rt::err::DiskError,
-       "Journal Error: LOG.DAT",
-       true},
+       rt::err::DiskError, "Journal Error: LOG.DAT", true},
       // A reader that never lets go: the commit waits its time-out (5 s) and gives up, and the
       // transaction SQLite leaves open must be rolled back.
       {"a reader keeps the commit waiting",
@@ -86,9 +76,7 @@ const std::vector<CommitFault>& singleFileFaults() {
            return f.mainDb() && level == SQLITE_LOCK_EXCLUSIVE ? SQLITE_BUSY : SQLITE_OK;
          };
        },
-       rt::err::FileLocked,
-       "File Is Locked: LOG.DAT",
-       true},
+       rt::err::FileLocked, "File Is Locked: LOG.DAT", true},
   };
   return faults;
 }
@@ -172,9 +160,7 @@ TEST_P(DataFileCommitFaults, AWriteWhoseOwnCommitFailsIsReportedAndLeavesTheReco
         if (o.op == Op::Put) file.put();
         if (o.op == Op::Remove) file.remove();
         ASSERT_CODE(0);
-        if (o.op == Op::Add) {
-          EXPECT_EQ(file.pointer(), 4);
-        }
+        if (o.op == Op::Add) { EXPECT_EQ(file.pointer(), 4); }
         EXPECT_EQ(file.records(), static_cast<int32_t>(o.afterRetry.size()));
         EXPECT_EQ(jobsOf(file, rec), o.afterRetry);
         file.close();
@@ -444,10 +430,8 @@ TEST_P(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNot
     Kind kind;
     bool shared;
   } rows[] = {
-      {"buffered, shared", Kind::Buffered, true},
-      {"buffered, exclusive", Kind::Buffered, false},
-      {"locked, shared", Kind::Locked, true},
-      {"joint, shared", Kind::Joint, true},
+      {"buffered, shared", Kind::Buffered, true}, {"buffered, exclusive", Kind::Buffered, false},
+      {"locked, shared", Kind::Locked, true},     {"joint, shared", Kind::Joint, true},
       {"joint, exclusive", Kind::Joint, false},
   };
   for (const auto& r : rows) {
@@ -502,9 +486,7 @@ TEST_P(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNot
     file.put();
     EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the first write after the undoing is told of it";
     EXPECT_NE(rt::errorText().find("Undone"), std::string::npos) << rt::errorText();
-    if (r.shared) {
-      EXPECT_EQ(jobOf(other, theirs, 2), "entry 1") << "that write was not committed on its own";
-    }
+    if (r.shared) { EXPECT_EQ(jobOf(other, theirs, 2), "entry 1") << "that write was not committed on its own"; }
     file.put();
     ASSERT_CODE(0);
     if (r.shared) {
@@ -513,8 +495,10 @@ TEST_P(DataFileCommitFaults, AfterSQLiteUndidATransactionTheNextWriteFailsAndNot
       other.lock(0);
       EXPECT_CODE(rt::err::FileLocked) << "the other stations are kept out again";
     }
-    if (r.kind == Kind::Locked) file.unlock();
-    else file.flush();
+    if (r.kind == Kind::Locked)
+      file.unlock();
+    else
+      file.flush();
     EXPECT_CODE(0);
 
     other.close();
@@ -668,9 +652,7 @@ TEST_P(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesW
     if (r.kind == Kind::Buffered) file.flush();
     if (r.kind == Kind::BufferedClosed) file.close();
     EXPECT_EQ(rt::errorCode(), r.code) << rt::errorText();
-    if (r.code != 0) {
-      EXPECT_NE(rt::errorText().find("Undone"), std::string::npos) << rt::errorText();
-    }
+    if (r.code != 0) { EXPECT_NE(rt::errorText().find("Undone"), std::string::npos) << rt::errorText(); }
     EXPECT_EQ(jobOf(other, theirs, 1), "entry 0");
     other.lock(0);
     EXPECT_CODE(0) << "no write transaction is left";

@@ -11,8 +11,8 @@
 
 #include "data/files.h"
 #include "data/layouts.h"
-#include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
 #include "tests/runtime/files/datafile_test_util.h"
 #include "tests/support/crash_points.h"
 
@@ -105,9 +105,7 @@ void crashAtEveryPoint(bool shared) {
       moved += counts.second;
     }
     if (moved > 0 && moved < kEntries / 2) ++partial;
-    if (completed) {
-      EXPECT_EQ(moved, kEntries / 2);
-    }
+    if (completed) { EXPECT_EQ(moved, kEntries / 2); }
   };
   const support::CrashResult result = support::killAtEveryChange(test);
   EXPECT_TRUE(result.completed);

@@ -12,8 +12,8 @@
 
 #include "data/files.h"
 #include "data/layouts.h"
-#include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
 #include "tests/runtime/files/datafile_test_util.h"
 #include "tests/support/vfs_shim.h"
 
@@ -55,8 +55,10 @@ TEST_P(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
     other.share();
     ASSERT_CODE(0);
 
-    if (r.buffered) file.stream();
-    else file.lock(1);
+    if (r.buffered)
+      file.stream();
+    else
+      file.lock(1);
     ASSERT_CODE(0);
     file.get(int32_t{1});
     rec.JOB.set("undone");
@@ -81,8 +83,10 @@ TEST_P(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
     other.lock(0);
     EXPECT_CODE(rt::err::FileLocked);
 
-    if (r.buffered) file.flush();
-    else file.unlock();
+    if (r.buffered)
+      file.flush();
+    else
+      file.unlock();
     EXPECT_CODE(0);
     // Under a lock each write commits when it returns; buffered, the group was undone.
     EXPECT_EQ(jobOf(other, theirs, 1), r.buffered ? "entry 0" : "undone");
@@ -142,26 +146,20 @@ TEST_P(DataFileFaults, ErrorTextsNameTheCauseAndTheFileWithinALogEntrysText) {
     const char* text;
     std::function<void(support::VfsShim&, rt::DataFile&, data::ProjectRecord&)> act;
   } rows[] = {
-      {"disk full",
-       rt::err::DiskError,
-       "Disk full: PROJECTS.DAT",
+      {"disk full", rt::err::DiskError, "Disk full: PROJECTS.DAT",
        [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
          shim.failWrites(true, SQLITE_FULL);
          r.CODE.set("FULL");
          f.add();
        }},
-      {"write error",
-       rt::err::DiskError,
-       "Write Error: PROJECTS.DAT",
+      {"write error", rt::err::DiskError, "Write Error: PROJECTS.DAT",
        [](support::VfsShim& shim, rt::DataFile& f, data::ProjectRecord& r) {
          shim.failWrites(true);
          r.CODE.set("IOERR");
          f.add();
        }},
       {"duplicate found by a key rebuild", rt::err::DuplicateKey, "Duplicate Key: PROJECTS.DAT", nullptr},
-      {"not open",
-       rt::err::FileNotOpen,
-       "File Not Open: PROJECTS.DAT",
+      {"not open", rt::err::FileNotOpen, "File Not Open: PROJECTS.DAT",
        [](support::VfsShim&, rt::DataFile& f, data::ProjectRecord&) {
          f.close();
          f.next();
@@ -226,8 +224,10 @@ TEST_P(DataFileFaults, ClosingAFileWhoseLastCommitFailsSaysSo) {
     ASSERT_CODE(0);
     shim.failWrites(true);
     file.close();
-    if (r.buffered) EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the buffered add was never committed";
-    else EXPECT_CODE(0) << "a hold with nothing written has nothing to commit";
+    if (r.buffered)
+      EXPECT_EQ(rt::errorCode(), rt::err::DiskError) << "the buffered add was never committed";
+    else
+      EXPECT_CODE(0) << "a hold with nothing written has nothing to commit";
     shim.failWrites(false);
     EXPECT_FALSE(file.isOpen());
     file.open();

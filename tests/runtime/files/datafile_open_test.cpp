@@ -9,8 +9,8 @@
 #include <string>
 
 #include "data/layouts.h"
-#include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
 #include "tests/runtime/files/datafile_test_util.h"
 
 namespace {
@@ -202,15 +202,11 @@ TEST_P(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
     int expected;
   } rows[] = {
       {"own adds and deletes", nullptr, false, 43},
-      {"a file made before files kept a count",
-       "DROP TRIGGER tally_add; DROP TRIGGER tally_remove; DROP TABLE tally",
-       false,
-       43},
+      {"a file made before files kept a count", "DROP TRIGGER tally_add; DROP TRIGGER tally_remove; DROP TABLE tally",
+       false, 43},
       {"a trigger dropped by another tool", "DROP TRIGGER tally_remove; DELETE FROM records WHERE rec = 20", false, 42},
       {"another tool's insert and delete",
-       "INSERT INTO records(rec, DATE) VALUES (500, 1); DELETE FROM records WHERE rec = 11",
-       false,
-       43},
+       "INSERT INTO records(rec, DATE) VALUES (500, 1); DELETE FROM records WHERE rec = 11", false, 43},
       {"a count made wrong, then the keys rebuilt", "UPDATE tally SET records = 7", true, 43},
   };
   for (const Row& r : rows) {
@@ -240,9 +236,12 @@ TEST_P(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
       data::LogRecord rec{};
       rt::DataFile f(data::LOG_LAYOUT, &rec);
       f.setDirectory(dir.path());
-      if (r.rebuild) f.buildKeys();
-      else if (shared) f.share();
-      else f.open();
+      if (r.rebuild)
+        f.buildKeys();
+      else if (shared)
+        f.share();
+      else
+        f.open();
       ASSERT_CODE(0);
       EXPECT_EQ(f.records(), r.expected);
       f.close();
@@ -301,9 +300,7 @@ TEST_P(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
   ASSERT_EQ(sqlite3_prepare_v2(db,
                                "SELECT rec, PROJECT, CLIENT, DATE, HOURS, JOB, typeof(DATE), typeof(HOURS) "
                                "FROM records",
-                               -1,
-                               &s,
-                               nullptr),
+                               -1, &s, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
   auto text = [&](int c) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, c))); };
@@ -322,9 +319,7 @@ TEST_P(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
                                "(SELECT count(*) FROM header WHERE kind = 'field'), "
                                "(SELECT attributes FROM header WHERE kind = 'key' AND name = 'LOG:LOG_KEY'), "
                                "(SELECT length FROM header WHERE kind = 'key' AND name = 'LOG:CLIENT_KEY')",
-                               -1,
-                               &s,
-                               nullptr),
+                               -1, &s, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(s, 0), 0xA0);

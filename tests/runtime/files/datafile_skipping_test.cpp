@@ -51,15 +51,19 @@ class Skipping : public dftest::OnEachBackend {
   // The record numbers in `key`'s order (0: physical), as next() reads them.
   std::vector<int32_t> order(int key) {
     std::vector<int32_t> out;
-    if (key == 0) file.setPhysical();
-    else file.setKey(key);
+    if (key == 0)
+      file.setPhysical();
+    else
+      file.setKey(key);
     for (file.next(); rt::errorCode() == 0; file.next()) out.push_back(file.pointer());
     EXPECT_CODE(rt::err::RecordNotAvailable);
     return out;
   }
   void start(int key) {
-    if (key == 0) file.setPhysical();
-    else file.setKey(key);
+    if (key == 0)
+      file.setPhysical();
+    else
+      file.setKey(key);
     ASSERT_CODE(0);
   }
 

@@ -1,11 +1,10 @@
 // Several stations on one file: scans while another connection writes, holds and exclusive
 // opens against a second process, and the owned file's encryption.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -16,8 +15,8 @@
 #include <vector>
 
 #include "data/layouts.h"
-#include "runtime/files/datafile.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/datafile.h"
 #include "tests/runtime/files/datafile_test_util.h"
 
 namespace {
@@ -180,8 +179,10 @@ TEST_P(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
       data::LogRecord rec{};
       rt::DataFile f(data::LOG_LAYOUT, &rec);
       f.setDirectory(dir.path());
-      if (r.firstExclusive) f.open();
-      else f.share();
+      if (r.firstExclusive)
+        f.open();
+      else
+        f.share();
       if (rt::errorCode() != 0) return 1;
       f.next();  // a read, then idle
       self.tellParent();
@@ -192,8 +193,10 @@ TEST_P(DataFileStations, ExclusiveUseIsRefusedWhileAnyStationHasTheFileOpen) {
     data::LogRecord rec{};
     rt::DataFile f(data::LOG_LAYOUT, &rec);
     f.setDirectory(dir.path());
-    if (r.secondExclusive) f.open();
-    else f.share();
+    if (r.secondExclusive)
+      f.open();
+    else
+      f.share();
     if (r.refused) {
       EXPECT_CODE(rt::err::AccessDenied);
       EXPECT_EQ(rt::errorText(), "File In Use: LOG.DAT");
@@ -216,8 +219,10 @@ TEST_P(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
       data::LogRecord rec{};
       rt::DataFile f(data::LOG_LAYOUT, &rec);
       f.setDirectory(dir.path());
-      if (exclusive) f.open();
-      else f.share();
+      if (exclusive)
+        f.open();
+      else
+        f.share();
       if (rt::errorCode() != 0) return 1;
       self.tellParent();
       ::raise(SIGKILL);
@@ -365,8 +370,10 @@ TEST_P(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
       }
       f.hold();
     }
-    if (r.remove) f.remove();
-    else f.put();
+    if (r.remove)
+      f.remove();
+    else
+      f.put();
     EXPECT_CODE(r.code);
     other.hold(0);
     EXPECT_CODE(0) << "the failed write ended the hold";

@@ -109,8 +109,10 @@ TEST_P(LogFile, SetAtValueAndNumberIsInclusiveBothWays) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
     rec.DATE.set(r.date);
-    if (r.number < 0) file.setKeyAtBuffer(data::LOG_LOG_KEY);
-    else file.setKeyAt(data::LOG_LOG_KEY, r.number);
+    if (r.number < 0)
+      file.setKeyAtBuffer(data::LOG_LOG_KEY);
+    else
+      file.setKeyAt(data::LOG_LOG_KEY, r.number);
     EXPECT_EQ(r.forward ? readForward() : readBackward(), r.want);
   }
 }
@@ -255,8 +257,9 @@ TEST_P(LogFile, AFreedNumberAnotherProgramUsedMeanwhileIsPassedOverForTheNextFre
     // Another program wrote a record under the number the delete gave up.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO records(rec, DATE, JOB) VALUES (1, 9, 'theirs')", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "INSERT INTO records(rec, DATE, JOB) VALUES (1, 9, 'theirs')", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
   }
   file.open();
@@ -306,8 +309,8 @@ TEST_P(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
     // Another program wrote the last number a LONG can hold.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.file("LOG.DAT").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(
-                  db, "INSERT INTO records(rec, DATE, JOB) VALUES (2147483647, 2, 'last')", nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_exec(db, "INSERT INTO records(rec, DATE, JOB) VALUES (2147483647, 2, 'last')", nullptr, nullptr,
+                           nullptr),
               SQLITE_OK);
     sqlite3_close(db);
   }

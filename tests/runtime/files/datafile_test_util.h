@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "data/layouts.h"
+#include "runtime/base/errors.h"
 #include "runtime/files/datafile.h"
 #include "runtime/files/internal/backend.h"
-#include "runtime/base/errors.h"
 #include "tests/support/scratch_dir.h"
 
 namespace dftest {

@@ -68,7 +68,9 @@ TEST_F(PdfReportTest, EveryLineIsInTheTextInOrderAndTheFormFeedsBreakThePages) {
     if (i == 20) text += "\r\n      PAGE 1\r\n\f";
     want.push_back("detail " + std::to_string(i) + " $" + std::to_string(i * 7) + ".00");
   }
-  text += "caf\x82 \x9C" "5\r\n\f";
+  text +=
+      "caf\x82 \x9C"
+      "5\r\n\f";
   want.push_back("caf\u00E9 \u00A35");
   const std::string pdf = render(text);
   const std::vector<std::string> got = support::pdfTextLines(pdf);
@@ -89,12 +91,10 @@ TEST_F(PdfReportTest, PagesAsThePaperWouldHoldThem) {
   };
   std::string seventy;
   for (int i = 0; i < 70; ++i) seventy += "line\r\n";
-  for (const Row& r : {Row{"nothing at all", "", 66, 1},
-                       Row{"a setup line alone", "  \r\n", 66, 1},
+  for (const Row& r : {Row{"nothing at all", "", 66, 1}, Row{"a setup line alone", "  \r\n", 66, 1},
                        Row{"blank lines after the last form feed", "a\r\n\f\r\n\r\n", 66, 1},
                        Row{"a last page without a form feed", "a\r\n\fb\r\n", 66, 2},
-                       Row{"a page longer than the form", seventy, 66, 2},
-                       Row{"a shorter form", seventy, 10, 7}}) {
+                       Row{"a page longer than the form", seventy, 66, 2}, Row{"a shorter form", seventy, 10, 7}}) {
     SCOPED_TRACE(r.what);
     rt::PdfReportStyle style;
     style.formLines = r.formLines;
@@ -132,7 +132,8 @@ TEST_F(PdfReportTest, AMissingFontOrARefusedFileLeavesTheFileAsItWas) {
   EXPECT_TRUE(rt::errorText().starts_with("Font missing: No Such Family Anywhere")) << rt::errorText();
   EXPECT_EQ(bytes(dir_.file("old.pdf")), "old");
 
-  EXPECT_FALSE(rt::writePdfReport(dir_.file("report.txt"), dir_.file("old.pdf"), {}, [](const struct stat&) { return true; }));
+  EXPECT_FALSE(
+      rt::writePdfReport(dir_.file("report.txt"), dir_.file("old.pdf"), {}, [](const struct stat&) { return true; }));
   EXPECT_EQ(rt::errorCode(), rt::err::AccessDenied);
   EXPECT_EQ(bytes(dir_.file("old.pdf")), "old");
 

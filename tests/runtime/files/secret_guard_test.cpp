@@ -1,6 +1,8 @@
 // Secrets in memory: while the owner password or its key is held, by the data files or by the
 // data tool's prompt, the process writes no core dump, and the tool's buffer is locked in
 // memory; both come back as they were when the last secret is wiped.
+#include "runtime/files/secret_guard.h"
+
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "runtime/files/internal/owner_crypto.h"
-#include "runtime/files/secret_guard.h"
 #include "tools/password.h"
 
 namespace {

@@ -150,13 +150,8 @@ TEST(TempFileTest, NamesOfTemporaryFiles) {
   struct Row {
     const char* name;
     bool temp;
-  } rows[] = {{"$T123456.TMP", true},
-              {"$t123456.tmp", true},
-              {"$T12345.TMP", false},
-              {"$T1234567.TMP", false},
-              {"T123456.TMP", false},
-              {"$T12345A.TMP", false},
-              {"$T123456.TXT", false}};
+  } rows[] = {{"$T123456.TMP", true}, {"$t123456.tmp", true},  {"$T12345.TMP", false}, {"$T1234567.TMP", false},
+              {"T123456.TMP", false}, {"$T12345A.TMP", false}, {"$T123456.TXT", false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     EXPECT_EQ(rt::TempFile::isTempName(r.name), r.temp);

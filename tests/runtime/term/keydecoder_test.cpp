@@ -19,8 +19,10 @@ std::vector<int> decode(std::string_view input) {
   rt::KeyDecoder d;
   std::vector<int> out;
   for (char c : input) {
-    if (c == '|') d.tick();
-    else d.feed(static_cast<uint8_t>(c));
+    if (c == '|')
+      d.tick();
+    else
+      d.feed(static_cast<uint8_t>(c));
     while (d.ready()) out.push_back(d.take());
   }
   return out;
@@ -40,8 +42,10 @@ void runTable(const std::vector<Case>& cases) {
     rt::KeyDecoder d;
     std::vector<int> split;
     for (char b : c.bytes) {
-      if (b == '|') d.tick();
-      else d.feed(std::string_view(&b, 1));
+      if (b == '|')
+        d.tick();
+      else
+        d.feed(std::string_view(&b, 1));
       while (int k = d.take()) split.push_back(k);
     }
     EXPECT_EQ(split, c.keys);
@@ -246,25 +250,10 @@ TEST(KeyDecoder, PendingTellsTheCallerToTick) {
 }
 
 bool isKnownCode(int code) {
-  static const std::set<int> named = {key::Esc,
-                                      key::Enter,
-                                      key::Backspace,
-                                      key::Tab,
-                                      key::Home,
-                                      key::Up,
-                                      key::PgUp,
-                                      key::Left,
-                                      key::Right,
-                                      key::End,
-                                      key::Down,
-                                      key::PgDn,
-                                      key::Ins,
-                                      key::Del,
-                                      key::ShiftTab,
-                                      key::CtrlEsc,
-                                      key::CtrlEnter,
-                                      key::CtrlPgUp,
-                                      key::CtrlPgDn};
+  static const std::set<int> named = {key::Esc,     key::Enter,     key::Backspace, key::Tab,     key::Home,
+                                      key::Up,      key::PgUp,      key::Left,      key::Right,   key::End,
+                                      key::Down,    key::PgDn,      key::Ins,       key::Del,     key::ShiftTab,
+                                      key::CtrlEsc, key::CtrlEnter, key::CtrlPgUp,  key::CtrlPgDn};
   return key::isCharacter(code) || named.count(code) != 0 || (code >= key::ctrl('A') && code <= key::ctrl('Z')) ||
          (code >= key::alt('A') && code <= key::alt('Z')) || (code >= key::fn(1) && code <= key::fn(10)) ||
          key::isControlChar(code);

@@ -2,7 +2,6 @@
 #include "runtime/term/program.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -125,8 +124,7 @@ TEST(ExitProgramDeathTest, ExitsWithTheCodeAfterTheHook) {
         rt::setExitHook([] { std::fputs("device restored\n", stderr); });
         rt::exitProgram(3);
       },
-      ::testing::ExitedWithCode(3),
-      "device restored");
+      ::testing::ExitedWithCode(3), "device restored");
 }
 
 }  // namespace

@@ -59,14 +59,9 @@ TEST(Cp437, Utf8WithoutAByteBecomesAQuestionMark) {
     std::string cp437;
   };
   const Row rows[] = {
-      {"plain", "Hello", "Hello"},
-      {"accent", "caf\xC3\xA9", "caf\x82"},
-      {"euro", "5\xE2\x82\xAC", "5?"},
-      {"cut-sequence", "a\xE2\x82", "a??"},
-      {"stray-continuation", "\x80z", "?z"},
-      {"overlong", "\xC0\xAF", "??"},
-      {"nbsp", "\xC2\xA0", "\xFF"},
-      {"check-mark", "\xE2\x9C\x93", "\xFB"},
+      {"plain", "Hello", "Hello"},          {"accent", "caf\xC3\xA9", "caf\x82"},   {"euro", "5\xE2\x82\xAC", "5?"},
+      {"cut-sequence", "a\xE2\x82", "a??"}, {"stray-continuation", "\x80z", "?z"},  {"overlong", "\xC0\xAF", "??"},
+      {"nbsp", "\xC2\xA0", "\xFF"},         {"check-mark", "\xE2\x9C\x93", "\xFB"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

@@ -7,17 +7,16 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
 #include <chrono>
-#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -409,10 +408,7 @@ TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
   for (int sig : {SIGSEGV, SIGABRT, SIGTERM}) {
     SCOPED_TRACE(sig);
     PtyChild child(
-        "xterm-256color",
-        "C.UTF-8",
-        80,
-        25,
+        "xterm-256color", "C.UTF-8", 80, 25,
         [sig](rt::CursesTerminal& t, int) {
           rt::Screen s;
           s.put(1, 1, "READY", 0x07);
@@ -420,8 +416,7 @@ TEST(CursesTerminal, ACrashRestoresTheDeviceAndStillEndsTheProgram) {
           raise(sig);
           return 0;
         },
-        false,
-        defaultActions);
+        false, defaultActions);
     ASSERT_TRUE(child.ok());
     const int status = child.wait();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -448,18 +443,14 @@ int exhaustStack(int depth) {
 // given back before the program goes.
 TEST(CursesTerminal, AStackOverflowRestoresTheDeviceAndStillEndsTheProgram) {
   PtyChild child(
-      "xterm-256color",
-      "C.UTF-8",
-      80,
-      25,
+      "xterm-256color", "C.UTF-8", 80, 25,
       [](rt::CursesTerminal& t, int) {
         rt::Screen s;
         s.put(1, 1, "READY", 0x07);
         t.present(s);
         return exhaustStack(0);
       },
-      false,
-      defaultActions);
+      false, defaultActions);
   ASSERT_TRUE(child.ok());
   const int status = child.wait(10000ms);
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
@@ -547,8 +538,8 @@ void expectGivenBack(const PtyChild& child) {
   const size_t on = out.rfind(ExtendedOn);
   ASSERT_NE(on, std::string::npos) << testing::PrintToString(out);
   for (const char* bytes : {ExtendedOff, "\x1b[?25h", "\x1b[?1049l"})
-    EXPECT_NE(out.find(bytes, on), std::string::npos) << testing::PrintToString(std::string(bytes)) << " after "
-                                                     << testing::PrintToString(out.substr(on));
+    EXPECT_NE(out.find(bytes, on), std::string::npos)
+        << testing::PrintToString(std::string(bytes)) << " after " << testing::PrintToString(out.substr(on));
   const termios after = child.modes(), before = child.initialModes();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -562,10 +553,10 @@ TEST(CursesTerminal, EveryWayOutGivesTheDeviceBackAsItWasFound) {
   enum class How { Exit, Signal, Interrupt };
   struct Row {
     const char* id;
-    bool sibling;      // the way out comes while a sibling program runs
-    int sig;           // the signal sent to the program (0: none)
-    How how;           // how the program is to end
-    int code;          // its exit code or its signal
+    bool sibling;  // the way out comes while a sibling program runs
+    int sig;       // the signal sent to the program (0: none)
+    How how;       // how the program is to end
+    int code;      // its exit code or its signal
   };
   const Row rows[] = {
       {"exit code 1", false, 0, How::Exit, 1},
@@ -586,17 +577,11 @@ TEST(CursesTerminal, EveryWayOutGivesTheDeviceBackAsItWasFound) {
     ASSERT_TRUE(dir.ok());
     // The sibling says it has started, then waits for the way out unless it ends at once.
     const bool waits = row.sig != 0 || row.how == How::Interrupt;
-    {
-      std::ofstream(dir.file("SIB")) << "#!/bin/sh\necho started > started\n"
-                                     << (waits ? "sleep 20\n" : "exit 1\n");
-    }
+    { std::ofstream(dir.file("SIB")) << "#!/bin/sh\necho started > started\n" << (waits ? "sleep 20\n" : "exit 1\n"); }
     ASSERT_EQ(chmod(dir.file("SIB").c_str(), 0755), 0);
     const std::string where = dir.path();
     PtyChild child(
-        "xterm-256color",
-        "C.UTF-8",
-        80,
-        25,
+        "xterm-256color", "C.UTF-8", 80, 25,
         [&row, &where](rt::CursesTerminal& t, int report) {
           if (chdir(where.c_str()) != 0) return 91;
           rt::setTerminal(&t);
@@ -611,8 +596,7 @@ TEST(CursesTerminal, EveryWayOutGivesTheDeviceBackAsItWasFound) {
           }
           rt::exitProgram(row.code);
         },
-        false,
-        defaultActions);
+        false, defaultActions);
     ASSERT_TRUE(child.ok());
     ASSERT_TRUE(child.waitOutput("READY")) << child.output();
     if (row.sibling) {
@@ -841,10 +825,7 @@ TEST(CursesTerminal, ACrashReachesTheHandlerThatWasThereBeforeAfterTheRestore) {
       sigaction(row.sig, &action, nullptr);
     };
     PtyChild child(
-        "xterm-256color",
-        "C.UTF-8",
-        80,
-        25,
+        "xterm-256color", "C.UTF-8", 80, 25,
         [&row](rt::CursesTerminal& t, int) {
           rt::Screen s;
           s.put(1, 1, "READY", 0x07);
@@ -852,8 +833,7 @@ TEST(CursesTerminal, ACrashReachesTheHandlerThatWasThereBeforeAfterTheRestore) {
           row.crash();
           return 0;
         },
-        false,
-        installPrevious);
+        false, installPrevious);
     ASSERT_TRUE(child.ok());
     const int status = child.wait();
     ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -8,11 +8,11 @@
 #include <ostream>
 #include <string>
 
-#include "runtime/ui/fields.h"
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal_script.h"
+#include "runtime/ui/fields.h"
+#include "runtime/ui/keyboard.h"
 #include "runtime/ui/window.h"
 #include "tests/support/fresh_run.h"
 

@@ -143,12 +143,9 @@ TEST_F(AcceptTest, EscBacksUpOneFieldInEveryKindButPause) {
     int current;
   };
   const Row rows[] = {
-      {"entry", rt::FieldKind::Entry, 1, 2},
-      {"menu", rt::FieldKind::Menu, 1, 2},
-      {"choice", rt::FieldKind::Choice, 1, 2},
-      {"list", rt::FieldKind::List, 1, 2},
-      {"textbox", rt::FieldKind::TextBox, 1, 2},
-      {"pause-completes", rt::FieldKind::Pause, 2, 3},
+      {"entry", rt::FieldKind::Entry, 1, 2},     {"menu", rt::FieldKind::Menu, 1, 2},
+      {"choice", rt::FieldKind::Choice, 1, 2},   {"list", rt::FieldKind::List, 1, 2},
+      {"textbox", rt::FieldKind::TextBox, 1, 2}, {"pause-completes", rt::FieldKind::Pause, 2, 3},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.id);
@@ -237,12 +234,8 @@ TEST_F(AcceptTest, UpAndShiftTabMoveBackWhenNotAlerted) {
 }
 
 TEST_F(AcceptTest, AlertedKeyEndsTheAcceptWithoutCompletingInEveryKind) {
-  const rt::FieldKind kinds[] = {rt::FieldKind::Entry,
-                                 rt::FieldKind::Pause,
-                                 rt::FieldKind::Menu,
-                                 rt::FieldKind::Choice,
-                                 rt::FieldKind::List,
-                                 rt::FieldKind::TextBox};
+  const rt::FieldKind kinds[] = {rt::FieldKind::Entry,  rt::FieldKind::Pause, rt::FieldKind::Menu,
+                                 rt::FieldKind::Choice, rt::FieldKind::List,  rt::FieldKind::TextBox};
   for (rt::FieldKind kind : kinds) {
     SCOPED_TRACE(static_cast<int>(kind));
     SetUp();

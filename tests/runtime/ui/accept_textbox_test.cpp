@@ -31,16 +31,10 @@ TEST_F(AcceptTest, TextBoxEditingKeys) {
       {"right-past-the-end-stays", "ab", "Right Right Right \"c\" Enter", "abc", 0},
       {"left-at-start-stays", "ab", "Left \"c\" Enter", "cab", 0},
       {"tab-completes", "ab", "\"x\" Tab", "xab", 0},
-      {"full-variable-beeps",
-       "0123456789012345678901234567890123456789",
-       "End \"xy\" Enter",
-       "0123456789012345678901234567890123456789",
-       2},
-      {"overwrite-in-a-full-variable-is-fine",
-       "0123456789012345678901234567890123456789",
-       "Ins \"ab\" Enter",
-       "ab23456789012345678901234567890123456789",
-       0},
+      {"full-variable-beeps", "0123456789012345678901234567890123456789", "End \"xy\" Enter",
+       "0123456789012345678901234567890123456789", 2},
+      {"overwrite-in-a-full-variable-is-fine", "0123456789012345678901234567890123456789", "Ins \"ab\" Enter",
+       "ab23456789012345678901234567890123456789", 0},
   };
   for (const BoxCase& row : rows) {
     SCOPED_TRACE(row.id);

@@ -151,9 +151,7 @@ TEST_F(DialogTest, KeysOfATurn) {
     EXPECT_EQ(out.steps, c.steps);
     EXPECT_EQ(out.left, c.left);
     EXPECT_EQ(term_.beeps() - beepsBefore, c.beeps);
-    if (c.current != 0) {
-      EXPECT_EQ(current_, c.current);
-    }
+    if (c.current != 0) { EXPECT_EQ(current_, c.current); }
     EXPECT_EQ(text_.view(), c.text);
   }
 }

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <optional>
 
-#include "runtime/ui/keyboard.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/terminal_script.h"
+#include "runtime/ui/keyboard.h"
 #include "runtime/ui/window.h"
 #include "tests/support/fresh_run.h"
 #include "tests/support/scratch_dir.h"
@@ -232,19 +232,11 @@ TEST_F(HelpTest, TheHelpFileIsFoundInTheDataDirectoryFirstThenBesideTheProgram) 
       {"beside-the-program", std::nullopt, ours + "beside", ours + "installed", "from beside", true},
       {"installed", std::nullopt, std::nullopt, ours + "installed", "from installed", true},
       {"binary-of-another-program", binary, ours + "beside", std::nullopt, "from beside", true},
-      {"text-of-another-layout",
-       std::string("LOG.HLP 2.0\n[OPT_MENU]\nother\n"),
-       ours + "beside",
-       std::nullopt,
-       "from beside",
-       true},
+      {"text-of-another-layout", std::string("LOG.HLP 2.0\n[OPT_MENU]\nother\n"), ours + "beside", std::nullopt,
+       "from beside", true},
       {"not-utf8", std::string("[OPT_MENU]\n\xb3 box \xc4\n"), ours + "beside", std::nullopt, "from beside", true},
       {"no-section", std::string("# only comments\n"), ours + "beside", std::nullopt, "from beside", true},
-      {"crlf-is-ours",
-       std::string("# ours\r\n[OPT_MENU]\r\nfrom data\r\n"),
-       ours + "beside",
-       std::nullopt,
-       "from data",
+      {"crlf-is-ours", std::string("# ours\r\n[OPT_MENU]\r\nfrom data\r\n"), ours + "beside", std::nullopt, "from data",
        true},
       {"only-another-programs", binary, std::nullopt, std::nullopt, "Help file LOG.HLP has another format", false},
       {"none", std::nullopt, std::nullopt, std::nullopt, "Help file LOG.HLP not found", false},

@@ -25,15 +25,11 @@ rt::Layout popup() {
   l.col = 10;
   l.help = "POPUP";
   l.items = {
-      rt::box(1, 1, 7, 28, 0x70),
-      rt::line(3, 1, 28, 0x70),
-      rt::gap(1, 8, 20, 0x0E),
-      rt::text(1, 9, "TITLE"),  // in the gap: yellow on black
-      rt::text(2, 3, "plain"),  // the window's colour
-      rt::paint(5, 2, 1, 26, 0x0C),
-      rt::text(5, 4, "hint"),  // on the painted row
-      rt::text(6, 4, "later", 0x1E),
-      rt::paint(6, 4, 1, 2, 0x4F),  // a paint after a text recolours it
+      rt::box(1, 1, 7, 28, 0x70),    rt::line(3, 1, 28, 0x70),
+      rt::gap(1, 8, 20, 0x0E),       rt::text(1, 9, "TITLE"),      // in the gap: yellow on black
+      rt::text(2, 3, "plain"),                                     // the window's colour
+      rt::paint(5, 2, 1, 26, 0x0C),  rt::text(5, 4, "hint"),       // on the painted row
+      rt::text(6, 4, "later", 0x1E), rt::paint(6, 4, 1, 2, 0x4F),  // a paint after a text recolours it
   };
   l.shadow = {3, 4};
   return l;
@@ -96,14 +92,10 @@ TEST(LayoutTest, DropShadowDarkensBeneathAndLeavesTheCornersTransparent) {
     int row, col;
     bool shadow;  // false: transparent
   } rows[] = {
-      {"right band, top corner", 1, 29, false},
-      {"right band, row 2", 2, 30, false},
-      {"right band from row 3", 3, 29, true},
-      {"right band, last row", 8, 30, true},
-      {"bottom row, corner", 8, 1, false},
-      {"bottom row, column 3", 8, 3, false},
-      {"bottom row from column 4", 8, 4, true},
-      {"bottom row, under the frame", 8, 20, true},
+      {"right band, top corner", 1, 29, false}, {"right band, row 2", 2, 30, false},
+      {"right band from row 3", 3, 29, true},   {"right band, last row", 8, 30, true},
+      {"bottom row, corner", 8, 1, false},      {"bottom row, column 3", 8, 3, false},
+      {"bottom row from column 4", 8, 4, true}, {"bottom row, under the frame", 8, 20, true},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);

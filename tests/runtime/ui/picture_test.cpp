@@ -202,9 +202,7 @@ TEST_F(PictureTest, DatesTypedInEveryForm) {
     EXPECT_EQ(day.get(), want);
     int32_t parsed = -5;
     EXPECT_EQ(parseDate(r.typed, parsed), r.ok);
-    if (r.ok) {
-      EXPECT_EQ(parsed, want);
-    }
+    if (r.ok) { EXPECT_EQ(parsed, want); }
   }
 }
 

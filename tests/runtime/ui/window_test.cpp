@@ -164,12 +164,9 @@ TEST_F(WindowTest, ScrollMovesRowsOfAnAreaAndBlanksTheRowsBroughtIn) {
     const char* expected;
   };
   const Row rows[] = {
-      {"up-one", 1, "xBBBx|xCCCx|xDDDx|x   x|"},
-      {"up-two", 2, "xCCCx|xDDDx|x   x|x   x|"},
-      {"down-one", -1, "x   x|xAAAx|xBBBx|xCCCx|"},
-      {"whole-height", 4, "x   x|x   x|x   x|x   x|"},
-      {"beyond-height", -9, "x   x|x   x|x   x|x   x|"},
-      {"none", 0, "xAAAx|xBBBx|xCCCx|xDDDx|"},
+      {"up-one", 1, "xBBBx|xCCCx|xDDDx|x   x|"},         {"up-two", 2, "xCCCx|xDDDx|x   x|x   x|"},
+      {"down-one", -1, "x   x|xAAAx|xBBBx|xCCCx|"},      {"whole-height", 4, "x   x|x   x|x   x|x   x|"},
+      {"beyond-height", -9, "x   x|x   x|x   x|x   x|"}, {"none", 0, "xAAAx|xBBBx|xCCCx|xDDDx|"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.id);
