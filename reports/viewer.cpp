@@ -17,6 +17,7 @@
 #include "runtime/ui/dialog.h"
 #include "runtime/ui/fields.h"
 #include "runtime/ui/keyboard.h"
+#include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
 #include "shell/error_report.h"
 #include "shell/prompts.h"
@@ -188,7 +189,7 @@ void searchPrompt(View& v) {
     entry.picture = rt::Picture::text(SearchWidth);
     entry.var = rt::VarRef::of(v.search);
     entry.colour = LineColour;
-    entry.highlight = 0x1F;
+    entry.highlight = rt::palette::Window;
     const int field = fields.add(entry);
     // The prompt's keys are its own, not whatever the screen that called the viewer left
     // alerted (a menu leaves Tab and Shift-Tab alerted, which would end the prompt with the
