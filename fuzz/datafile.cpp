@@ -14,25 +14,6 @@
 #include "fuzz/fuzz_support.h"
 #include "runtime/base/errors.h"
 
-namespace {
-
-// Whether a refused file is still what it was. The one change let through: an exclusive
-// open takes its lock with an empty write transaction, and SQLite starts every write
-// transaction by bringing a stale page count in the database header up to date (with the
-// change counter, the number that marks the count valid and the version of the library
-// that wrote it), before the damage that refuses the file is met. Every other byte must be
-// as it was.
-bool unchangedButHeaderCount(std::string_view before, std::string_view after) {
-  if (before.size() != after.size()) return false;
-  for (size_t i = 0; i < before.size(); ++i) {
-    const bool kept = (i >= 24 && i < 32) || (i >= 92 && i < 100);
-    if (before[i] != after[i] && !kept) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::enterScratchDirectory();
   fuzz::Input in(data, size);
@@ -53,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = false;
     const std::string after = fuzz::readFile(name.c_str(), ok);
     FUZZ_CHECK(ok);
-    FUZZ_CHECK(shared ? after == in.rest() : unchangedButHeaderCount(in.rest(), after));
+    FUZZ_CHECK(after == in.rest());
     return 0;
   }
   FUZZ_CHECK(file.isOpen());

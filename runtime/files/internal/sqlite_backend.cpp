@@ -195,9 +195,12 @@ bool SqliteBackend::openConnection(Mode m, bool checkKeys) {
   bool ok = schema::check(c, layout, checkKeys);
   if (ok && m == Mode::Exclusive) {
     // The lock is taken on first write access: take it now, so a second program is
-    // refused at once rather than at its first write.
+    // refused at once rather than at its first write. In exclusive locking mode the lock
+    // outlasts the transaction, which is undone rather than committed: a write transaction
+    // may bring a stale page count in the header up to date, and a file this open goes on
+    // to refuse must be left as it was.
     rc = sql::exec(c, "BEGIN EXCLUSIVE");
-    if (rc == SQLITE_OK) rc = sql::exec(c, "COMMIT");
+    if (rc == SQLITE_OK) rc = sql::exec(c, "ROLLBACK");
     if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
       ok = fail(err::AccessDenied, "File In Use: " + name);
     else if (rc != SQLITE_OK)

@@ -257,7 +257,7 @@ bool SqliteBackend::reclaimOwnLock() {
   if (mode != Mode::Exclusive) return true;
   sql::exec(own, "PRAGMA locking_mode = EXCLUSIVE");
   int rc = sql::exec(own, "BEGIN EXCLUSIVE");
-  if (rc == SQLITE_OK) rc = sql::exec(own, "COMMIT");
+  if (rc == SQLITE_OK) rc = sql::exec(own, "ROLLBACK");  // the lock stays: see open()
   if (rc != SQLITE_OK) return fail(err::AccessDenied, std::string("File In Use: ") + layout.fileName);
   return true;
 }
