@@ -27,12 +27,16 @@ for name in ARCH.TXT arch.pdf; do
   e2e_keys Enter
   e2e_wait_gone "Please choose a destination" 30
   e2e_wait_for "Hourwise Archives"
+  # The menu shows all the while the report runs: the file tells when it is done (a PDF is
+  # whole once its trailer is written; a slow build may still be drawing it).
+  for _ in $(seq 300); do
+    case "$name" in
+      *.pdf) tail -c 8 "$data/$name" 2>/dev/null | grep -q '%%EOF' && break ;;
+      *) [ -f "$data/$name" ] && break ;;
+    esac
+    sleep 0.1
+  done
   [ -f "$data/$name" ] || e2e_fail "$name was not written"
-done
-# The document is whole once its trailer is written; a slow build may still be drawing it.
-for _ in $(seq 300); do
-  tail -c 8 "$data/arch.pdf" 2>/dev/null | grep -q '%%EOF' && break
-  sleep 0.1
 done
 head -c 5 "$data/arch.pdf" | grep -q '^%PDF-' || e2e_fail "arch.pdf is not a PDF"
 pdftotext -layout -enc UTF-8 "$data/arch.pdf" "$E2E_TMP/arch.pdf.txt" || e2e_fail "pdftotext failed"

@@ -604,7 +604,18 @@ TEST(CursesTerminal, EveryWayOutGivesTheDeviceBackAsItWasFound) {
       while (!std::ifstream(dir.file("started")) && std::chrono::steady_clock::now() < deadline) child.drain(10);
       ASSERT_TRUE(std::ifstream(dir.file("started"))) << "the sibling did not start";
     }
-    if (row.how == How::Interrupt) child.send("\x03");
+    if (row.how == How::Interrupt) {
+      // Typed again until the program reports the sibling's end: on a loaded machine the
+      // first Ctrl-C can come before the sibling is under way, and what is tested is what
+      // follows it.
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      do {
+        child.send("\x03");
+        pollfd reported{child.reportFd(), POLLIN, 0};
+        if (poll(&reported, 1, 200) > 0) break;
+        child.drain(0);
+      } while (std::chrono::steady_clock::now() < deadline);
+    }
     if (row.sig != 0) {
       if (!row.sibling) {
         int code = 0;
