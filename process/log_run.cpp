@@ -94,7 +94,7 @@ bool LogRun::takeTurn() {
 }
 
 bool LogRun::end() {
-  if (ended_) return completed_;
+  if (ended_) return !stopped_;
   ended_ = true;
   if (!stopped_ && rt::errorCode() != rt::err::None) {
     CHKERR(settings_.read);
@@ -127,8 +127,7 @@ bool LogRun::end() {
     if (begun_) counter_.count(done_);
   }
   counter_.finish();
-  completed_ = !stopped_;
-  return completed_;
+  return !stopped_;
 }
 
 }  // namespace process

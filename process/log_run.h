@@ -113,7 +113,6 @@ class LogRun {
   bool stopped_ = false;
   bool commitFailed_ = false;
   bool ended_ = false;
-  bool completed_ = false;
 };
 
 }  // namespace process

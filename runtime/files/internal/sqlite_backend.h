@@ -214,6 +214,8 @@ class SqliteBackend final : public Backend {
   bool txnLost() const { return txn && db && sqlite3_get_autocommit(db) != 0; }
   void recoverLostTxn();
   bool settle(bool ok);
+  void takeWrites(bool& taken, int waitMs, int refusedCode, const char* refusedText);
+  void giveWritesBack(bool& taken);
   bool startJoint(SqliteBackend& g);
   bool endJoint(bool keep = true);
   bool reclaimOwnLock();

@@ -304,55 +304,44 @@ bool SqliteBackend::discardBuffering() {
 
 // --- Holds, locks and buffering ------------------------------------------------------------
 
-void SqliteBackend::hold(int seconds) {
+// A hold and a lock are the file's write transaction taken for a while (`taken` says which
+// has it); taking one that is already taken, or giving back one that is not, changes nothing.
+void SqliteBackend::takeWrites(bool& taken, int waitMs, int refusedCode, const char* refusedText) {
   if (!enter()) return;
-  if (held) {
+  if (taken) {
     clearError();
     return;
   }
   SqliteBackend& t = tx();
-  if (!t.txn && !t.begin(timeoutMs(seconds, kSharedBusyMs))) {
-    if (errorCode() == err::FileLocked) fail(err::HeldByAnother, std::string("Record Held: ") + layout.fileName);
+  if (!t.txn && !t.begin(waitMs)) {
+    if (errorCode() == err::FileLocked) fail(refusedCode, std::string(refusedText) + layout.fileName);
     return;
   }
-  held = true;
+  taken = true;
   clearError();
 }
 
-void SqliteBackend::release() {
+void SqliteBackend::giveWritesBack(bool& taken) {
   if (!enter()) return;
-  if (!held) {
+  if (!taken) {
     clearError();
     return;
   }
-  held = false;
+  taken = false;
   if (settle(true)) clearError();
 }
+
+void SqliteBackend::hold(int seconds) {
+  takeWrites(held, timeoutMs(seconds, kSharedBusyMs), err::HeldByAnother, "Record Held: ");
+}
+
+void SqliteBackend::release() { giveWritesBack(held); }
 
 void SqliteBackend::lock(int seconds) {
-  if (!enter()) return;
-  if (locked) {
-    clearError();
-    return;
-  }
-  SqliteBackend& t = tx();
-  if (!t.txn && !t.begin(timeoutMs(seconds, 0))) {
-    if (errorCode() == err::FileLocked) fail(err::FileLocked, std::string("File Is Locked: ") + layout.fileName);
-    return;
-  }
-  locked = true;
-  clearError();
+  takeWrites(locked, timeoutMs(seconds, 0), err::FileLocked, "File Is Locked: ");
 }
 
-void SqliteBackend::unlock() {
-  if (!enter()) return;
-  if (!locked) {
-    clearError();
-    return;
-  }
-  locked = false;
-  if (settle(true)) clearError();
-}
+void SqliteBackend::unlock() { giveWritesBack(locked); }
 
 void SqliteBackend::stream() {
   if (!enter()) return;

@@ -113,10 +113,8 @@ TEST_P(DataFileCommitFaults, AWriteWhoseOwnCommitFailsIsReportedAndLeavesTheReco
         SCOPED_TRACE(std::string(shared ? "shared: " : "exclusive: ") + o.name + ", " + fault.id);
         TempDir dir;
         support::VfsShim shim;
-        data::LogRecord rec{}, theirs{};
-        rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-        file.setDirectory(dir.path());
-        other.setDirectory(dir.path());
+        dftest::TwoStations stations(dir.path());
+        auto& [rec, theirs, file, other] = stations;
         file.create();
         for (const std::string& job : before) {
           dftest::setLog(rec, "P", "C", 100, job.c_str());
@@ -619,10 +617,8 @@ TEST_P(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesW
     SCOPED_TRACE(r.id);
     TempDir dir;
     support::VfsShim shim;
-    data::LogRecord rec{}, theirs{};
-    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-    file.setDirectory(dir.path());
-    other.setDirectory(dir.path());
+    dftest::TwoStations stations(dir.path());
+    auto& [rec, theirs, file, other] = stations;
     file.create();
     file.stream();
     for (int i = 0; i < kEntries; ++i) {

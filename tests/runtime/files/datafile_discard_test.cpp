@@ -21,10 +21,8 @@ TEST_P(DataFileDiscard, UndoesTheWritesNotYetCommittedAndEndsBuffering) {
   for (const bool shared : {false, true}) {
     SCOPED_TRACE(shared ? "shared" : "exclusive");
     TempDir dir;
-    data::LogRecord rec{}, theirs{};
-    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-    file.setDirectory(dir.path());
-    other.setDirectory(dir.path());
+    dftest::TwoStations stations(dir.path());
+    auto& [rec, theirs, file, other] = stations;
     file.create();
     dftest::setLog(rec, "P", "C", 100, "kept");
     file.add();

@@ -39,10 +39,8 @@ TEST_P(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
     SCOPED_TRACE(r.id);
     TempDir dir;
     support::VfsShim shim;
-    data::LogRecord rec{}, theirs{};
-    rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-    file.setDirectory(dir.path());
-    other.setDirectory(dir.path());
+    dftest::TwoStations stations(dir.path());
+    auto& [rec, theirs, file, other] = stations;
     file.create();
     file.stream();
     for (int i = 0; i < kEntries; ++i) {
@@ -100,10 +98,8 @@ TEST_P(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
 TEST_P(DataFileFaults, AGroupCommitThatFailsIsReportedAndEndsBuffering) {
   TempDir dir;
   support::VfsShim shim;
-  data::LogRecord rec{}, theirs{};
-  rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-  file.setDirectory(dir.path());
-  other.setDirectory(dir.path());
+  dftest::TwoStations stations(dir.path());
+  auto& [rec, theirs, file, other] = stations;
   file.create();
   dftest::setLog(rec, "P", "C", 100, "first");
   file.add();
@@ -242,10 +238,8 @@ TEST_P(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) 
   // between the two.
   TempDir dir;
   support::VfsShim shim;
-  data::LogRecord rec{}, theirs{};
-  rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-  file.setDirectory(dir.path());
-  other.setDirectory(dir.path());
+  dftest::TwoStations stations(dir.path());
+  auto& [rec, theirs, file, other] = stations;
   file.create();
   const struct {
     int32_t date;

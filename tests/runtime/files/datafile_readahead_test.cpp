@@ -21,10 +21,8 @@ class DataFileReadAhead : public dftest::OnEachBackend {};
 TEST_P(DataFileReadAhead, ABufferedPassSeesWhatAnotherStationCommittedAtAGroupCommit) {
   TempDir dir;
   support::VfsShim shim;
-  data::LogRecord rec{}, theirs{};
-  rt::DataFile file(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
-  file.setDirectory(dir.path());
-  other.setDirectory(dir.path());
+  dftest::TwoStations stations(dir.path());
+  auto& [rec, theirs, file, other] = stations;
   file.create();
   for (int i = 1; i <= 6; ++i) {
     dftest::setLog(rec, "P", "C", 100 + i, ("r" + std::to_string(i)).c_str());

@@ -49,6 +49,19 @@ inline std::string backendName(const ::testing::TestParamInfo<BackendCase>& test
 // A fresh temporary directory per test (the current directory stays as it is).
 using TempDir = support::ScratchDir;
 
+// The log as two stations have it: each its own record buffer and its own DataFile, both in
+// `dir` (neither file is opened). Taken apart where it is used:
+//   dftest::TwoStations stations(dir.path());
+//   auto& [rec, theirs, file, other] = stations;
+struct TwoStations {
+  explicit TwoStations(const std::string& dir) {
+    file.setDirectory(dir);
+    other.setDirectory(dir);
+  }
+  data::LogRecord rec{}, theirs{};
+  rt::DataFile file{data::LOG_LAYOUT, &rec}, other{data::LOG_LAYOUT, &theirs};
+};
+
 inline void setLog(data::LogRecord& r, const char* project, const char* client, int32_t date, const char* job) {
   std::memset(&r, ' ', sizeof r);
   r.PROJECT.set(project);
