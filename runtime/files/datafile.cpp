@@ -1,5 +1,5 @@
 // The public operations of a data file. Each is one call on the file's back end
-// (runtime/files/internal/backend.h), the SQLite one today, after what every back end shares:
+// (runtime/files/internal/backend.h), after what every back end shares:
 // whether the file is open and whether a key number is one of the layout's keys.
 #include "runtime/files/datafile.h"
 
@@ -38,18 +38,33 @@ void DataFile::setDirectory(std::string directory) { backend_->directory = std::
 
 // --- Opening ----------------------------------------------------------------------------------
 
-void DataFile::open() { backend_->open(true); }
-void DataFile::share() { backend_->open(false); }
+void DataFile::open() {
+  storage::fitBackend(backend_);
+  backend_->open(true);
+}
+
+void DataFile::share() {
+  storage::fitBackend(backend_);
+  backend_->open(false);
+}
 
 void DataFile::close() {
   backend_->checkInvariants();
   if (backend_->close()) clearError();
 }
 
-void DataFile::create() { backend_->create(); }
-void DataFile::buildKeys() { backend_->buildKeys(); }
+void DataFile::create() {
+  storage::fitBackend(backend_);
+  backend_->create();
+}
+
+void DataFile::buildKeys() {
+  storage::fitBackend(backend_);
+  backend_->buildKeys();
+}
 
 bool DataFile::inspect(Inspection& out, const RecordVisit& visit, bool fillBuffers) {
+  storage::fitBackend(backend_);
   return backend_->inspect(out, visit, fillBuffers);
 }
 

@@ -12,6 +12,10 @@
 
 #include "runtime/files/datafile.h"
 
+namespace rt {
+struct DatabasePlace;
+}
+
 namespace rt::storage {
 
 // Where a positioning puts the position in its order.
@@ -41,6 +45,9 @@ class Backend {
 
   // Checks the back end's own invariants, then whether the file is open; a closed file is
   // reported (false, 37) before anything is touched.
+  // The database the file is a table of; nullptr for a back end of files.
+  virtual const DatabasePlace* database() const { return nullptr; }
+
   virtual bool enter() = 0;
   virtual void checkInvariants() = 0;
   virtual bool isOpen() const = 0;
@@ -98,6 +105,22 @@ using BackendFactory = std::unique_ptr<Backend> (*)(const FileLayout& layout, vo
 
 // The SQLite back end: one database file per DataFile.
 std::unique_ptr<Backend> makeSqliteBackend(const FileLayout& layout, void* record, char* memo);
+
+// The PostgreSQL back end: the file is a table of `place`'s schema.
+std::unique_ptr<Backend> makePgBackend(const FileLayout& layout, void* record, char* memo, const DatabasePlace& place);
+
+// Before a closed file is opened, created, rebuilt or inspected: when the data set of its
+// directory is kept in a database and `b` is not on it (or the other way round), `b` is made
+// again on the right back end, its directory and group size carried over. Costs nothing while
+// no directory keeps its data set in a database.
+void fitBackend(std::unique_ptr<Backend>& b);
+
+// For the tests' throwaway schemas: whether `conninfo` reaches a server, and the removal of a
+// schema with everything in it. False (error recorded) when it could not be done.
+bool reachDatabase(const std::string& conninfo);
+bool dropDatabaseSchema(const DatabasePlace& place);
+// The removal of one file's tables and its rows in the shared ones, as a file is deleted.
+bool dropDatabaseFile(const DatabasePlace& place, const FileLayout& layout);
 
 // The back end of every DataFile made from now on: SQLite unless a BackendChoice says other.
 std::unique_ptr<Backend> makeBackend(const FileLayout& layout, void* record, char* memo);

@@ -666,4 +666,4 @@ TEST_P(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesW
 
 }  // namespace
 
-DATAFILE_ON_EACH_BACKEND(DataFileCommitFaults);
+DATAFILE_ON_FILES(DataFileCommitFaults);

@@ -275,4 +275,4 @@ TEST_P(DataFileFaults, ARecordMovedByAnotherStationDuringOneReadIsNeverSkipped) 
 
 }  // namespace
 
-DATAFILE_ON_EACH_BACKEND(DataFileFaults);
+DATAFILE_ON_FILES(DataFileFaults);

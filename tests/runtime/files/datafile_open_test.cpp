@@ -72,6 +72,7 @@ TEST_P(DataFileOpen, MissingFileGives2) {
 }
 
 TEST_P(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
+  SKIP_ON_DATABASE();
   struct Row {
     const char* id;
     std::function<void(const TempDir&)> make;
@@ -141,6 +142,7 @@ TEST_P(DataFileOpen, FilesThatAreNotDataFilesOfTheLayoutAreRefusedUnchanged) {
 }
 
 TEST_P(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
+  SKIP_ON_DATABASE();
   struct Row {
     const char* id;
     const char* sql;
@@ -193,6 +195,7 @@ TEST_P(DataFileOpen, MissingExtraOrChangedKeysGive46AndBuildKeysRepairs) {
 }
 
 TEST_P(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
+  SKIP_ON_DATABASE();
   // Each row changes a file of 50 entries (7 of them deleted by this file first) and then
   // asks a fresh DataFile, in both modes, for the count.
   struct Row {
@@ -260,6 +263,7 @@ TEST_P(DataFileOpen, TheRecordCountIsKeptInTheFileThroughEveryWayOfChangingIt) {
 }
 
 TEST_P(DataFileOpen, AFileSwitchedToAWriteAheadLogIsSwitchedBackToARollbackJournal) {
+  SKIP_ON_DATABASE();
   // Only rollback journals make a commit over two files atomic (the archive run).
   TempDir dir;
   makeLog(dir, 3);
@@ -283,6 +287,7 @@ TEST_P(DataFileOpen, AFileSwitchedToAWriteAheadLogIsSwitchedBackToARollbackJourn
 }
 
 TEST_P(DataFileOpen, FilesReadInStockSqliteAsTypedColumnsWithAHeader) {
+  SKIP_ON_DATABASE();
   TempDir dir;
   {
     data::LogRecord rec{};

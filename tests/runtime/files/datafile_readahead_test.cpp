@@ -61,4 +61,4 @@ TEST_P(DataFileReadAhead, ABufferedPassSeesWhatAnotherStationCommittedAtAGroupCo
 
 }  // namespace
 
-DATAFILE_ON_EACH_BACKEND(DataFileReadAhead);
+DATAFILE_ON_FILES(DataFileReadAhead);

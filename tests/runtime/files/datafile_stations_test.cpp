@@ -242,6 +242,7 @@ TEST_P(DataFileStations, AStationKilledWithTheFileOpenLeavesNothingLocked) {
 }
 
 TEST_P(DataFileStations, AFileTheUserMayNotReadIsRefusedAsAccessDenied) {
+  SKIP_ON_DATABASE();
   // Run as an ordinary user (root reads everything): a directory it may not enter, and a file
   // it may not read in a directory it may read.
   struct Row {
@@ -533,7 +534,7 @@ TEST_P(DataFileOwner, AFileMadeAgainOnTheSameHandleSealsWithItsOwnNewKey) {
   f.setDirectory(dir.path());
   for (const char* name : {"first file", "second file"}) {
     SCOPED_TRACE(name);
-    std::filesystem::remove(dir.file("OWNER.DAT"));
+    dftest::removeDataFile(dir, data::OWN_LAYOUT);
     f.create();  // a new salt, so a new record key
     ASSERT_CODE(0);
     f.setOwnerPassword(password);

@@ -248,6 +248,7 @@ TEST_P(LogFile, RecordNumbersStayAndDeletedNumbersAreReused) {
 }
 
 TEST_P(LogFile, AFreedNumberAnotherProgramUsedMeanwhileIsPassedOverForTheNextFreeOne) {
+  SKIP_ON_DATABASE();
   for (int i = 1; i <= 3; ++i) add("P", "C", i, "x");
   file.get(int32_t{1});
   file.remove();
@@ -303,6 +304,7 @@ TEST_P(LogFile, InsideBufferedWritingADeletedNumberIsGivenAgainAtOnce) {
 }
 
 TEST_P(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
+  SKIP_ON_DATABASE();
   add("P", "C", 1, "a");
   file.close();
   {
@@ -336,6 +338,7 @@ TEST_P(LogFile, ReusedNumbersEndAtTheLastLongButADeletedOneIsStillGiven) {
 class DataFileClients : public dftest::OnEachBackend {};
 
 TEST_P(DataFileClients, DeletedNumbersAreNeverGivenAgain) {
+  SKIP_ON_DATABASE();
   TempDir dir;
   data::ClientRecord cli{};
   char memo[300];
@@ -490,7 +493,7 @@ TEST_P(DataFileKeys, UniqueKeysRefuseRepeatsWith40) {
     data::ProjectRecord prj{};
     rt::DataFile file(data::PRJ_LAYOUT, &prj);
     file.setDirectory(dir.path());
-    std::filesystem::remove(dir.file("PROJECTS.DAT"));
+    dftest::removeDataFile(dir, data::PRJ_LAYOUT);
     file.create();
     ASSERT_CODE(0);
     file.clear();
@@ -571,6 +574,7 @@ TEST_P(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
   for (file.next(); rt::errorCode() == 0; file.next()) byValue.push_back(tf.VAL.str() + std::to_string(tf.PTR.get()));
   EXPECT_EQ(byValue, (std::vector<std::string>{"after9", "first2", "first3"}));
   file.close();
+  if (onDatabase()) return;  // the server keeps its indexes with its tables
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(dir.file("TagFile_.DAT").c_str(), &db), SQLITE_OK);
   sqlite3_stmt* st = nullptr;

@@ -3,29 +3,55 @@
 // the real layouts.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
 #include "runtime/files/datafile.h"
 #include "runtime/files/internal/backend.h"
 #include "tests/support/scratch_dir.h"
 
 namespace dftest {
 
-// A kind of back end, by the name its tests carry.
+// A kind of back end, by the name its tests carry. `database`: the data set of every scratch
+// directory the test makes (TempDir) is kept in a fresh schema of the throwaway server named
+// by SUNDRY_TEST_PG, dropped at the test's end; the files open on it whatever the factory.
 struct BackendCase {
   const char* name;
   rt::storage::BackendFactory make;
+  bool database = false;
 };
 
 inline const std::vector<BackendCase>& backends() {
-  static const std::vector<BackendCase> all{{"Sqlite", &rt::storage::makeSqliteBackend}};
+  static const std::vector<BackendCase> all{{"Sqlite", &rt::storage::makeSqliteBackend},
+                                            {"Postgres", &rt::storage::makeSqliteBackend, true}};
   return all;
+}
+
+// The SQLite case alone: for tests about the files themselves (their bytes, journal, pages).
+inline const std::vector<BackendCase>& fileBackends() {
+  static const std::vector<BackendCase> files{backends().front()};
+  return files;
+}
+
+// The throwaway server of the running test on a database: its conninfo and the schemas made.
+struct TestDatabase {
+  std::string conninfo;
+  std::vector<rt::DatabasePlace> made;
+  int next = 0;
+};
+inline TestDatabase*& currentDatabase() {
+  static TestDatabase* current = nullptr;
+  return current;
 }
 
 // A fixture of the contract tests, which run once on each back end: every DataFile a test makes
@@ -35,8 +61,27 @@ class OnEachBackend : public ::testing::TestWithParam<BackendCase> {
  protected:
   OnEachBackend() : choice_(GetParam().make) {}
 
+  void SetUp() override {
+    if (!GetParam().database) return;
+    const char* conninfo = std::getenv("SUNDRY_TEST_PG");
+    if (!conninfo || !*conninfo) GTEST_SKIP() << "SUNDRY_TEST_PG names no throwaway PostgreSQL server";
+    ASSERT_TRUE(rt::storage::reachDatabase(conninfo)) << rt::errorText();
+    database_.conninfo = conninfo;
+    currentDatabase() = &database_;
+  }
+
+  void TearDown() override {
+    if (currentDatabase() != &database_) return;
+    currentDatabase() = nullptr;
+    for (const rt::DatabasePlace& place : database_.made)
+      EXPECT_TRUE(rt::storage::dropDatabaseSchema(place)) << rt::errorText();
+  }
+
+  bool onDatabase() const { return GetParam().database; }
+
  private:
   rt::storage::BackendChoice choice_;
+  TestDatabase database_;
 };
 
 inline void PrintTo(const BackendCase& backend, std::ostream* os) { *os << backend.name; }
@@ -45,9 +90,31 @@ inline std::string backendName(const ::testing::TestParamInfo<BackendCase>& test
 
 #define DATAFILE_ON_EACH_BACKEND(Suite) \
   INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::ValuesIn(::dftest::backends()), ::dftest::backendName)
+// In a test of an OnEachBackend suite: what follows is about the SQLite files themselves.
+#define SKIP_ON_DATABASE() \
+  if (onDatabase()) GTEST_SKIP() << "about the SQLite file itself"
 
-// A fresh temporary directory per test (the current directory stays as it is).
-using TempDir = support::ScratchDir;
+#define DATAFILE_ON_FILES(Suite) \
+  INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::ValuesIn(::dftest::fileBackends()), ::dftest::backendName)
+
+// A fresh temporary directory per test (the current directory stays as it is). In a test on a
+// database its data set is a fresh schema there.
+class TempDir : public support::ScratchDir {
+ public:
+  explicit TempDir(std::string_view prefix = "sundry-test-", Cwd cwd = Cwd::Keep) : ScratchDir(prefix, cwd) {
+    TestDatabase* db = currentDatabase();
+    if (!db || !ok()) return;
+    const rt::DatabasePlace place{db->conninfo, "t" + std::to_string(::getpid()) + "_" + std::to_string(db->next++) +
+                                                    "_" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF)};
+    rt::keepDataSetIn(path(), place);
+    db->made.push_back(place);
+  }
+  ~TempDir() {
+    if (currentDatabase() && ok()) rt::keepDataSetInFiles(path());
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+};
 
 // The log as two stations have it: each its own record buffer and its own DataFile, both in
 // `dir` (neither file is opened). Taken apart where it is used:
@@ -61,6 +128,14 @@ struct TwoStations {
   data::LogRecord rec{}, theirs{};
   rt::DataFile file{data::LOG_LAYOUT, &rec}, other{data::LOG_LAYOUT, &theirs};
 };
+
+// Removes a data file of `dir`: its file, or its table in the directory's database.
+inline void removeDataFile(const TempDir& dir, const rt::FileLayout& layout) {
+  if (const auto place = rt::databaseOf(dir.path()))
+    EXPECT_TRUE(rt::storage::dropDatabaseFile(*place, layout)) << rt::errorText();
+  else
+    std::filesystem::remove(dir.file(layout.fileName));
+}
 
 inline void setLog(data::LogRecord& r, const char* project, const char* client, int32_t date, const char* job) {
   std::memset(&r, ' ', sizeof r);

@@ -1,0 +1,484 @@
+// The PostgreSQL back end: the basics, opening and closing, inspection, and the record
+// operations (get, count, add, put, delete). Reading ahead is in pg_reading.cpp, transactions
+// with holds, locks, buffered and joint writing, record numbers and the owner key in
+// pg_transactions.cpp.
+#include "runtime/files/internal/pg_backend.h"
+
+#include <sys/stat.h>
+
+#include <cassert>
+#include <cstring>
+#include <limits>
+
+#include "runtime/base/errors.h"
+#include "runtime/base/saved_error.h"
+#include "runtime/files/internal/sqlite_schema.h"
+#include "runtime/files/internal/sqlite_text.h"
+#include "runtime/files/set_claim.h"
+
+namespace rt::storage {
+
+std::unique_ptr<Backend> makePgBackend(const FileLayout& layout, void* record, char* memo, const DatabasePlace& place) {
+  return std::make_unique<PgBackend>(layout, record, memo, place);
+}
+
+PgBackend::~PgBackend() { close(); }
+
+// --- Basics --------------------------------------------------------------------------------
+
+bool PgBackend::encrypted() const { return schema::encrypted(layout); }
+
+void PgBackend::checkInvariants() {
+  assert((mode == Mode::Closed) == !own.connected());
+  assert(mode != Mode::Closed || (!txn && !held && !locked && !streaming && !host && !guest));
+  assert(!(host && guest));
+  assert(!host || host->guest == this);
+  assert(!streaming || txn);
+  assert(!(held || locked) || tx().txn);
+  assert(order >= 0 && static_cast<size_t>(order) <= layout.keys.size());
+  (void)this;
+}
+
+bool PgBackend::notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
+
+bool PgBackend::enter() {
+  checkInvariants();
+  return isOpen() || notOpen();
+}
+
+bool PgBackend::dbFail(const pg::Result& r) { return pg::failFrom(conn(), r, layout.fileName); }
+
+bool PgBackend::run(const std::string& text, const pg::Params& params) {
+  const pg::Result r = exec(text, params);
+  return r.ok() || dbFail(r);
+}
+
+bool PgBackend::restoreUnfinished() const {
+  const std::string staged = (directory.empty() ? std::string(".") : directory) + "/" + StagedSetDirectory;
+  struct stat st {};
+  if (::stat(staged.c_str(), &st) != 0) return false;
+  return !fail(err::AccessDenied, std::string("Restore Unfinished: ") + layout.fileName);
+}
+
+bool PgBackend::connectOwn() {
+  if (own.alive()) return true;
+  if (!own.connect(place.conninfo, layout.fileName)) return false;
+  names = pgschema::namesOf(own, place.schema, layout);
+  // A single write of a shared file waits for another station's hold as long as a busy
+  // SQLite file waits, and then fails as one does (32).
+  return own.run("SET lock_timeout = " + std::to_string(kPgBusyMs), layout.fileName);
+}
+
+bool PgBackend::openConnection(Mode m, bool checkKeys) {
+  const std::string name = layout.fileName;
+  if (restoreUnfinished() || !connectOwn()) {
+    const SavedError failure;
+    own.finish();
+    return false;
+  }
+  bool ok = pgschema::check(own, names, layout, checkKeys);
+  if (ok) {
+    // The station lock: refused at once while another station has the table open in a way
+    // that excludes this open. The session holds it until the connection ends.
+    const pg::Result r = own.exec(m == Mode::Exclusive ? "SELECT pg_try_advisory_lock(hashtextextended($1, 0))"
+                                                       : "SELECT pg_try_advisory_lock_shared(hashtextextended($1, 0))",
+                                  {pg::Param::text(names.station)});
+    if (!r.ok())
+      ok = pg::failFrom(own, r, name);
+    else if (!r.integer(0, 0))
+      ok = fail(err::AccessDenied, "File In Use: " + name);
+  }
+  if (!ok) {
+    const SavedError failure;
+    own.finish();
+    return false;
+  }
+  mode = m;
+  order = 0;
+  anchor = Anchor::Start;
+  last = 0;
+  countKnown = false;
+  clearError();
+  return true;
+}
+
+void PgBackend::closeConnection() {
+  own.finish();  // the station lock goes with the session
+  mode = Mode::Closed;
+  txn = streaming = held = locked = false;
+  pending = 0;
+  keyVerified = false;
+  dropAhead();
+}
+
+bool PgBackend::close() {
+  if (!isOpen()) return true;
+  bool ok = true;
+  if (guest || host || streaming) ok = endBuffering();
+  if (txn && own.inTransaction()) {
+    const pg::Result r = own.exec(own.inFailedTransaction() ? "ROLLBACK" : "COMMIT");
+    if (!r.ok() && ok) ok = dbFail(r);
+  }
+  txn = false;
+  const int code = errorCode();
+  const std::string text = errorText();
+  closeConnection();
+  secret.clear();
+  if (!ok) return fail(code, text);
+  return true;
+}
+
+void PgBackend::open(bool exclusive) {
+  checkInvariants();
+  close();
+  openConnection(exclusive ? Mode::Exclusive : Mode::Shared, true);
+}
+
+void PgBackend::create() {
+  checkInvariants();
+  close();
+  if (restoreUnfinished()) return;
+  if (!connectOwn() || !pgschema::create(own, names, layout)) {
+    const SavedError failure;
+    own.finish();
+    return;
+  }
+  openConnection(Mode::Exclusive, true);
+}
+
+void PgBackend::buildKeys() {
+  checkInvariants();
+  close();
+  if (!openConnection(Mode::Exclusive, false)) return;
+  bool ok = run("BEGIN") && pgschema::rebuildKeys(own, names, layout) && run("COMMIT");
+  if (!ok) {
+    const SavedError failure;
+    pg::Result undo = own.exec("ROLLBACK");
+    return;
+  }
+  countKnown = false;
+  clearError();
+}
+
+// --- Inspection -------------------------------------------------------------------------------
+
+bool PgBackend::inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) {
+  checkInvariants();
+  out = {};
+  const std::string name = layout.fileName;
+  if (isOpen()) return fail(err::AccessDenied, "File Open: " + name + ": inspected only while closed");
+  auto verdict = [&](int code, const std::string& text) {
+    out.code = code;
+    out.reason = text;
+    clearError();
+    return true;
+  };
+  pg::Connection c;
+  if (!c.connect(place.conninfo, name)) return false;
+  const pgschema::Names n = pgschema::namesOf(c, place.schema, layout);
+  // One snapshot for everything below, and nothing written.
+  if (!c.run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", name)) return false;
+  if (!pgschema::check(c, n, layout, true)) {
+    if (errorCode() != err::RebuildKeys) return verdict(errorCode(), errorText());
+    out.code = errorCode();
+    out.reason = errorText();
+  }
+  const pg::Result kept = c.exec("SELECT records FROM " + n.tally + " WHERE file = $1", {pg::Param::text(n.file)});
+  const pg::Result counted = c.exec("SELECT count(*) FROM " + n.table);
+  if (!kept.ok()) return pg::failFrom(c, kept, name);
+  if (!counted.ok()) return pg::failFrom(c, counted, name);
+  out.countKept = kept.rows() == 1;
+  if (out.countKept) out.keptCount = kept.integer(0, 0);
+  out.counted = counted.integer(0, 0);
+  if (visit) {
+    const bool fill = fillBuffers && !encrypted();
+    const pg::Result rows =
+        c.exec("SELECT " + (fill ? selectList() : std::string("rec")) + " FROM " + n.table + " ORDER BY rec");
+    if (!rows.ok()) return pg::failFrom(c, rows, name);
+    sql::Row row;
+    for (int r = 0; r < rows.rows(); ++r) {
+      rows.row(r, row);
+      if (fill) codec.loadFields(row);
+      visit(static_cast<int32_t>(row.columnInt(0)));
+    }
+    codec.dropImage();
+  }
+  clearError();
+  return true;
+}
+
+// --- SQL text ---------------------------------------------------------------------------------
+
+std::string PgBackend::selectList() const {
+  if (encrypted()) return "rec, sealed";
+  std::string out = "rec";
+  for (const FieldDesc& f : layout.fields) out += ", " + schema::column(f);
+  if (layout.memoSize > 0) out += ", " + sql::quoted(layout.memoName);
+  return out;
+}
+
+std::string PgBackend::where(int key, const std::string& cond) const {
+  const std::string opt = key > 0 ? pgschema::optionalCondition(layout, key) : "";
+  if (cond.empty()) return opt.empty() ? "" : " WHERE " + opt;
+  return " WHERE " + cond + (opt.empty() ? "" : " AND " + opt);
+}
+
+std::string PgBackend::orderBy(int key, bool forward) const {
+  const char* dir = forward ? "" : " DESC";
+  std::string out = " ORDER BY ";
+  if (key > 0) {
+    const KeyDesc& k = layout.keys[static_cast<size_t>(key - 1)];
+    for (int c = 0; c < k.componentCount; ++c) out += pgschema::sortExpr(layout, k.components[c]) + dir + ", ";
+  }
+  return out + "rec" + dir;
+}
+
+std::string PgBackend::keyEquals(int key, int firstParam) const {
+  const KeyDesc& k = layout.keys[static_cast<size_t>(key - 1)];
+  std::string out;
+  for (int c = 0; c < k.componentCount; ++c)
+    out += (c ? " AND " : "") + pgschema::sortExpr(layout, k.components[c]) + " = $" + std::to_string(firstParam + c);
+  return out;
+}
+
+void PgBackend::bindKey(pg::Params& p, int key, const std::vector<sql::Value>& v) const {
+  const KeyDesc& k = layout.keys[static_cast<size_t>(key - 1)];
+  for (size_t c = 0; c < v.size(); ++c)
+    p.push_back(pg::Param::of(v[c], pgschema::foldedField(layout, k.components[c])));
+}
+
+// --- Records ----------------------------------------------------------------------------------
+
+bool PgBackend::loadRow(const sql::Row& s) {
+  const int64_t rec = s.columnInt(0);
+  if (encrypted()) {
+    if (!ensureKey()) return false;
+    std::vector<uint8_t> plain(layout.recordSize);
+    if (!secret.open(rec, s.columnBlob(1), plain.data(), plain.size()))
+      return fail(err::InvalidFile, "Damaged Record " + std::to_string(rec) + ": " + layout.fileName);
+    std::memcpy(record, plain.data(), plain.size());
+    volatile uint8_t* wipe = plain.data();
+    for (size_t i = 0; i < plain.size(); ++i) wipe[i] = 0;
+    return true;
+  }
+  codec.loadFields(s);
+  codec.keepImage(static_cast<int32_t>(rec));
+  return true;
+}
+
+void PgBackend::bindRecord(pg::Params& p, int64_t rec) {
+  if (encrypted()) {
+    p.push_back(pg::Param::bytes(secret.seal(rec, record, layout.recordSize)));
+    return;
+  }
+  for (const FieldDesc& f : layout.fields) p.push_back(pg::Param::of(codec.fieldValue(f, false)));
+  if (layout.memoSize > 0) p.push_back(pg::Param::text(memo ? textOfField(memo, layout.memoSize) : std::string()));
+}
+
+bool PgBackend::takeGot(const pg::Result& r) {
+  if (!r.ok()) return dbFail(r);
+  if (r.rows() == 0) return fail(err::RecordNotFound, "Record Not Found");
+  sql::Row row;
+  r.row(0, row);
+  if (!loadRow(row)) return false;
+  last = static_cast<int32_t>(row.columnInt(0));
+  ++recordsReadCount;
+  dropAhead();
+  positionOn(row, false);
+  clearError();
+  return true;
+}
+
+void PgBackend::getByKey(int key) {
+  const std::vector<sql::Value> v = codec.keyFromBuffer(key, false);
+  if (codec.outOfKey(key, v)) {
+    fail(err::RecordNotFound, "Record Not Found");
+    return;
+  }
+  if (!groupCommitIfDue()) return;
+  pg::Params p;
+  bindKey(p, key, v);
+  takeGot(exec("SELECT " + selectList() + " FROM " + names.table + where(key, keyEquals(key, 1)) + orderBy(key, true) +
+                   " LIMIT 1",
+               p));
+}
+
+void PgBackend::getByNumber(int32_t recordNumber) {
+  if (!enter()) return;
+  if (recordNumber == 0) {
+    last = 0;
+    clearError();
+    return;
+  }
+  if (!groupCommitIfDue()) return;
+  takeGot(exec("SELECT " + selectList() + " FROM " + names.table + " WHERE rec = $1", {pg::Param::of(recordNumber)}));
+}
+
+int32_t PgBackend::records() {
+  if (!enter()) return 0;
+  // The kept count is one row; it is read again unless no other station can have changed it
+  // since (exclusive use, or inside this file's own write transaction, where the count follows
+  // its own writes).
+  const bool stable = mode == Mode::Exclusive && !tx().txn;
+  if (!stable || !countKnown) {
+    const pg::Result r = exec("SELECT records FROM " + names.tally + " WHERE file = $1", {pg::Param::text(names.file)});
+    if (!r.ok() || r.rows() != 1) {
+      if (r.ok())
+        fail(err::InvalidFile, std::string("No Header: ") + layout.fileName);
+      else
+        dbFail(r);
+      return 0;
+    }
+    count = clampTo<int32_t>(r.integer(0, 0));
+    countKnown = stable;
+  }
+  clearError();
+  return count;
+}
+
+// --- Writing ----------------------------------------------------------------------------------
+
+void PgBackend::add() {
+  if (!enter()) return;
+  if (encrypted() && !ensureKey()) return;
+  dropAhead();
+  if (!beginWrite(encrypted())) return;
+  bool ok = !encrypted() || storeCheckIfMissing();
+  int64_t rec = 0;
+  if (ok) ok = insertNumbered(rec);
+  if (!endWrite(ok)) return;
+  last = static_cast<int32_t>(rec);
+  codec.keepImage(last);
+  clearError();
+}
+
+void PgBackend::put() {
+  if (!enter()) return;
+  held = false;  // a put ends a hold, whatever its outcome
+  if (last == 0) {
+    settle(true);
+    fail(err::RecordNotFound, "Record Not Found");
+    return;
+  }
+  if (encrypted() && !ensureKey()) {
+    const int code = errorCode();
+    const std::string text = errorText();
+    if (settle(true)) fail(code, text);
+    return;
+  }
+  if (!beginWrite(encrypted())) return;
+  bool ok = !encrypted() || storeCheckIfMissing();
+  static const std::vector<size_t> none;
+  const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
+  if (order > 0) {
+    const KeyDesc& k = layout.keys[static_cast<size_t>(order - 1)];
+    for (size_t f : changed)
+      for (int c = 0; c < k.componentCount; ++c)
+        if (k.components[c] == f) dropAhead();
+  }
+  if (ok) {
+    pg::Params p;
+    std::string sets;
+    if (encrypted()) {
+      sets = "sealed = $1";
+      p.push_back(pg::Param::bytes(secret.seal(last, record, layout.recordSize)));
+    } else {
+      for (size_t f : changed) {
+        sets += (p.empty() ? "" : ", ") +
+                (f < layout.fields.size() ? schema::column(layout.fields[f]) : sql::quoted(layout.memoName)) + " = $" +
+                std::to_string(p.size() + 1);
+        if (f < layout.fields.size())
+          p.push_back(pg::Param::of(codec.fieldValue(layout.fields[f], false)));
+        else
+          p.push_back(pg::Param::text(textOfField(memo, layout.memoSize)));
+      }
+      if (changed.empty()) sets = "rec = rec";  // only whether the record is there
+    }
+    p.push_back(pg::Param::of(last));
+    const pg::Result r =
+        exec("UPDATE " + names.table + " SET " + sets + " WHERE rec = $" + std::to_string(p.size()), p);
+    if (!r.ok())
+      ok = dbFail(r);
+    else if (r.affected() == 0)
+      ok = fail(err::RecordNotFound, "Record Not Found");
+  }
+  if (!endWrite(ok)) return;
+  if (!encrypted()) codec.keepImage(last);
+  clearError();
+}
+
+void PgBackend::remove() {
+  if (!enter()) return;
+  held = false;  // a delete ends a hold, whatever its outcome
+  if (last == 0) {
+    settle(true);
+    fail(err::RecordNotFound, "Record Not Found");
+    return;
+  }
+  if (!beginWrite(false)) return;
+  // The record, its count, and (in a file that reuses them) its number kept for the next add,
+  // in one statement.
+  const bool reuse = schema::reusesNumbers(layout);
+  const pg::Result r =
+      exec("WITH gone AS (DELETE FROM " + names.table + " WHERE rec = $1 RETURNING rec), counted AS (UPDATE " +
+               names.tally + " SET records = records - (SELECT count(*) FROM gone) WHERE file = $2)" +
+               (reuse ? ", freed AS (INSERT INTO " + names.freed + " (rec) SELECT rec FROM gone ON CONFLICT DO NOTHING)"
+                      : std::string()) +
+               " SELECT count(*) FROM gone",
+           {pg::Param::of(last), pg::Param::text(names.file)});
+  bool ok = r.ok() || dbFail(r);
+  if (ok && r.integer(0, 0) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
+  if (endWrite(ok)) clearError();
+}
+
+bool PgBackend::duplicate(int key) {
+  clearError();
+  if (layout.keys[static_cast<size_t>(key - 1)].attributes & keyattr::Duplicates) return false;
+  const std::vector<sql::Value> v = codec.keyFromBuffer(key, false);
+  if (codec.outOfKey(key, v)) return false;
+  pg::Params p;
+  bindKey(p, key, v);
+  p.push_back(pg::Param::of(last));
+  const pg::Result r =
+      exec("SELECT 1 FROM " + names.table +
+               where(key, keyEquals(key, 1) + " AND rec <> $" + std::to_string(v.size() + 1)) + " LIMIT 1",
+           p);
+  if (!r.ok()) {
+    dbFail(r);
+    return false;
+  }
+  return r.rows() > 0;
+}
+
+// The server keeps its own cache: a hint without work here.
+void PgBackend::bufferKey(int, double) { clearError(); }
+void PgBackend::unbufferKey(int) { clearError(); }
+
+// --- Throwaway schemas ------------------------------------------------------------------------
+
+bool reachDatabase(const std::string& conninfo) {
+  pg::Connection c;
+  return c.connect(conninfo, "database");
+}
+
+bool dropDatabaseSchema(const DatabasePlace& place) {
+  pg::Connection c;
+  return c.connect(place.conninfo, place.schema) && c.run("SET lock_timeout = 10000", place.schema) &&
+         c.run("DROP SCHEMA IF EXISTS " + c.identifier(place.schema) + " CASCADE", place.schema);
+}
+
+bool dropDatabaseFile(const DatabasePlace& place, const FileLayout& layout) {
+  pg::Connection c;
+  if (!c.connect(place.conninfo, layout.fileName)) return false;
+  const pgschema::Names n = pgschema::namesOf(c, place.schema, layout);
+  const pg::Params file{pg::Param::text(n.file)};
+  const pg::Result shared = c.exec("SELECT to_regclass($1) IS NOT NULL", {pg::Param::text(n.header)});
+  if (!shared.ok()) return pg::failFrom(c, shared, layout.fileName);
+  return c.run("BEGIN", layout.fileName) &&
+         c.run("DROP TABLE IF EXISTS " + n.table + ", " + n.freed, layout.fileName) &&
+         (!shared.integer(0, 0) || (c.run("DELETE FROM " + n.header + " WHERE file = $1", layout.fileName, file) &&
+                                    c.run("DELETE FROM " + n.tally + " WHERE file = $1", layout.fileName, file))) &&
+         c.run("COMMIT", layout.fileName);
+}
+
+}  // namespace rt::storage

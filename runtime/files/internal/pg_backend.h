@@ -1,0 +1,179 @@
+// The PostgreSQL back end of a DataFile: the file is a table of the data set's schema
+// (pg_schema.h), reached through a connection of its own (one per open DataFile, so two
+// DataFiles are two stations, as two SQLite connections are).
+//
+// It keeps the states and invariants of the SQLite back end (sqlite_backend.h), with these
+// means:
+//  - station modes: a session-level advisory lock on the file's connection, keyed on the
+//    schema and the table, taken without waiting (exclusive, or shared for share());
+//  - a write transaction is open between operations only while HELD, LOCKED or BUFFERED; a
+//    hold or a lock takes the table in SHARE ROW EXCLUSIVE mode (others read, none write), a
+//    single write of another station waits for it at most the 5 s of lock_timeout;
+//  - each write inside an open transaction is a savepoint of its own, so that a failed write
+//    undoes only itself, as a failed SQLite statement does; a failure that ends the
+//    transaction (a lost connection) undoes it whole and is reported as SQLite's undone writes
+//    are;
+//  - joint writing: the guest borrows the host's connection and transaction (both tables are
+//    in databases of one conninfo); its own connection stays open, with its station lock;
+//  - read-ahead: rows kept are what the next reads would find only where no other station
+//    can commit meanwhile: in exclusive use, or inside this file's own write transaction. In
+//    shared use outside one, each read is a statement of its own (a row a round trip), which
+//    sees every commit that ended before it began;
+//  - record numbers and the count: the tally row of the file, changed in the same transaction
+//    as every add and delete; its row lock orders the writers, so numbers are given once.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "runtime/files/data_set.h"
+#include "runtime/files/internal/backend.h"
+#include "runtime/files/internal/owner_crypto.h"
+#include "runtime/files/internal/pg_conn.h"
+#include "runtime/files/internal/pg_schema.h"
+#include "runtime/files/internal/record_codec.h"
+
+namespace rt::storage {
+
+// How long a write waits for another station's hold or lock, as a busy SQLite file waits.
+constexpr int kPgBusyMs = 5000;
+
+class PgBackend final : public Backend {
+ public:
+  PgBackend(const FileLayout& l, void* rec, char* m, DatabasePlace where)
+      : Backend(l, rec, m), place(std::move(where)), codec(l, record, m) {}
+  ~PgBackend() override;
+
+  const DatabasePlace* database() const override { return &place; }
+
+  bool enter() override;
+  void checkInvariants() override;
+  bool isOpen() const override { return mode != Mode::Closed; }
+  void open(bool exclusive) override;
+  void create() override;
+  void buildKeys() override;
+  bool close() override;
+  bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
+  void position(int key, Place where, int32_t recordNumber) override;
+  void move(bool forward) override { (void)moveOn(forward); }
+  bool anyBeyond(bool forward) override;
+  void skip(int32_t n) override;
+  int64_t nextSkipping(const DataFile::NumberTest& passOver) override;
+  void expectReads(int n) override;
+  void getByKey(int key) override;
+  void getByNumber(int32_t recordNumber) override;
+  int32_t pointer() const override { return last; }
+  int32_t records() override;
+  int64_t recordsRead() const override { return recordsReadCount; }
+  void add() override;
+  void put() override;
+  void remove() override;
+  bool duplicate(int key) override;
+  void hold(int seconds) override;
+  void release() override;
+  void lock(int seconds) override;
+  void unlock() override;
+  void stream() override;
+  void flush() override;
+  void discard() override;
+  void streamJoint(Backend& other) override;
+  void setStreamGroup(int writes) override;
+  int streamGroup() const override { return group; }
+  void bufferKey(int, double) override;
+  void unbufferKey(int) override;
+  void setOwnerPassword(std::string_view password) override;
+
+ private:
+  enum class Mode { Closed, Exclusive, Shared };
+  enum class Anchor { Start, End, At };
+
+  const DatabasePlace place;
+  RecordCodec codec;
+  pg::Connection own;
+  pgschema::Names names;
+  Mode mode = Mode::Closed;
+
+  int order = 0;
+  Anchor anchor = Anchor::Start;
+  std::vector<sql::Value> at;
+  int64_t nextAfter = 0, prevBefore = 0;
+  int32_t last = 0;
+
+  bool txn = false, streaming = false, held = false, locked = false;
+  uint64_t txSerial = 0;
+  int pending = 0, group = DataFile::DefaultStreamGroup;
+  PgBackend* host = nullptr;
+  PgBackend* guest = nullptr;
+
+  OwnerSecret secret;
+  bool keyVerified = false;
+
+  int32_t count = 0;
+  bool countKnown = false;
+  int64_t recordsReadCount = 0;
+
+  // Rows read ahead, and the numbers of nextSkipping's walk, with the transaction they were
+  // read in (0: exclusive use outside one).
+  std::deque<sql::Row> ahead, numbers;
+  bool aheadForward = true;
+  uint64_t aheadTx = 0, numbersTx = 0;
+  int streak = 0, expected = 0, numbersRun = 0;
+
+  // --- Basics (pg_backend.cpp) --------------------------------------------------------------
+  PgBackend& tx() { return host ? *host : *this; }
+  const pg::Connection& conn() const { return host ? host->own : own; }
+  bool encrypted() const;
+  bool notOpen();
+  bool dbFail(const pg::Result& r);
+  pg::Result exec(const std::string& text, const pg::Params& params = {}) { return conn().exec(text, params); }
+  bool run(const std::string& text, const pg::Params& params = {});
+  bool restoreUnfinished() const;
+  bool connectOwn();
+  bool openConnection(Mode m, bool checkKeys);
+  void closeConnection();
+  std::string selectList() const;
+  std::string where(int key, const std::string& cond) const;
+  std::string orderBy(int key, bool forward) const;
+  std::string keyEquals(int key, int firstParam) const;
+  void bindKey(pg::Params& p, int key, const std::vector<sql::Value>& v) const;
+  bool loadRow(const sql::Row& row);
+  void bindRecord(pg::Params& p, int64_t rec);
+  bool takeGot(const pg::Result& r);
+
+  // --- Reading (pg_reading.cpp) -------------------------------------------------------------
+  bool fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly = false);
+  void positionOn(const sql::Row& row, bool numbersOnly);
+  bool keptHold(uint64_t readIn);
+  uint64_t readTag();
+  void dropAhead();
+  bool moveOn(bool forward);
+  bool loadNumbered(int64_t rec);
+
+  // --- Writing and transactions (pg_transactions.cpp) ---------------------------------------
+  bool begin(int ms, bool lockTable);
+  bool commit();
+  void rollback();
+  void forgetUndone();
+  bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
+  // The transaction this file began is gone: undone by the server, or with the connection.
+  bool txnLost() const { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
+  bool groupCommitIfDue();
+  bool beginWrite(bool multi);
+  bool endWrite(bool ok);
+  bool stepped = false, singleTxn = false;  // the write in hand: a savepoint, or a transaction of its own
+  bool settle(bool ok);
+  void recoverLostTxn();
+  void takeWrites(bool& taken, int waitMs, int refusedCode, const char* refusedText);
+  void giveWritesBack(bool& taken);
+  bool startJoint(PgBackend& g);
+  bool endJoint(bool keep = true);
+  bool endBuffering();
+  bool discardBuffering();
+  bool insertNumbered(int64_t& rec);
+  bool readHeaderBlob(const char* kind, std::string& out, bool& found);
+  bool ensureKey();
+  bool storeCheckIfMissing();
+};
+
+}  // namespace rt::storage

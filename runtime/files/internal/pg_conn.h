@@ -1,0 +1,100 @@
+// Thin RAII over libpq for the data-file layer: a result freed when it goes, a connection that
+// is never used or finished across a fork, statements run with parameters only (values are
+// never pasted into SQL text), results in binary form copied into the rows the record codec
+// reads, and the mapping of SQLSTATEs to the runtime's error codes (built through rt::fail).
+#pragma once
+#include <libpq-fe.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/files/internal/sqlite_db.h"
+
+namespace rt::pg {
+
+// One statement parameter, in text form; a sealed record travels as bytes.
+struct Param {
+  std::string value;
+  bool null = false;
+  bool binary = false;
+
+  static Param of(int64_t v) { return {std::to_string(v)}; }
+  static Param text(std::string v) { return {std::move(v)}; }
+  static Param bytes(std::string v) { return {std::move(v), false, true}; }
+  // A value of the record codec; `fold`: a case-insensitive key's text, ASCII letters folded.
+  static Param of(const sql::Value& v, bool fold = false);
+};
+using Params = std::vector<Param>;
+
+class Result {
+ public:
+  Result() = default;
+  explicit Result(PGresult* r) : r_(r) {}
+  ~Result() { PQclear(r_); }
+  Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+  Result& operator=(Result&& o) noexcept {
+    std::swap(r_, o.r_);
+    return *this;
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+
+  bool ok() const;
+  PGresult* get() const { return r_; }
+  std::string sqlState() const;
+  int rows() const { return r_ ? PQntuples(r_) : 0; }
+  int64_t affected() const;
+  bool isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+  int64_t integer(int row, int col) const;
+  std::string_view bytes(int row, int col) const {
+    return {PQgetvalue(r_, row, col), static_cast<size_t>(PQgetlength(r_, row, col))};
+  }
+  // The row as the record codec reads it: bigint as Integer, double as Real, text as Text,
+  // bytea as Blob.
+  void row(int r, sql::Row& out) const;
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  ~Connection() { finish(); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Connects to `conninfo`; false with the error recorded (naming `file`, never a password).
+  bool connect(const std::string& conninfo, std::string_view file);
+  // Ends the session. In a process forked from the one that connected only the socket's
+  // descriptor is closed: the session, and its locks, belong to the parent.
+  void finish();
+  bool connected() const { return c_ != nullptr; }
+  PGconn* get() const { return c_; }
+  // Whether the session is in a transaction block (idle in one, or in a failed one).
+  bool inTransaction() const;
+  bool inFailedTransaction() const;
+  bool alive() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
+
+  Result exec(const std::string& text, const Params& params = {}) const;
+  // Runs `text`; false with the error recorded naming `file`.
+  bool run(const std::string& text, std::string_view file, const Params& params = {}) const;
+
+  std::string identifier(std::string_view name) const;
+
+ private:
+  PGconn* c_ = nullptr;
+  pid_t pid_ = 0;
+};
+
+// Records the runtime error for a failed statement on `c` while working on `file`: a unique
+// key -> 40, a lock time-out -> 32, privileges or a read-only server -> 5, anything else -> 90
+// with a text that names the file and the cause. Returns false.
+bool failFrom(const Connection& c, const Result& r, std::string_view file);
+// A server's or libpq's message without anything that could be a secret of the conninfo.
+std::string scrubbed(std::string_view message);
+
+}  // namespace rt::pg

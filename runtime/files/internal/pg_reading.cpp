@@ -1,0 +1,254 @@
+// The PostgreSQL back end's positions and reads: each fetch is one statement that seeks the
+// position in the order's index with a row comparison, (key..., rec) > (values..., number),
+// and runs to its end. Rows read ahead are kept only where no other station can commit before
+// the reads that take them (pg_backend.h).
+#include <algorithm>
+#include <limits>
+
+#include "runtime/base/errors.h"
+#include "runtime/files/internal/pg_backend.h"
+#include "runtime/files/internal/sqlite_schema.h"
+
+namespace rt::storage {
+
+void PgBackend::dropAhead() {
+  ahead.clear();
+  streak = 0;
+  numbers.clear();
+  numbersRun = 0;
+}
+
+// The tag of rows read now: the write transaction they are read in, 0 outside one.
+uint64_t PgBackend::readTag() {
+  PgBackend& t = tx();
+  return t.txn && !txnLost() ? t.txSerial : 0;
+}
+
+// Whether rows read under `readIn` are still what a read would find: in exclusive use no other
+// station writes the table; inside the write transaction they were read in, none can commit
+// a write to it that this one's reads would not see first.
+bool PgBackend::keptHold(uint64_t readIn) {
+  if (mode == Mode::Exclusive) return true;
+  return readIn != 0 && readTag() == readIn;
+}
+
+bool PgBackend::fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly) {
+  if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
+  std::string cols = "rec";
+  if (!numbersOnly)
+    cols = selectList();
+  else if (order > 0)
+    cols += ", " + schema::keyColumns(layout, static_cast<size_t>(order - 1));
+  std::string text = "SELECT " + cols + " FROM " + names.table;
+  pg::Params p;
+  const char* cmp = forward ? " > " : " < ";
+  if (anchor != Anchor::At) {
+    text += where(order, "");
+  } else if (order == 0) {
+    text += " WHERE rec" + std::string(cmp) + "$1";
+    p.push_back(pg::Param::of(forward ? nextAfter : prevBefore));
+  } else {
+    bindKey(p, order, at);
+    std::string rhs;
+    for (size_t c = 1; c <= p.size(); ++c) rhs += "$" + std::to_string(c) + ", ";
+    p.push_back(pg::Param::of(forward ? nextAfter : prevBefore));
+    rhs += "$" + std::to_string(p.size());
+    text += where(order, "(" + pgschema::keyExprs(layout, order) + ", rec)" + cmp + "(" + rhs + ")");
+  }
+  p.push_back(pg::Param::of(n));
+  const pg::Result r = exec(text + orderBy(order, forward) + " LIMIT $" + std::to_string(p.size()), p);
+  if (!r.ok()) return dbFail(r);
+  for (int i = 0; i < r.rows(); ++i) {
+    out.emplace_back();
+    r.row(i, out.back());
+  }
+  return true;
+}
+
+void PgBackend::positionOn(const sql::Row& row, bool numbersOnly) {
+  anchor = Anchor::At;
+  if (order == 0)
+    at.clear();
+  else if (numbersOnly)
+    at.assign(row.cols.begin() + 1, row.cols.end());
+  else
+    at = codec.keyFromRow(order, row);
+  nextAfter = prevBefore = row.columnInt(0);
+}
+
+void PgBackend::position(int key, Place where, int32_t recordNumber) {
+  dropAhead();
+  order = key;
+  switch (where) {
+    case Place::Start: anchor = Anchor::Start; break;
+    case Place::End: anchor = Anchor::End; break;
+    case Place::AtValue:
+      anchor = Anchor::At;
+      at = codec.keyFromBuffer(key, true);
+      nextAfter = std::numeric_limits<int64_t>::min();
+      prevBefore = std::numeric_limits<int64_t>::max();
+      break;
+    case Place::AtRecord:
+      anchor = Anchor::At;
+      at = codec.keyFromBuffer(key, true);
+      nextAfter = int64_t{recordNumber} - 1;
+      prevBefore = int64_t{recordNumber} + 1;
+      break;
+  }
+  clearError();
+}
+
+bool PgBackend::moveOn(bool forward) {
+  checkInvariants();
+  if (!isOpen()) return notOpen();
+  if (!groupCommitIfDue()) return false;
+  numbers.clear();
+  numbersRun = 0;
+  if (ahead.empty() || aheadForward != forward || !keptHold(aheadTx)) {
+    const int run = aheadForward == forward ? streak : 0;
+    ahead.clear();
+    const uint64_t tag = readTag();
+    const bool keep = mode == Mode::Exclusive || tag != 0;
+    int batch = !keep ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
+    if (keep && expected > batch) batch = std::min(expected, 256);
+    expected = 0;
+    if (!fetch(forward, batch, ahead)) {
+      dropAhead();
+      return false;
+    }
+    aheadForward = forward;
+    aheadTx = tag;
+    streak = run + 1;
+  }
+  if (ahead.empty()) {
+    anchor = forward ? Anchor::End : Anchor::Start;
+    dropAhead();
+    return fail(err::RecordNotAvailable, "Record Not Available");
+  }
+  const sql::Row& row = ahead.front();
+  if (!loadRow(row)) {
+    dropAhead();
+    return false;
+  }
+  last = static_cast<int32_t>(row.columnInt(0));
+  ++recordsReadCount;
+  positionOn(row, false);
+  ahead.pop_front();
+  clearError();
+  return true;
+}
+
+bool PgBackend::anyBeyond(bool forward) {
+  checkInvariants();
+  if (!isOpen()) {
+    notOpen();
+    return false;
+  }
+  if (!ahead.empty() && aheadForward == forward && keptHold(aheadTx)) {
+    clearError();
+    return true;
+  }
+  std::deque<sql::Row> one;
+  if (!fetch(forward, 1, one, true)) return false;
+  clearError();
+  return !one.empty();
+}
+
+void PgBackend::skip(int32_t n) {
+  if (!enter()) return;
+  dropAhead();
+  const bool forward = n > 0;
+  int64_t left = forward ? int64_t{n} : -int64_t{n};
+  while (left > 0) {
+    const int batch = left > 256 ? 256 : static_cast<int>(left);
+    std::deque<sql::Row> rows;
+    if (!fetch(forward, batch, rows, true)) return;
+    if (rows.empty()) {
+      anchor = forward ? Anchor::End : Anchor::Start;
+      break;
+    }
+    positionOn(rows.back(), true);
+    left -= static_cast<int64_t>(rows.size());
+    if (static_cast<int>(rows.size()) < batch) {
+      anchor = forward ? Anchor::End : Anchor::Start;
+      break;
+    }
+  }
+  clearError();
+}
+
+void PgBackend::expectReads(int n) {
+  expected = n < 0 ? 0 : n;
+  clearError();
+}
+
+bool PgBackend::loadNumbered(int64_t rec) {
+  const pg::Result r =
+      exec("SELECT " + selectList() + " FROM " + names.table + " WHERE rec = $1", {pg::Param::of(rec)});
+  if (!r.ok()) return dbFail(r);
+  if (r.rows() == 0) return fail(err::RecordNotFound, "Record Not Found");
+  sql::Row row;
+  r.row(0, row);
+  if (!loadRow(row)) return false;
+  last = static_cast<int32_t>(rec);
+  ++recordsReadCount;
+  positionOn(row, false);
+  return true;
+}
+
+int64_t PgBackend::nextSkipping(const DataFile::NumberTest& passOver) {
+  checkInvariants();
+  int64_t passed = 0;
+  if (!isOpen()) {
+    notOpen();
+    return 0;
+  }
+  if (!groupCommitIfDue()) return 0;
+  ahead.clear();
+  streak = 0;
+  if (!numbers.empty() && !keptHold(numbersTx)) {
+    numbers.clear();
+    numbersRun = 0;
+  }
+  for (;;) {
+    if (numbers.empty()) {
+      const int batch = numbersRun == 0 ? 64 : numbersRun == 1 ? 256 : 1024;
+      numbersTx = readTag();
+      if (!fetch(true, batch, numbers, true)) {
+        numbers.clear();
+        return passed;
+      }
+      ++numbersRun;
+      if (numbers.empty()) {
+        anchor = Anchor::End;  // past the end: reading back starts from it
+        numbersRun = 0;
+        fail(err::RecordNotAvailable, "Record Not Available");
+        return passed;
+      }
+    }
+    while (!numbers.empty() && passOver && passOver(static_cast<int32_t>(numbers.front().columnInt(0)))) {
+      positionOn(numbers.front(), true);
+      ++passed;
+      numbers.pop_front();
+    }
+    if (numbers.empty()) continue;
+    // The record stopped on is read as next() reads it: as it is now.
+    const sql::Row stop = numbers.front();
+    numbers.pop_front();
+    if (loadNumbered(stop.columnInt(0))) {
+      if (!keptHold(numbersTx)) {
+        numbers.clear();
+        numbersRun = 0;
+      }
+      clearError();
+      return passed;
+    }
+    if (errorCode() != err::RecordNotFound) {
+      numbers.clear();
+      return passed;
+    }
+    positionOn(stop, true);  // deleted meanwhile: not stopped on, nor counted
+  }
+}
+
+}  // namespace rt::storage
