@@ -115,13 +115,6 @@ std::unique_ptr<Backend> makePgBackend(const FileLayout& layout, void* record, c
 // no directory keeps its data set in a database.
 void fitBackend(std::unique_ptr<Backend>& b);
 
-// For the tests' throwaway schemas: whether `conninfo` reaches a server, and the removal of a
-// schema with everything in it. False (error recorded) when it could not be done.
-bool reachDatabase(const std::string& conninfo);
-bool dropDatabaseSchema(const DatabasePlace& place);
-// The removal of one file's tables and its rows in the shared ones, as a file is deleted.
-bool dropDatabaseFile(const DatabasePlace& place, const FileLayout& layout);
-
 // The back end of every DataFile made from now on: SQLite unless a BackendChoice says other.
 std::unique_ptr<Backend> makeBackend(const FileLayout& layout, void* record, char* memo);
 

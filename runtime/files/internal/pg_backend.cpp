@@ -454,31 +454,4 @@ bool PgBackend::duplicate(int key) {
 void PgBackend::bufferKey(int, double) { clearError(); }
 void PgBackend::unbufferKey(int) { clearError(); }
 
-// --- Throwaway schemas ------------------------------------------------------------------------
-
-bool reachDatabase(const std::string& conninfo) {
-  pg::Connection c;
-  return c.connect(conninfo, "database");
-}
-
-bool dropDatabaseSchema(const DatabasePlace& place) {
-  pg::Connection c;
-  return c.connect(place.conninfo, place.schema) && c.run("SET lock_timeout = 10000", place.schema) &&
-         c.run("DROP SCHEMA IF EXISTS " + c.identifier(place.schema) + " CASCADE", place.schema);
-}
-
-bool dropDatabaseFile(const DatabasePlace& place, const FileLayout& layout) {
-  pg::Connection c;
-  if (!c.connect(place.conninfo, layout.fileName)) return false;
-  const pgschema::Names n = pgschema::namesOf(c, place.schema, layout);
-  const pg::Params file{pg::Param::text(n.file)};
-  const pg::Result shared = c.exec("SELECT to_regclass($1) IS NOT NULL", {pg::Param::text(n.header)});
-  if (!shared.ok()) return pg::failFrom(c, shared, layout.fileName);
-  return c.run("BEGIN", layout.fileName) &&
-         c.run("DROP TABLE IF EXISTS " + n.table + ", " + n.freed, layout.fileName) &&
-         (!shared.integer(0, 0) || (c.run("DELETE FROM " + n.header + " WHERE file = $1", layout.fileName, file) &&
-                                    c.run("DELETE FROM " + n.tally + " WHERE file = $1", layout.fileName, file))) &&
-         c.run("COMMIT", layout.fileName);
-}
-
 }  // namespace rt::storage

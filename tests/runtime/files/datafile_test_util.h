@@ -3,12 +3,11 @@
 // the real layouts.
 #pragma once
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdint>
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "runtime/files/data_set.h"
 #include "runtime/files/datafile.h"
 #include "runtime/files/internal/backend.h"
+#include "tests/support/pg_test_server.h"
 #include "tests/support/scratch_dir.h"
 
 namespace dftest {
@@ -43,11 +43,9 @@ inline const std::vector<BackendCase>& fileBackends() {
   return files;
 }
 
-// The throwaway server of the running test on a database: its conninfo and the schemas made.
+// The schemas of the running test on a database, one for each scratch directory it made.
 struct TestDatabase {
-  std::string conninfo;
-  std::vector<rt::DatabasePlace> made;
-  int next = 0;
+  std::vector<std::unique_ptr<support::ScratchSchema>> schemas;
 };
 inline TestDatabase*& currentDatabase() {
   static TestDatabase* current = nullptr;
@@ -63,18 +61,14 @@ class OnEachBackend : public ::testing::TestWithParam<BackendCase> {
 
   void SetUp() override {
     if (!GetParam().database) return;
-    const char* conninfo = std::getenv("SUNDRY_TEST_PG");
-    if (!conninfo || !*conninfo) GTEST_SKIP() << "SUNDRY_TEST_PG names no throwaway PostgreSQL server";
-    ASSERT_TRUE(rt::storage::reachDatabase(conninfo)) << rt::errorText();
-    database_.conninfo = conninfo;
+    if (!support::testServerConninfo()) GTEST_SKIP() << "SUNDRY_TEST_PG names no throwaway PostgreSQL server";
     currentDatabase() = &database_;
   }
 
+  // The schemas are dropped once the test's files are closed.
   void TearDown() override {
-    if (currentDatabase() != &database_) return;
-    currentDatabase() = nullptr;
-    for (const rt::DatabasePlace& place : database_.made)
-      EXPECT_TRUE(rt::storage::dropDatabaseSchema(place)) << rt::errorText();
+    if (currentDatabase() == &database_) currentDatabase() = nullptr;
+    database_.schemas.clear();
   }
 
   bool onDatabase() const { return GetParam().database; }
@@ -104,10 +98,10 @@ class TempDir : public support::ScratchDir {
   explicit TempDir(std::string_view prefix = "sundry-test-", Cwd cwd = Cwd::Keep) : ScratchDir(prefix, cwd) {
     TestDatabase* db = currentDatabase();
     if (!db || !ok()) return;
-    const rt::DatabasePlace place{db->conninfo, "t" + std::to_string(::getpid()) + "_" + std::to_string(db->next++) +
-                                                    "_" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF)};
-    rt::keepDataSetIn(path(), place);
-    db->made.push_back(place);
+    auto schema = std::make_unique<support::ScratchSchema>();
+    if (!schema->ok()) return;
+    rt::keepDataSetIn(path(), schema->place());
+    db->schemas.push_back(std::move(schema));
   }
   ~TempDir() {
     if (currentDatabase() && ok()) rt::keepDataSetInFiles(path());
@@ -129,12 +123,22 @@ struct TwoStations {
   rt::DataFile file{data::LOG_LAYOUT, &rec}, other{data::LOG_LAYOUT, &theirs};
 };
 
-// Removes a data file of `dir`: its file, or its table in the directory's database.
-inline void removeDataFile(const TempDir& dir, const rt::FileLayout& layout) {
-  if (const auto place = rt::databaseOf(dir.path()))
-    EXPECT_TRUE(rt::storage::dropDatabaseFile(*place, layout)) << rt::errorText();
-  else
+// Removes a data file of `dir`: its file, or its tables in the directory's schema (the table
+// named after the file, and its freed numbers) with its rows in the schema's shared tables.
+inline void removeDataFile(const support::ScratchDir& dir, const rt::FileLayout& layout) {
+  const auto place = rt::databaseOf(dir.path());
+  if (!place) {
     std::filesystem::remove(dir.file(layout.fileName));
+    return;
+  }
+  std::string table = layout.fileName;
+  table = table.substr(0, table.find('.'));
+  for (char& c : table) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string s = place->schema + ".";
+  EXPECT_TRUE(support::serverRun("DROP TABLE IF EXISTS " + s + table + ", " + s + table +
+                                 "_freed; DO $$ BEGIN IF to_regclass('" + s + "header') IS NOT NULL THEN DELETE FROM " +
+                                 s + "header WHERE file = '" + table + "'; DELETE FROM " + s + "tally WHERE file = '" +
+                                 table + "'; END IF; END $$"));
 }
 
 inline void setLog(data::LogRecord& r, const char* project, const char* client, int32_t date, const char* job) {

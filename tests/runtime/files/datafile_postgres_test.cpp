@@ -1,0 +1,182 @@
+// What the PostgreSQL back end does of its own: a table of another layout refused at open, keys
+// rebuilt, a run whose connection the server ends undone whole, texts without the conninfo's
+// secrets, and the back end chosen by where the directory's data set is kept.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/layouts.h"
+#include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
+#include "runtime/files/datafile.h"
+#include "tests/runtime/files/datafile_test_util.h"
+#include "tests/support/pg_test_server.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+// A test with a scratch directory whose data set is kept in the test's fresh schema.
+class PgDataFile : public support::ServerTest {
+ protected:
+  void SetUp() override {
+    support::ServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    rt::keepDataSetIn(dir.path(), schema().place());
+  }
+  void TearDown() override {
+    rt::keepDataSetInFiles(dir.path());
+    support::ServerTest::TearDown();
+  }
+
+  std::string table(const char* name) const { return schema().name() + "." + name; }
+
+  // A log of `n` records, closed.
+  void makeLog(int n) {
+    rt::DataFile file(data::LOG_LAYOUT, &rec);
+    file.setDirectory(dir.path());
+    file.create();
+    ASSERT_CODE(0);
+    for (int i = 0; i < n; ++i) {
+      dftest::setLog(rec, "P", "C", i, ("e" + std::to_string(i)).c_str());
+      file.add();
+      ASSERT_CODE(0);
+    }
+    file.close();
+  }
+
+  support::ScratchDir dir;
+  data::LogRecord rec{};
+};
+
+TEST_F(PgDataFile, AFileIsATableOfTheSchemaWithItsLayoutInTheHeader) {
+  makeLog(2);
+  EXPECT_EQ(support::serverValue("SELECT count(*) FROM " + table("log")), "2");
+  EXPECT_EQ(support::serverValue("SELECT records FROM " + table("tally") + " WHERE file = 'log'"), "2");
+  EXPECT_EQ(support::serverValue("SELECT name FROM " + table("header") + " WHERE file = 'log' AND kind = 'prefix'"),
+            "LOG");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("LOG.DAT"))) << "nothing is written in the directory";
+}
+
+TEST_F(PgDataFile, ATableOfAnotherLayoutIsRefusedUnchanged) {
+  struct Case {
+    const char* id;
+    std::string change;
+    int code;
+    const char* text;
+  };
+  const std::string s = schema().name() + ".";
+  const Case cases[] = {
+      {"another file's header", "UPDATE " + s + "header SET name = 'CLI' WHERE file = 'log' AND kind = 'prefix'",
+       rt::err::InvalidFile, "Holds CLI Records: LOG.DAT"},
+      {"a field of another size",
+       "UPDATE " + s +
+           "header SET size = size + 1 WHERE file = 'log' AND kind = 'field' AND entry = (SELECT min(entry) FROM " + s +
+           "header WHERE file = 'log' AND kind = 'field')",
+       rt::err::InvalidFile, "Wrong Header: LOG.DAT"},
+      {"no header", "DELETE FROM " + s + "header WHERE file = 'log'", rt::err::InvalidFile, "No Header: LOG.DAT"},
+      {"a column more", "ALTER TABLE " + s + "log ADD COLUMN extra text", rt::err::InvalidFile,
+       "Wrong Records Table: LOG.DAT"},
+      {"a column of another type", "ALTER TABLE " + s + "log ALTER COLUMN \"JOB\" TYPE varchar(40)",
+       rt::err::InvalidFile, "Wrong Records Table: LOG.DAT"},
+      {"a key dropped", "DROP INDEX " + s + "\"LOG:CLIENT_KEY\"", rt::err::RebuildKeys, "Keys Must Be Rebuilt"},
+      {"an index more", "CREATE INDEX extra ON " + s + "log (\"JOB\")", rt::err::RebuildKeys, "Keys Must Be Rebuilt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    dftest::removeDataFile(dir, data::LOG_LAYOUT);
+    makeLog(3);
+    ASSERT_TRUE(support::serverRun(c.change));
+    rt::DataFile file(data::LOG_LAYOUT, &rec);
+    file.setDirectory(dir.path());
+    for (bool exclusive : {true, false}) {
+      if (exclusive)
+        file.open();
+      else
+        file.share();
+      EXPECT_CODE(c.code);
+      EXPECT_EQ(rt::errorText(), c.text);
+      EXPECT_FALSE(file.isOpen());
+    }
+    EXPECT_EQ(support::serverValue("SELECT count(*) FROM " + table("log")), "3") << "the table is left as it was";
+    if (c.code != rt::err::RebuildKeys) continue;
+    file.buildKeys();
+    ASSERT_CODE(0);
+    file.close();
+    file.share();
+    EXPECT_CODE(0);
+    EXPECT_EQ(file.records(), 3);
+    file.setKey(2);
+    file.next();
+    EXPECT_CODE(0);
+    file.close();
+  }
+}
+
+TEST_F(PgDataFile, ARunWhoseConnectionTheServerEndsIsUndoneWhole) {
+  makeLog(2);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  file.share();
+  ASSERT_CODE(0);
+  file.stream();
+  for (int i = 0; i < 5; ++i) {
+    dftest::setLog(rec, "P", "C", 100 + i, "buffered");
+    file.add();
+    ASSERT_CODE(0);
+  }
+  // The session that holds the file's station lock: this file's connection, and no other test's.
+  ASSERT_EQ(support::serverValue("SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE locktype = 'advisory' "
+                                 "AND ((classid::bigint << 32) | objid::bigint) = hashtextextended('" +
+                                 schema().name() + ".log', 0)"),
+            "1");
+  file.flush();
+  EXPECT_CODE(rt::err::DiskError);
+  EXPECT_NE(rt::errorText().find("LOG.DAT"), std::string::npos) << rt::errorText();
+  file.close();
+  EXPECT_EQ(support::serverValue("SELECT count(*) FROM " + table("log")), "2") << "none of the run's writes stayed";
+  EXPECT_EQ(support::serverValue("SELECT records FROM " + table("tally") + " WHERE file = 'log'"), "2");
+  file.share();
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.records(), 2);
+  dftest::setLog(rec, "P", "C", 200, "after");
+  file.add();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.pointer(), 3) << "the numbers the undone run took are given again";
+}
+
+TEST_F(PgDataFile, AServerThatCannotBeReachedIsReportedWithoutTheConninfosPassword) {
+  rt::keepDataSetIn(dir.path(), {"host=/nonexistent-socket-dir user=sundry password=hunter2 dbname=none", "x"});
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  file.open();
+  EXPECT_CODE(rt::err::DiskError);
+  EXPECT_NE(rt::errorText().find("LOG.DAT"), std::string::npos) << rt::errorText();
+  EXPECT_EQ(rt::errorText().find("hunter2"), std::string::npos) << rt::errorText();
+  EXPECT_FALSE(file.isOpen());
+}
+
+TEST_F(PgDataFile, TheBackEndIsChosenWhenAClosedFileIsOpenedFromWhereItsDataSetIsKept) {
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  rt::keepDataSetInFiles(dir.path());
+  file.create();
+  ASSERT_CODE(0);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("LOG.DAT")));
+  file.close();
+  rt::keepDataSetIn(dir.path(), schema().place());
+  file.open();
+  EXPECT_CODE(rt::err::FileNotFound) << "the database holds no log yet";
+  file.create();
+  ASSERT_CODE(0);
+  dftest::setLog(rec, "P", "C", 1, "in the database");
+  file.add();
+  ASSERT_CODE(0);
+  file.close();
+  EXPECT_EQ(support::serverValue("SELECT count(*) FROM " + table("log")), "1");
+  rt::keepDataSetInFiles(dir.path());
+  file.open();
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.records(), 0) << "the file in the directory again";
+}
+
+}  // namespace
