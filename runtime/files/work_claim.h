@@ -3,7 +3,8 @@
 // same time would change what the first one's batch run acts on. The claim is a lock on a
 // companion file beside a data file ("<data file>-<name>-lock"), held from take() until the
 // claim is dropped or destroyed; the kernel drops it with the process, so a crash leaves
-// nothing claimed. Taking it never waits.
+// nothing claimed. Where the directory's data set is kept in a database, the claim is held on
+// the server instead (internal/pg_claim.h), so it holds across machines. Taking it never waits.
 #pragma once
 #include <memory>
 #include <string_view>
@@ -14,7 +15,8 @@ namespace rt {
 
 namespace storage {
 class StationLock;
-}
+class ServerClaim;
+}  // namespace storage
 
 class WorkClaim {
  public:
@@ -32,6 +34,8 @@ class WorkClaim {
 
  private:
   std::unique_ptr<storage::StationLock> lock_;
+  // In place of the lock file where the data set is kept in a database (data_set.h).
+  std::unique_ptr<storage::ServerClaim> server_;
 };
 
 }  // namespace rt

@@ -9,6 +9,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/files/data_set.h"
 #include "runtime/files/datafile.h"
+#include "runtime/files/work_claim.h"
 #include "tests/runtime/files/datafile_test_util.h"
 #include "tests/support/pg_test_server.h"
 #include "tests/support/scratch_dir.h"
@@ -177,6 +178,27 @@ TEST_F(PgDataFile, TheBackEndIsChosenWhenAClosedFileIsOpenedFromWhereItsDataSetI
   file.open();
   ASSERT_CODE(0);
   EXPECT_EQ(file.records(), 0) << "the file in the directory again";
+}
+
+TEST_F(PgDataFile, AWorkClaimIsHeldOnTheServerForEveryStationOfTheDataSet) {
+  makeLog(1);
+  // Another machine's station: a directory of its own on the same data set.
+  support::ScratchDir elsewhere;
+  rt::keepDataSetIn(elsewhere.path(), schema().place());
+  data::LogRecord theirs{};
+  rt::DataFile mine(data::LOG_LAYOUT, &rec), other(data::LOG_LAYOUT, &theirs);
+  mine.setDirectory(dir.path());
+  other.setDirectory(elsewhere.path());
+  rt::WorkClaim first, second;
+  ASSERT_TRUE(first.take(mine, "tags", "Tags In Use"));
+  EXPECT_FALSE(second.take(other, "tags", "Tags In Use"));
+  EXPECT_CODE(rt::err::AccessDenied);
+  EXPECT_EQ(rt::errorText(), "Tags In Use: LOG.DAT");
+  EXPECT_TRUE(second.take(other, "posting", "Posting")) << "a claim of another name is another claim";
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no lock file beside a table";
+  first.drop();
+  EXPECT_TRUE(second.take(other, "tags", "Tags In Use")) << rt::errorText();
+  rt::keepDataSetInFiles(elsewhere.path());
 }
 
 }  // namespace
