@@ -74,7 +74,7 @@ bool foldedField(const FileLayout& l, size_t field) {
 }
 
 std::string sortExpr(const FileLayout& l, size_t field) {
-  const std::string col = sql::quoted(fieldName(l.fields[field]));
+  std::string col = sql::quoted(fieldName(l.fields[field]));
   if (!isText(l.fields[field])) return col;
   // lower() under the "C" collation folds ASCII letters only, as NOCASE does.
   return foldedField(l, field) ? "lower(" + col + " COLLATE \"C\")" : "(" + col + " COLLATE \"C\")";

@@ -117,11 +117,18 @@ bool PgBackend::beginWrite(bool multi) {
 bool PgBackend::endWrite(bool ok) {
   if (stepped) {
     stepped = false;
-    if (!ok && !txnLost() && !tx().txnLost()) {
+    // A failed statement leaves the transaction failed until it goes back to the savepoint;
+    // only a transaction the server ended (the connection lost) is gone whole.
+    if (!ok && PQtransactionStatus(conn().get()) == PQTRANS_INERROR) {
       const SavedError failure;
       run("ROLLBACK TO write");
     }
-    if (!tx().txnLost()) ok = run("RELEASE write") && ok;
+    if (ok) {
+      ok = tx().txnLost() || run("RELEASE write");
+    } else if (!tx().txnLost()) {
+      const SavedError failure;
+      run("RELEASE write");
+    }
   } else if (singleTxn) {
     singleTxn = false;
     if (ok) return run("COMMIT") || (forgetUndone(), false);

@@ -585,6 +585,49 @@ TEST_P(DataFileKeys, ARefusedAddLeavesNothingInTheRecordsTheCountOrAnyKey) {
   sqlite3_close(db);
 }
 
+TEST_P(DataFileKeys, ARepeatRefusedInsideBufferingOrALockUndoesOnlyItself) {
+  struct Case {
+    const char* id;
+    bool buffered;
+  } cases[] = {{"buffered", true}, {"locked", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TempDir dir;
+    data::ProjectRecord prj{};
+    rt::DataFile file(data::PRJ_LAYOUT, &prj);
+    file.setDirectory(dir.path());
+    file.create();
+    ASSERT_CODE(0);
+    const auto addProject = [&](const char* code) {
+      file.clear();
+      prj.CODE.set(code);
+      file.add();
+    };
+    if (c.buffered)
+      file.stream();
+    else
+      file.lock(1);
+    ASSERT_CODE(0);
+    addProject("A");
+    ASSERT_CODE(0);
+    addProject("A");
+    EXPECT_CODE(rt::err::DuplicateKey);
+    EXPECT_EQ(rt::errorText(), "Creates Duplicate Key") << "nothing else was undone";
+    addProject("B");
+    ASSERT_CODE(0);
+    if (c.buffered)
+      file.flush();
+    else
+      file.unlock();
+    EXPECT_CODE(0);
+    EXPECT_EQ(file.records(), 2);
+    std::vector<std::string> codes;
+    file.setKey(1);
+    for (file.next(); rt::errorCode() == 0; file.next()) codes.push_back(prj.CODE.str());
+    EXPECT_EQ(codes, (std::vector<std::string>{"A", "B"}));
+  }
+}
+
 TEST_P(DataFileKeys, TheRecordJustReadIsNoDuplicateOfItself) {
   // A form that changes only another field of the record it read must be able to save it.
   TempDir dir;
