@@ -352,14 +352,17 @@ void PgBackend::add() {
   clearError();
 }
 
+// The start of a put or a delete: it ends a hold, whatever its outcome, and needs a record read.
+bool PgBackend::rewriting() {
+  if (!enter()) return false;
+  held = false;
+  if (last != 0) return true;
+  settle(true);
+  return fail(err::RecordNotFound, "Record Not Found");
+}
+
 void PgBackend::put() {
-  if (!enter()) return;
-  held = false;  // a put ends a hold, whatever its outcome
-  if (last == 0) {
-    settle(true);
-    fail(err::RecordNotFound, "Record Not Found");
-    return;
-  }
+  if (!rewriting()) return;
   if (encrypted() && !ensureKey()) {
     const int code = errorCode();
     const std::string text = errorText();
@@ -408,13 +411,7 @@ void PgBackend::put() {
 }
 
 void PgBackend::remove() {
-  if (!enter()) return;
-  held = false;  // a delete ends a hold, whatever its outcome
-  if (last == 0) {
-    settle(true);
-    fail(err::RecordNotFound, "Record Not Found");
-    return;
-  }
+  if (!rewriting()) return;
   if (!beginWrite(false)) return;
   // The record, its count, and (in a file that reuses them) its number kept for the next add,
   // in one statement.
