@@ -2,8 +2,11 @@
 // rebuilt, a run whose connection the server ends undone whole, texts without the conninfo's
 // secrets, and the back end chosen by where the directory's data set is kept.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
@@ -178,6 +181,63 @@ TEST_F(PgDataFile, TheBackEndIsChosenWhenAClosedFileIsOpenedFromWhereItsDataSetI
   file.open();
   ASSERT_CODE(0);
   EXPECT_EQ(file.records(), 0) << "the file in the directory again";
+}
+
+TEST_F(PgDataFile, AChildThatClosesItsCopyOfAnOpenFileLeavesTheParentsSessionAlone) {
+  makeLog(1);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  file.share();
+  ASSERT_CODE(0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    file.close();  // the parent's connection: only the child's descriptor of it may go
+    ::_exit(file.isOpen() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  dftest::setLog(rec, "P", "C", 2, "after the child");
+  file.add();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.records(), 2);
+  rt::DataFile other(data::LOG_LAYOUT, &rec);
+  other.setDirectory(dir.path());
+  other.open();
+  EXPECT_CODE(rt::err::AccessDenied) << "the parent still has the file open";
+}
+
+TEST_F(PgDataFile, InspectionTellsTheLayoutTheKeptCountAndTheRecordsOfATable) {
+  makeLog(3);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  rt::DataFile::Inspection found;
+  std::vector<std::string> jobs;
+  ASSERT_TRUE(file.inspect(
+      found, [&](int32_t) { jobs.push_back(rec.JOB.str()); }, true))
+      << rt::errorText();
+  EXPECT_EQ(found.code, 0) << found.reason;
+  EXPECT_TRUE(found.countKept);
+  EXPECT_EQ(found.keptCount, 3);
+  EXPECT_EQ(found.counted, 3);
+  EXPECT_EQ(jobs, (std::vector<std::string>{"e0", "e1", "e2"}));
+  EXPECT_FALSE(file.isOpen());
+  ASSERT_TRUE(support::serverRun("UPDATE " + table("tally") + " SET records = 7 WHERE file = 'log'"));
+  ASSERT_TRUE(file.inspect(found));
+  EXPECT_EQ(found.keptCount, 7) << "a kept count that disagrees with the rows is told";
+  EXPECT_EQ(found.counted, 3);
+  ASSERT_TRUE(support::serverRun("DROP INDEX " + schema().name() + ".\"LOG:LOG_KEY\""));
+  ASSERT_TRUE(file.inspect(found));
+  EXPECT_EQ(found.code, rt::err::RebuildKeys);
+  ASSERT_TRUE(
+      support::serverRun("UPDATE " + table("header") + " SET name = 'CLI' WHERE file = 'log' AND kind = 'prefix'"));
+  ASSERT_TRUE(file.inspect(found));
+  EXPECT_EQ(found.code, rt::err::InvalidFile);
+  EXPECT_EQ(found.reason, "Holds CLI Records: LOG.DAT");
+  dftest::removeDataFile(dir, data::LOG_LAYOUT);
+  ASSERT_TRUE(file.inspect(found));
+  EXPECT_EQ(found.code, rt::err::FileNotFound);
 }
 
 TEST_F(PgDataFile, AWorkClaimIsHeldOnTheServerForEveryStationOfTheDataSet) {
