@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "runtime/base/errors.h"
+
 namespace rt {
 namespace {
 
@@ -103,6 +105,17 @@ bool OwnerSecret::matchesCheck(std::string_view check) const {
 void makeOwnerSalt(uint8_t* salt) {
   sodiumReady();
   randombytes_buf(salt, OwnerSecret::kSaltSize);
+}
+
+bool deriveOwnerKey(OwnerSecret& secret, std::string_view file, bool hasSalt, const std::string& salt, bool hasCheck,
+                    const std::string& check, bool& verified) {
+  const std::string name(file);
+  if (!hasSalt || salt.size() != OwnerSecret::kSaltSize) return fail(err::InvalidFile, "No Key Salt: " + name);
+  if (!secret.deriveKey(reinterpret_cast<const uint8_t*>(salt.data())))
+    return fail(err::DiskError, "Out Of Memory: " + name + ": owner key");
+  if (hasCheck && !secret.matchesCheck(check)) return fail(err::WrongPassword, "Wrong Owner Password: " + name);
+  verified = hasCheck;
+  return true;
 }
 
 }  // namespace rt

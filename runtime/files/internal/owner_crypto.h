@@ -56,4 +56,11 @@ class OwnerSecret {
 // Fills `salt` with kSaltSize random bytes.
 void makeOwnerSalt(uint8_t* salt);
 
+// Derives the record key of `file` from the salt of its header and tells a wrong password by
+// its check value (`hasCheck` false: none yet; the first password that writes a record sets it,
+// inside that write). False with 47 for a missing or short salt, 48 for a wrong password, 90
+// without locked memory. `verified`: a check value matched.
+bool deriveOwnerKey(OwnerSecret& secret, std::string_view file, bool hasSalt, const std::string& salt, bool hasCheck,
+                    const std::string& check, bool& verified);
+
 }  // namespace rt

@@ -25,16 +25,7 @@ bool SqliteBackend::ensureKey() {
   std::string salt, check;
   bool hasSalt = false, hasCheck = false;
   if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
-  if (!hasSalt || salt.size() != OwnerSecret::kSaltSize) return fail(err::InvalidFile, "No Key Salt: " + name);
-  if (!secret.deriveKey(reinterpret_cast<const uint8_t*>(salt.data())))
-    return fail(err::DiskError, "Out Of Memory: " + name + ": owner key");
-  if (hasCheck && !secret.matchesCheck(check)) return fail(err::WrongPassword, "Wrong Owner Password: " + name);
-  if (!hasCheck) {
-    // The first password that writes a record sets the check value (inside that write).
-    return true;
-  }
-  keyVerified = true;
-  return true;
+  return deriveOwnerKey(secret, name, hasSalt, salt, hasCheck, check, keyVerified);
 }
 
 // Inside a write: stores the check value when the file has none yet.

@@ -378,13 +378,7 @@ bool PgBackend::ensureKey() {
   std::string salt, check;
   bool hasSalt = false, hasCheck = false;
   if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
-  if (!hasSalt || salt.size() != OwnerSecret::kSaltSize) return fail(err::InvalidFile, "No Key Salt: " + name);
-  if (!secret.deriveKey(reinterpret_cast<const uint8_t*>(salt.data())))
-    return fail(err::DiskError, "Out Of Memory: " + name + ": owner key");
-  if (hasCheck && !secret.matchesCheck(check)) return fail(err::WrongPassword, "Wrong Owner Password: " + name);
-  // Without a check value the first write stores one (storeCheckIfMissing).
-  keyVerified = hasCheck;
-  return true;
+  return deriveOwnerKey(secret, name, hasSalt, salt, hasCheck, check, keyVerified);
 }
 
 bool PgBackend::storeCheckIfMissing() {
