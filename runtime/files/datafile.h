@@ -1,5 +1,6 @@
 // Keyed data files. A DataFile is one file of a fixed layout in one store (its back end, a
-// SQLite database today: runtime/files/internal/backend.h), with one record buffer (and memo
+// SQLite database, or a table of a PostgreSQL schema where the directory's data set is kept in
+// one: runtime/files/internal/backend.h, runtime/files/data_set.h), with one record buffer (and memo
 // buffer) that the program owns and shares. It lives for the run; open/close may repeat.
 // Every operation sets the runtime's error code and text (errors.h): 0 on success, else a
 // code of rt::err; nothing throws. Buffers are left as they were when an operation fails,
@@ -105,9 +106,10 @@ class DataFile {
   // header: its time does not grow with the records (a file made before files kept their record count is counted once,
   // at its first open). After an open the order is physical, before the first record, and pointer() is 0. While a
   // DataFile has the file open it holds the file's station lock (the companion file
-  // "<name>-lock", locked with flock and dropped by the kernel with the process): exclusive
-  // use is refused (5, at once) while any other station, in this process or another, has the
-  // file open in either mode, and sharing is refused (5) while one has it exclusively.
+  // "<name>-lock", locked with flock and dropped by the kernel with the process; on a database an
+  // advisory lock of the file's own session, dropped with it): exclusive use is refused (5, at
+  // once) while any other station, in this process or another, has the file open in either
+  // mode, and sharing is refused (5) while one has it exclusively.
   void open();   // exclusive
   void share();  // shared with other stations (busy time-out of 5 s)
   // Harmless when not open; commits buffered writes, releases a hold. Closed either way; when
@@ -283,7 +285,7 @@ class DataFile {
   void setOwnerPassword(std::string_view password);
 
  private:
-  // The store behind the file (runtime/files/internal/backend.h): SQLite today.
+  // The store behind the file (runtime/files/internal/backend.h): a SQLite file or a table.
   std::unique_ptr<storage::Backend> backend_;
 };
 
