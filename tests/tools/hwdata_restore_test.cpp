@@ -140,6 +140,31 @@ TEST_F(HwdataRestore, ARestoreKilledAtAnyStepLeavesTheOldSetOrTheNewOneOnceSettl
   EXPECT_TRUE(sawUnsettled);
 }
 
+// The mark of a ready staging names where the old files go; a mark that names anything but a
+// directory of the old set (the data directory's parent, say) is refused, and nothing moves.
+TEST_F(HwdataRestore, AReadyMarkNamingNoOldSetDirectoryIsRefusedAndNothingMoves) {
+  TempDir parent;
+  const std::string dir = parent.file("data");
+  fs::create_directory(dir);
+  for (const fs::directory_entry& e : fs::directory_iterator(old_.path()))
+    fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+  tooltest::writeFileBytes(parent.file("keep"), "kept");
+  fs::create_directory(dir + "/.restore-new");
+  fs::copy_file(backup_ + "/LOG.DAT", dir + "/.restore-new/LOG.DAT");
+  tooltest::writeFileBytes(dir + "/.restore-new/READY", "..");
+  auto names = [&parent] {
+    std::vector<std::string> found;
+    for (const auto& [name, bytes] : filesOf(parent.path())) found.push_back(name);
+    return found;
+  };
+  const auto before = names();
+  const auto run = runTool(dir, {"restore", backup_, "."});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("READY is damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(tooltest::readFileBytes(parent.file("keep")), "kept");
+}
+
 TEST_F(HwdataRestore, ARefusedRestoreChangesNothing) {
   struct Case {
     const char* what;
