@@ -15,7 +15,9 @@ namespace rt {
 // copied. The read locks are taken all together or not at all: one that must wait lets go of
 // those already taken before it tries again, so a run committing over several of the files is
 // never kept waiting on one while it holds another. The pages are copied by SQLite's online
-// backup, an owned file's as stored (still encrypted). False with the error set (2 a source
+// backup, an owned file's as stored (still encrypted), and the copies put on the disk only once
+// the read locks are gone: a writer waits for the reading of the sources, never for the disk
+// to take the copies. False with the error set (2 a source
 // missing, 5 one opened exclusively by a station, 32 the read locks not had within `seconds`,
 // 90 a failed copy); copies made before the failure are removed. `copied`, when given, is
 // called after each file's copy (a command's progress).

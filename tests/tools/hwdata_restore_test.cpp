@@ -177,7 +177,7 @@ TEST_F(HwdataRestore, ARestoreKilledAtAnyChangeOfItsStagingLeavesTheOldSetOnceSe
     };
     const support::CrashResult result = support::killAtEveryChange(test);
     EXPECT_TRUE(result.completed);
-    EXPECT_GT(result.crashes, 12) << "the staging writes every file";
+    EXPECT_GE(result.crashes, 12) << "at least one in the staging of each file";
   }
 }
 

@@ -101,32 +101,45 @@ bool readAll(std::vector<std::unique_ptr<Source>>& sources, int seconds) {
   }
 }
 
-// Copies the source's pages into a new database at `to`, inside the read transaction the
-// source holds.
-bool copyOne(Source& s, const std::string& to) {
-  sqlite3* dest = nullptr;
-  const std::string name = baseName(to);
-  int rc = sql::openDatabase(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &dest);
-  if (rc != SQLITE_OK) {
-    sql::failFrom(dest, rc, name);
-    sqlite3_close_v2(dest);
-    return false;
-  }
-  sqlite3_extended_result_codes(dest, 1);
-  sqlite3_backup* b = sqlite3_backup_init(dest, "main", s.db, "main");
-  if (!b) {
-    sql::failFrom(dest, sqlite3_errcode(dest), name);
-    sqlite3_close_v2(dest);
-    return false;
-  }
+// A copy being made: its connection, open until the copy is on the disk.
+struct Copy {
+  std::string name;
+  sqlite3* db = nullptr;
+
+  Copy() = default;
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  ~Copy() { sqlite3_close_v2(db); }
+};
+
+// Copies the source's pages into a new database at `to`, inside the read transaction the source
+// holds. The copy is written without waiting for the disk to take it (syncCopy does, once the
+// read locks are gone): a writer waiting on the source waits for the reading only.
+bool copyOne(Source& s, const std::string& to, Copy& c) {
+  c.name = baseName(to);
+  int rc = sql::openDatabase(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &c.db);
+  if (rc != SQLITE_OK) return sql::failFrom(c.db, rc, c.name);
+  sqlite3_extended_result_codes(c.db, 1);
+  if ((rc = sql::exec(c.db, "PRAGMA synchronous = OFF")) != SQLITE_OK) return sql::failFrom(c.db, rc, c.name);
+  sqlite3_backup* b = sqlite3_backup_init(c.db, "main", s.db, "main");
+  if (!b) return sql::failFrom(c.db, sqlite3_errcode(c.db), c.name);
   rc = sqlite3_backup_step(b, -1);
   const int finished = sqlite3_backup_finish(b);
   if (rc == SQLITE_DONE) rc = finished;
-  bool ok = rc == SQLITE_OK;
-  if (!ok) sql::failFrom(dest, rc, name);
-  rc = sqlite3_close_v2(dest);
-  if (ok && rc != SQLITE_OK) ok = sql::failFrom(nullptr, rc, name);
-  return ok;
+  return rc == SQLITE_OK || sql::failFrom(c.db, rc, c.name);
+}
+
+// Puts the copy on the disk through its own file, as its commit would have with a full sync,
+// and closes it.
+bool syncCopy(Copy& c) {
+  sqlite3_file* file = nullptr;
+  int rc = sqlite3_file_control(c.db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+  if (rc == SQLITE_OK && (file == nullptr || file->pMethods == nullptr)) rc = SQLITE_IOERR_FSYNC;
+  if (rc == SQLITE_OK) rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL);
+  if (rc != SQLITE_OK) return sql::failFrom(c.db, rc, c.name);
+  rc = sqlite3_close_v2(c.db);
+  c.db = nullptr;
+  return rc == SQLITE_OK || sql::failFrom(nullptr, rc, c.name);
 }
 
 }  // namespace
@@ -146,19 +159,22 @@ bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector
     if (!openSource(*open.back())) return false;
   }
   if (!readAll(open, seconds)) return false;
-  size_t made = 0;
+  std::vector<Copy> made(open.size());
+  size_t begun = 0;
   bool ok = true;
-  for (; made < open.size() && ok; ++made) {
-    ok = copyOne(*open[made], copies[made]);
+  for (; begun < open.size() && ok; ++begun) {
+    ok = copyOne(*open[begun], copies[begun], made[begun]);
     if (ok && copied) copied();
   }
   for (auto& s : open) s->endRead();
+  for (size_t k = 0; k < begun && ok; ++k) ok = syncCopy(made[k]);
   if (ok) {
     clearError();
     return true;
   }
   const SavedError failure;
-  for (size_t k = 0; k < made; ++k) {
+  made.clear();  // closed before they are removed
+  for (size_t k = 0; k < begun; ++k) {
     ::unlink(copies[k].c_str());
     ::unlink((copies[k] + "-journal").c_str());
   }
