@@ -350,9 +350,7 @@ TEST_F(OpenFilesTest, ARestoreCutShortIsSettledAtStartUpAndSaysHow) {
       ASSERT_TRUE(claim.take(paths)) << rt::errorText();
       fs::create_directory(rt::StagedSetDirectory);
       fs::rename("LOG.NEW", fs::path(rt::StagedSetDirectory) / "LOG.DAT");
-      if (r.ready) {
-        ASSERT_TRUE(claim.markStagedReady(std::string(rt::OldSetPrefix) + "cut")) << rt::errorText();
-      }
+      if (r.ready) { ASSERT_TRUE(claim.markStagedReady(std::string(rt::OldSetPrefix) + "cut")) << rt::errorText(); }
     }
 
     keys("Space");
