@@ -131,7 +131,8 @@ int runRestore(const std::string& backup, const std::string& dir) {
   const std::string oldName = oldDirectoryName();
   Progress progress = Progress::onTerminal(1);
   progress.start("staging", "files", static_cast<int64_t>(sources.size()));
-  const bool copied = rt::copyAtOneInstant(sources, copies, 30, [&progress] { progress.step(); });
+  const bool copied =
+      rt::copyAtOneInstant(sources, copies, 30, [&progress](size_t n) { progress.set(static_cast<int64_t>(n)); });
   if (copied)
     progress.finish();
   else
