@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/set_claim.h"
 #include "runtime/term/terminal.h"
 #include "runtime/ui/palette.h"
 #include "runtime/ui/window.h"
@@ -47,6 +49,29 @@ void judgeFileSystem() {
   if (!ec && here == warnedFor) return;
   warnedFor = here;
   PAUSEMSG_("Data directory on " + kind.name + ": keep it on a local disk before sharing it", "C", 1);
+}
+
+// A restore cut short leaves its staged set behind, and no file opens until that is settled.
+// Settled here as the next restore would settle it, which is safe while this program holds
+// every file's station lock: no station has a file open and no restore is under way. When it
+// cannot be, the program ends saying what to run.
+void settleUnfinishedRestore() {
+  std::error_code ec;
+  if (!std::filesystem::exists(rt::StagedSetDirectory, ec)) return;
+  std::vector<std::string> paths;
+  for (const data::FileEntry& entry : data::allFiles())
+    paths.push_back(std::string("./") + entry.file->layout().fileName);
+  rt::SetClaim claim;
+  rt::Settled done = rt::Settled::Nothing;
+  if (!claim.take(paths) || !claim.settleStaged(done)) {
+    const std::string why = rt::errorText();
+    PAUSEMSG_("Restore Unfinished: hwdata restore Settles It Before It Restores", "C", 1);
+    GODOS(1, "the data directory holds an unfinished restore that cannot be settled now (" + why +
+                 "); hwdata restore BACKUP DIR settles it before it restores");
+  }
+  if (done == rt::Settled::Finished)
+    PAUSEMSG_("An Unfinished Restore Was Finished: The Files Are The Backup's", "C", 1);
+  if (done == rt::Settled::Undone) PAUSEMSG_("An Unfinished Restore Was Undone: The Files Are As Before It", "C", 1);
 }
 
 }  // namespace
@@ -114,6 +139,7 @@ void G_OPENFILES() {
     GODOS(1, message);
   }
   judgeFileSystem();
+  settleUnfinishedRestore();
   for (const data::FileEntry& entry : data::openingOrder()) {
     blank.show(25, 1, rt::centre(verb + "File: " + entry.displayName, 80));
     rt::present();

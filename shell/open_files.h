@@ -19,6 +19,8 @@ void OPEN_(rt::DataFile& file, void* record = nullptr, std::optional<std::string
            std::optional<uint8_t> create = std::nullopt, int16_t* result = nullptr);
 
 // Opens the eleven data files in order on a blank screen; the screen comes back afterwards.
+// A restore cut short is settled first (finished or undone, with a message saying which); one
+// that cannot be settled now (a restore under way at another station) ends the program.
 // An invalid SingleMulti_ value ends the program (exit code 1) after a message; so does
 // shared mode on a network file system (rt::directoryFileSystem), where a single station
 // is warned by a pause and goes on.

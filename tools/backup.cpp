@@ -67,7 +67,7 @@ int runBackup(const std::string& dir, const std::string& dest) {
   }
   Progress progress = Progress::onTerminal(1);
   progress.start("copying", "files", static_cast<int64_t>(sources.size()));
-  bool ok = rt::copyAtOneInstant(sources, copies, 30, [&progress] { progress.step(); });
+  bool ok = rt::copyAtOneInstant(sources, copies, 30, [&progress](size_t n) { progress.set(static_cast<int64_t>(n)); });
   if (ok)
     progress.finish();
   else

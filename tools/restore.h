@@ -10,8 +10,9 @@ namespace hwdata {
 // The new set is staged in dir/.restore-new (rt::StagedSetDirectory), marked ready, and then
 // moved in, the old files first moved into a directory of their own (dir/.restore-old-TIME),
 // which goes when the restore is done. A restore interrupted at any step is finished, or
-// undone when its staging was not ready, by the next restore into `dir` before anything else;
-// until then no program opens `dir`'s files. Returns the exit code: 0 done, 1 refused or
+// undone when its staging was not ready, by the next restore into `dir` before anything else
+// or by SUNDRY's start-up (rt::SetClaim::settleStaged); until then no program opens `dir`'s
+// files. Returns the exit code: 0 done, 1 refused or
 // failed, 2 a directory that does not exist.
 int runRestore(const std::string& backup, const std::string& dir);
 

@@ -4,8 +4,9 @@
 #     cmake --install into a scratch prefix; checks the layout and runs the programs there.
 #   install_test.sh package BUILD_DIR SOURCE_DIR VERSION
 #     cpack -G DEB into a scratch directory, checks the package's fields, extracts it with
-#     dpkg -x into a scratch root and checks and runs what it holds (the manual pages
-#     compressed). Exits 77 (skipped) when cpack or the dpkg tools are not installed.
+#     dpkg -x into a scratch root and checks and runs what it holds (the manual pages and
+#     the changelog compressed), holding it to lintian where lintian is installed. Exits 77
+#     (skipped) when cpack or the dpkg tools are not installed.
 set -euo pipefail
 mode=$1 build=$2 source=$3 version=$4
 cmake_bin=${CMAKE_COMMAND:-cmake}
@@ -45,6 +46,22 @@ check_tree() {
       cmp -s "$prefix/share/man/man1/$f" "$source/man/$f" || fail "the installed $f differs from man/$f"
     fi
   done
+
+  # The package's papers where Debian keeps them; the changelog's first entry is this version's.
+  local doc="$prefix/share/doc/sundry" changelog
+  [ -f "$doc/copyright" ] || fail "share/doc/sundry/copyright is not installed"
+  cmp -s "$doc/copyright" "$source/packaging/copyright" || fail "the installed copyright differs from packaging/copyright"
+  if [ "$man" = gzip ]; then
+    [ -f "$doc/changelog.gz" ] || fail "share/doc/sundry/changelog.gz is not installed"
+    [ ! -e "$doc/changelog" ] || fail "share/doc/sundry/changelog is installed beside changelog.gz"
+    changelog=$(gzip -dc "$doc/changelog.gz") || fail "share/doc/sundry/changelog.gz is not gzip"
+  else
+    [ -f "$doc/changelog" ] || fail "share/doc/sundry/changelog is not installed"
+    changelog=$(cat "$doc/changelog")
+  fi
+  [ "$changelog" = "$(cat "$source/packaging/changelog")" ] || fail "the installed changelog is not packaging/changelog"
+  [ "$(head -n 1 <<<"$changelog")" = "sundry ($version) unstable; urgency=medium" ] ||
+    fail "the changelog's first entry is not for version $version: $(head -n 1 <<<"$changelog")"
 
   # Run in an empty directory without a terminal: neither answer may touch it.
   local work="$scratch/work"
@@ -88,6 +105,11 @@ case $mode in
     done
     recommends=$(dpkg-deb -f "$deb" Recommends)
     names_of "$recommends" | grep -qxF cups-client || fail "Recommends lacks cups-client: $recommends"
+
+    if command -v lintian >/dev/null; then
+      lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
+        { cat "$scratch/lintian.log" >&2; fail "lintian finds fault with the package"; }
+    fi
 
     dpkg -x "$deb" "$scratch/root" || fail "dpkg -x failed"
     check_tree "$scratch/root/usr" gzip

@@ -17,11 +17,13 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/file_system.h"
+#include "runtime/files/set_claim.h"
 #include "runtime/term/screen.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
 #include "shell/run_program.h"
 #include "tests/shell/shell_fixture.h"
+#include "tests/support/log_entries.h"
 #include "tests/support/scratch_dir.h"
 
 namespace shelltest {
@@ -311,6 +313,71 @@ TEST_F(OpenFilesTest, AProgramThatRanIsNotTalkedAbout) {
   EXPECT_EQ(term_->keysRead(), 0u);
   EXPECT_EQ(term_->beeps(), 0);
   EXPECT_EQ(term_->script().suspends(), 1);
+}
+
+// A restore cut short (its staged set left in the data directory) is settled at start-up as the
+// next restore would settle it: finished when its staging was marked ready, else undone; the
+// files then open and a message says which. One entry tells the sets apart: the old log has
+// none, the staged one has it.
+TEST_F(OpenFilesTest, ARestoreCutShortIsSettledAtStartUpAndSaysHow) {
+  struct Row {
+    const char* id;
+    bool ready;
+    const char* message;
+    int32_t entries;  // in the log afterwards
+  };
+  const Row rows[] = {
+      {"marked ready: finished", true, "An Unfinished Restore Was Finished: The Files Are The Backup's", 1},
+      {"not marked: undone", false, "An Unfinished Restore Was Undone: The Files Are As Before It", 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    shell::closeDataFiles();
+    for (const data::FileEntry& e : data::allFiles()) fs::remove(e.file->layout().fileName);
+    G_OPENFILES();
+    support::addLogEntry({});
+    shell::closeDataFiles();
+    fs::copy_file("LOG.DAT", "LOG.NEW", fs::copy_options::overwrite_existing);
+    data::LOG_FILE.open();
+    data::LOG_FILE.get(int32_t{1});
+    data::LOG_FILE.remove();
+    ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
+    data::LOG_FILE.close();
+    std::vector<std::string> paths;
+    for (const data::FileEntry& e : data::allFiles()) paths.emplace_back(e.file->layout().fileName);
+    {
+      rt::SetClaim claim;  // as the restore that was cut short held it
+      ASSERT_TRUE(claim.take(paths)) << rt::errorText();
+      fs::create_directory(rt::StagedSetDirectory);
+      fs::rename("LOG.NEW", fs::path(rt::StagedSetDirectory) / "LOG.DAT");
+      if (r.ready) { ASSERT_TRUE(claim.markStagedReady(std::string(rt::OldSetPrefix) + "cut")) << rt::errorText(); }
+    }
+
+    keys("Space");
+    G_OPENFILES();
+    ASSERT_EQ(term_->keysRead(), 1u) << "the message waits for a key";
+    EXPECT_EQ(rt::clip(term_->screenAtKey(1).rowText(25)), rt::clip(rt::centre(r.message, 80)));
+    EXPECT_FALSE(fs::exists(rt::StagedSetDirectory));
+    for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
+    EXPECT_EQ(data::LOG_FILE.records(), r.entries);
+    for (const fs::directory_entry& e : fs::directory_iterator("."))
+      EXPECT_FALSE(e.path().filename().string().starts_with(".restore")) << e.path();
+    EXPECT_FALSE(fs::exists(shell::ErrorLogName));
+  }
+}
+
+// A restore under way elsewhere holds the files: start-up settles nothing, opens nothing and
+// ends saying what to run.
+TEST_F(OpenFilesTest, ARestoreThatCannotBeSettledEndsTheProgramSayingWhatToRun) {
+  G_OPENFILES();
+  shell::closeDataFiles();
+  fs::create_directory(rt::StagedSetDirectory);
+  rt::SetClaim elsewhere;
+  ASSERT_TRUE(elsewhere.take({"./LOG.DAT"})) << rt::errorText();
+  keys("Space");
+  EXPECT_EXIT(G_OPENFILES(), ::testing::ExitedWithCode(1),
+              "unfinished restore that cannot be settled now \\(File In Use: LOG.DAT\\)(.|\n)*hwdata restore");
+  EXPECT_TRUE(fs::exists(rt::StagedSetDirectory));
 }
 
 // The data directory's file system as statfs reports it, by its magic: shared mode is refused

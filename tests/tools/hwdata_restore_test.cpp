@@ -1,7 +1,8 @@
 // The data tool's restore, run as the built program: the backup's files replace the
-// directory's, and a restore killed before any of its steps leaves the old set or the new one
-// once the next restore has settled it, never a mixture, and until then no program opens the
-// files; a restore refused (a station working, a backup missing a file or holding a foreign
+// directory's, and a restore killed before any of its steps, or at any change of a file or
+// power cut in its staging (the file-system shim), leaves the old set or the new one once the
+// next restore has settled it, never a mixture, and until then no program opens the files; a
+// restore refused (a station working, a backup missing a file or holding a foreign
 // one) changes nothing.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/datafile.h"
+#include "tests/support/crash_points.h"
 #include "tests/tools/tool_runner.h"
 
 namespace {
@@ -91,13 +93,38 @@ class HwdataRestore : public ::testing::Test {
     return mixture;
   }
 
+  // A restore into `dir` was killed (`at` says where): until it is settled no program opens
+  // the files, and the next restore (of an empty backup, which it then refuses) settles it to
+  // the old set or the new one, whole, leaving nothing of it behind. Which one, "old" or "new".
+  std::string settledAfterAKill(const std::string& dir, const std::string& at) {
+    if (fs::exists(fs::path(dir) / ".restore-new")) {
+      // Unsettled, the files may be a mixture: no program opens them.
+      data::LogRecord log{};
+      rt::DataFile l(data::LOG_LAYOUT, &log);
+      l.setDirectory(dir);
+      l.share();
+      EXPECT_EQ(rt::errorCode(), rt::err::AccessDenied) << at;
+      EXPECT_NE(rt::errorText().find("Restore Unfinished"), std::string::npos) << rt::errorText();
+      l.close();
+    } else {
+      EXPECT_EQ(whichSet(dir), "old") << at;
+    }
+    TempDir empty;
+    const auto next = runTool(dir, {"restore", empty.path(), "."});
+    EXPECT_EQ(next.status, 1) << at << ": " << next.err;
+    const std::string settled = whichSet(dir);
+    EXPECT_TRUE(settled == "old" || settled == "new") << at << ": " << settled;
+    EXPECT_FALSE(leftovers(dir)) << at;
+    EXPECT_EQ(runTool(dir, {"check", "."}).status, 0) << at;
+    return settled;
+  }
+
   TempDir old_, out_;
   std::string backup_;
   std::map<std::string, Records> oldSet_, newSet_;
 };
 
 TEST_F(HwdataRestore, ARestoreKilledAtAnyStepLeavesTheOldSetOrTheNewOneOnceSettled) {
-  TempDir empty;
   bool sawOld = false, sawUnsettled = false;
   for (int killAt = 1;; ++killAt) {
     ASSERT_LT(killAt, 200) << "the restore never completed";
@@ -114,30 +141,69 @@ TEST_F(HwdataRestore, ARestoreKilledAtAnyStepLeavesTheOldSetOrTheNewOneOnceSettl
       break;
     }
     ASSERT_EQ(run.status, -1) << "kill at " << killAt << ": " << run.err;
-    if (fs::exists(dir.file(".restore-new"))) {
-      sawUnsettled = true;
-      // Unsettled, the files may be a mixture: no program opens them.
-      data::LogRecord log{};
-      rt::DataFile l(data::LOG_LAYOUT, &log);
-      l.setDirectory(dir.path());
-      l.share();
-      EXPECT_EQ(rt::errorCode(), rt::err::AccessDenied) << "kill at " << killAt;
-      EXPECT_NE(rt::errorText().find("Restore Unfinished"), std::string::npos) << rt::errorText();
-      l.close();
-    } else {
-      EXPECT_EQ(whichSet(dir.path()), "old") << "kill at " << killAt;
-    }
-    // The next restore settles the interrupted one first, then refuses its empty backup.
-    const auto next = runTool(dir.path(), {"restore", empty.path(), "."});
-    EXPECT_EQ(next.status, 1) << next.err;
-    const std::string settled = whichSet(dir.path());
-    EXPECT_TRUE(settled == "old" || settled == "new") << "kill at " << killAt << ": " << settled;
+    sawUnsettled = sawUnsettled || fs::exists(dir.file(".restore-new"));
+    const std::string settled = settledAfterAKill(dir.path(), "kill at step " + std::to_string(killAt));
     sawOld = sawOld || settled == "old";
-    EXPECT_FALSE(leftovers(dir.path())) << "kill at " << killAt;
-    EXPECT_EQ(runTool(dir.path(), {"check", "."}).status, 0) << "kill at " << killAt;
   }
   EXPECT_TRUE(sawOld);
   EXPECT_TRUE(sawUnsettled);
+}
+
+// The restore killed at each of its changes of a file through the shim preloaded into it (all
+// of them the staging's copies, made before the mark that makes the staging ready), or with a
+// power cut at each of its syncs: once settled, the files are the old set.
+TEST_F(HwdataRestore, ARestoreKilledAtAnyChangeOfItsStagingLeavesTheOldSetOnceSettled) {
+  const struct {
+    const char* id;
+    bool powerCut;
+  } rows[] = {{"killed at each change", false}, {"a power cut at each sync", true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.id);
+    support::CrashRun test;
+    test.templateDir = old_.path();
+    test.runDir = out_.file("run");
+    test.program = {tooltest::toolPath(), "restore", backup_, "."};
+    test.powerCut = r.powerCut;
+    int point = 0;
+    test.check = [&](const fs::path& dir, bool completed) {
+      ++point;
+      if (completed) {
+        EXPECT_EQ(whichSet(dir.string()), "new");
+        EXPECT_FALSE(leftovers(dir.string()));
+        return;
+      }
+      EXPECT_TRUE(fs::exists(dir / ".restore-new")) << "killed at " << point << " inside the staging";
+      EXPECT_EQ(settledAfterAKill(dir.string(), "point " + std::to_string(point)), "old");
+    };
+    const support::CrashResult result = support::killAtEveryChange(test);
+    EXPECT_TRUE(result.completed);
+    EXPECT_GE(result.crashes, 12) << "at least one in the staging of each file";
+  }
+}
+
+// The mark of a ready staging names where the old files go; a mark that names anything but a
+// directory of the old set (the data directory's parent, say) is refused, and nothing moves.
+TEST_F(HwdataRestore, AReadyMarkNamingNoOldSetDirectoryIsRefusedAndNothingMoves) {
+  TempDir parent;
+  const std::string dir = parent.file("data");
+  fs::create_directory(dir);
+  for (const fs::directory_entry& e : fs::directory_iterator(old_.path()))
+    fs::copy_file(e.path(), fs::path(dir) / e.path().filename());
+  tooltest::writeFileBytes(parent.file("keep"), "kept");
+  fs::create_directory(dir + "/.restore-new");
+  fs::copy_file(backup_ + "/LOG.DAT", dir + "/.restore-new/LOG.DAT");
+  tooltest::writeFileBytes(dir + "/.restore-new/READY", "..");
+  auto names = [&parent] {
+    std::vector<std::string> found;
+    for (const auto& [name, bytes] : filesOf(parent.path())) found.push_back(name);
+    return found;
+  };
+  const auto before = names();
+  const auto run = runTool(dir, {"restore", backup_, "."});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("READY is damaged"), std::string::npos) << run.err;
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(tooltest::readFileBytes(parent.file("keep")), "kept");
 }
 
 TEST_F(HwdataRestore, ARefusedRestoreChangesNothing) {

@@ -1,10 +1,12 @@
 // The SQLite side of runtime/files/snapshot.h, which is why it lives among the internals.
 #include "runtime/files/snapshot.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -23,9 +25,23 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A descriptor of the source's own, for asking about the locks of other programs. Closed only
+// after the connection has let go: closing any descriptor of a file drops every POSIX lock the
+// process holds on it, SQLite's read lock among them.
+struct LockProbe {
+  int fd = -1;
+  LockProbe() = default;
+  LockProbe(const LockProbe&) = delete;
+  LockProbe& operator=(const LockProbe&) = delete;
+  ~LockProbe() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // One source: its station lock and a connection that holds a read transaction while the copy
 // is made.
 struct Source {
+  LockProbe probe;  // first, so that it is closed last
   std::string path, name;
   storage::StationLock station;
   sqlite3* db = nullptr;
@@ -63,6 +79,8 @@ bool openSource(Source& s) {
   int rc = sql::openDatabase(s.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, &s.db);
   if (rc != SQLITE_OK) return sql::failFrom(s.db, rc, s.name);
   sqlite3_extended_result_codes(s.db, 1);
+  s.probe.fd = ::open(s.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (s.probe.fd < 0) return fail(err::DiskError, "Cannot Open: " + s.name + ": " + std::strerror(errno));
   // No busy wait inside SQLite: a lock that must wait is the signal to let go of all of them.
   sqlite3_busy_timeout(s.db, 0);
   return true;
@@ -81,10 +99,22 @@ int beginRead(Source& s) {
 
 bool isBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
+// Whether another program waits to commit to the source: a writer holds SQLite's pending lock
+// (a write lock on the byte at 1 GiB) from when it asks for its exclusive lock until it has
+// it, which it cannot while this copy reads. A reader takes that byte only for reading, and
+// only for a moment.
+bool writerWaiting(const Source& s) {
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = 0x40000000;
+  probe.l_len = 1;
+  return ::fcntl(s.probe.fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
 // Every source's read lock at the same time: taken in order, and all dropped again when one
 // must wait, then tried anew after a pause that grows to a few milliseconds.
-bool readAll(std::vector<std::unique_ptr<Source>>& sources, int seconds) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+bool readAll(std::vector<std::unique_ptr<Source>>& sources, std::chrono::steady_clock::time_point until) {
   useconds_t pause = 200;
   for (;;) {
     size_t taken = 0;
@@ -101,38 +131,58 @@ bool readAll(std::vector<std::unique_ptr<Source>>& sources, int seconds) {
   }
 }
 
-// Copies the source's pages into a new database at `to`, inside the read transaction the
-// source holds.
-bool copyOne(Source& s, const std::string& to) {
-  sqlite3* dest = nullptr;
-  const std::string name = baseName(to);
-  int rc = sql::openDatabase(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &dest);
-  if (rc != SQLITE_OK) {
-    sql::failFrom(dest, rc, name);
-    sqlite3_close_v2(dest);
-    return false;
-  }
-  sqlite3_extended_result_codes(dest, 1);
-  sqlite3_backup* b = sqlite3_backup_init(dest, "main", s.db, "main");
-  if (!b) {
-    sql::failFrom(dest, sqlite3_errcode(dest), name);
-    sqlite3_close_v2(dest);
-    return false;
-  }
-  rc = sqlite3_backup_step(b, -1);
+// A copy being made: its connection, open until the copy is on the disk.
+struct Copy {
+  std::string name;
+  sqlite3* db = nullptr;
+
+  Copy() = default;
+  Copy(const Copy&) = delete;
+  Copy& operator=(const Copy&) = delete;
+  ~Copy() { sqlite3_close_v2(db); }
+};
+
+// Copies the source's pages into a new database at `to`, inside the read transaction the source
+// holds. The copy is written without waiting for the disk to take it (syncCopy does, once the
+// read locks are gone): a writer waiting on the source waits for the reading only.
+// SQLITE_DONE, or SQLITE_INTERRUPT when `giveWay` said to stop, or the error.
+int copyOne(Source& s, const std::string& to, Copy& c, const std::function<bool()>& giveWay) {
+  c.name = baseName(to);
+  int rc = sql::openDatabase(to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, &c.db);
+  if (rc != SQLITE_OK) return sql::failFrom(c.db, rc, c.name), rc;
+  sqlite3_extended_result_codes(c.db, 1);
+  if ((rc = sql::exec(c.db, "PRAGMA synchronous = OFF")) != SQLITE_OK) return sql::failFrom(c.db, rc, c.name), rc;
+  sqlite3_backup* b = sqlite3_backup_init(c.db, "main", s.db, "main");
+  if (!b) return sql::failFrom(c.db, sqlite3_errcode(c.db), c.name), SQLITE_ERROR;
+  // In steps, between which a writer's wait is looked at.
+  while ((rc = sqlite3_backup_step(b, 256)) == SQLITE_OK)
+    if (giveWay()) {
+      sqlite3_backup_finish(b);
+      return SQLITE_INTERRUPT;
+    }
   const int finished = sqlite3_backup_finish(b);
-  if (rc == SQLITE_DONE) rc = finished;
-  bool ok = rc == SQLITE_OK;
-  if (!ok) sql::failFrom(dest, rc, name);
-  rc = sqlite3_close_v2(dest);
-  if (ok && rc != SQLITE_OK) ok = sql::failFrom(nullptr, rc, name);
-  return ok;
+  if (rc == SQLITE_DONE && finished != SQLITE_OK) rc = finished;
+  if (rc != SQLITE_DONE) sql::failFrom(c.db, rc, c.name);
+  return rc;
+}
+
+// Puts the copy on the disk through its own file, as its commit would have with a full sync,
+// and closes it.
+bool syncCopy(Copy& c) {
+  sqlite3_file* file = nullptr;
+  int rc = sqlite3_file_control(c.db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
+  if (rc == SQLITE_OK && (file == nullptr || file->pMethods == nullptr)) rc = SQLITE_IOERR_FSYNC;
+  if (rc == SQLITE_OK) rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL);
+  if (rc != SQLITE_OK) return sql::failFrom(c.db, rc, c.name);
+  rc = sqlite3_close_v2(c.db);
+  c.db = nullptr;
+  return rc == SQLITE_OK || sql::failFrom(nullptr, rc, c.name);
 }
 
 }  // namespace
 
 bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector<std::string>& copies, int seconds,
-                      const std::function<void()>& copied) {
+                      const std::function<void(size_t)>& copied, int giveWayAfterMs) {
   if (sources.size() != copies.size()) return fail(err::DiskError, "Copy Failed: sources and copies differ in number");
   for (const std::string& to : copies) {
     struct stat st {};
@@ -145,24 +195,43 @@ bool copyAtOneInstant(const std::vector<std::string>& sources, const std::vector
     open.back()->name = baseName(p);
     if (!openSource(*open.back())) return false;
   }
-  if (!readAll(open, seconds)) return false;
-  size_t made = 0;
-  bool ok = true;
-  for (; made < open.size() && ok; ++made) {
-    ok = copyOne(*open[made], copies[made]);
-    if (ok && copied) copied();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    if (!readAll(open, until)) return false;
+    const Clock::time_point held = Clock::now();
+    const auto giveWay = [&] {
+      return Clock::now() - held > std::chrono::milliseconds(giveWayAfterMs) &&
+             std::any_of(open.begin(), open.end(), [](const auto& s) { return writerWaiting(*s); });
+    };
+    std::vector<Copy> made(open.size());
+    size_t begun = 0;
+    int rc = SQLITE_DONE;
+    for (; begun < open.size() && rc == SQLITE_DONE; ++begun) {
+      rc = copyOne(*open[begun], copies[begun], made[begun], giveWay);
+      if (rc == SQLITE_DONE && copied) copied(begun + 1);
+    }
+    for (auto& s : open) s->endRead();
+    bool ok = rc == SQLITE_DONE;
+    for (size_t k = 0; k < begun && ok; ++k) ok = syncCopy(made[k]);
+    if (ok) {
+      clearError();
+      return true;
+    }
+    if (rc == SQLITE_INTERRUPT) clearError();
+    const SavedError failure;
+    made.clear();  // closed before they are removed
+    for (size_t k = 0; k < begun; ++k) {
+      ::unlink(copies[k].c_str());
+      ::unlink((copies[k] + "-journal").c_str());
+    }
+    if (rc != SQLITE_INTERRUPT) return false;
+    // Given way to a writer: begun again once it has committed, while there is time.
+    if (Clock::now() >= until)
+      return fail(err::FileLocked, "Copy Gave Way: the stations' writes left no " + std::to_string(giveWayAfterMs) +
+                                       " ms to copy the files in");
+    ::usleep(50000);
   }
-  for (auto& s : open) s->endRead();
-  if (ok) {
-    clearError();
-    return true;
-  }
-  const SavedError failure;
-  for (size_t k = 0; k < made; ++k) {
-    ::unlink(copies[k].c_str());
-    ::unlink((copies[k] + "-journal").c_str());
-  }
-  return false;
 }
 
 }  // namespace rt
