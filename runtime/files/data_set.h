@@ -51,4 +51,13 @@ std::optional<DatabasePlace> dataSetSettings(std::string_view text, int& badLine
 // data set is refused; the directory's data set is then left as it was.
 bool keepDataSetAsSet(const std::string& directory, std::string& error);
 
+// A data set copied into a database whole or not at all: filled in a staging schema of its
+// own beside the place's schema (made empty here; one a copy killed before left is dropped
+// first), then put in the schema's place in one transaction, which refuses, changing
+// nothing, when a table of the schema has rows by then. False with `error` on failure (the
+// server's message, which names no secret of the conninfo).
+bool beginStagedDataSet(const DatabasePlace& place, DatabasePlace& staging, std::string& error);
+bool commitStagedDataSet(const DatabasePlace& staging, const DatabasePlace& place, std::string& error);
+void dropStagedDataSet(const DatabasePlace& staging);
+
 }  // namespace rt
