@@ -250,12 +250,11 @@ int runCopy(const std::string& src, const std::string& dest, int passwordFd) {
     ok = rt::beginStagedDataSet(*into, stagingPlace, error);
     if (ok) rt::keepDataSetIn(staging, stagingPlace);
   }
-  for (const data::FileEntry& entry : data::allFiles())
-    if (ok) ok = copyFile(entry, staging, passwordFd, error);
+  for (const data::FileEntry& entry : data::allFiles()) ok = ok && copyFile(entry, staging, passwordFd, error);
   closeSource();
   if (ok && !into) {
     for (const data::FileEntry& entry : data::allFiles())
-      if (ok) ok = syncPath(staging + "/" + entry.file->layout().fileName, false);
+      ok = ok && syncPath(staging + "/" + entry.file->layout().fileName, false);
     ok = ok && syncPath(staging, true);
     // An empty directory is taken the place of as a missing one, in one step.
     if (ok && ::rename(staging.c_str(), destPath.c_str()) != 0) {

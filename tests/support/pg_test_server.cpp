@@ -8,17 +8,13 @@
 #include <memory>
 #include <random>
 
+#include "runtime/files/internal/pg_admin.h"
+
 namespace support {
 namespace {
 
-struct ConnectionCloser {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-struct ResultClearer {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
-using Result = std::unique_ptr<PGresult, ResultClearer>;
+using rt::pg::Connection;
+using rt::pg::Result;
 
 // A connection for one statement: the suite's tests share the server's connections, so none
 // is kept between statements.

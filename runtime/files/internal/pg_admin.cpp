@@ -1,5 +1,7 @@
 // The staging of a data set copied into a database (data_set.h): whole schemas made, renamed
 // and dropped, which the data files themselves never do.
+#include "runtime/files/internal/pg_admin.h"
+
 #include <libpq-fe.h>
 
 #include <memory>
@@ -10,14 +12,8 @@
 namespace rt {
 namespace {
 
-struct ConnectionCloser {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-struct ResultClearer {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
-using Result = std::unique_ptr<PGresult, ResultClearer>;
+using pg::Connection;
+using pg::Result;
 
 Connection connect(const std::string& conninfo, std::string& error) {
   Connection connection(PQconnectdb(conninfo.c_str()));
