@@ -195,6 +195,17 @@ void closeSource() {
   rt::clearError();
 }
 
+// A copy into files killed before its rename leaves its staging beside the destination; the
+// next copy there takes it away.
+void removeStaleStagings(const fs::path& parent, const std::string& prefix) {
+  std::error_code ec;
+  for (const fs::directory_entry& e : fs::directory_iterator(parent, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix) && e.is_directory(ec))
+      fs::remove_all(e.path(), ec);
+  }
+}
+
 }  // namespace
 
 int runCopy(const std::string& src, const std::string& dest, int passwordFd) {
@@ -234,9 +245,12 @@ int runCopy(const std::string& src, const std::string& dest, int passwordFd) {
 
   // The staging place: a directory beside dest for files; for a database, a schema of its
   // own, whose files are told by a scratch directory inside dest.
-  const fs::path destPath = fs::absolute(dest, ec).lexically_normal();
+  fs::path destPath = fs::absolute(dest, ec).lexically_normal();
+  if (destPath.filename().empty()) destPath = destPath.parent_path();  // "dest/"
   const fs::path parent = into ? destPath : destPath.parent_path();
-  std::string pattern = (parent / ("." + destPath.filename().string() + ".copy-XXXXXX")).string();
+  const std::string stagingPrefix = "." + destPath.filename().string() + ".copy-";
+  if (!into) removeStaleStagings(parent, stagingPrefix);
+  std::string pattern = (parent / (stagingPrefix + "XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     report("cannot make a staging directory in " + parent.string() + ": " + std::strerror(errno));
     closeSource();

@@ -95,6 +95,18 @@ TEST(HwdataCopy, EveryRecordKeepsItsNumber) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// The destination named with a slash after it, beside the staging a killed copy left there.
+TEST(HwdataCopy, ANewDirectoryNamedWithASlashTakesTheCopyAndAKilledOnesStagingGoes) {
+  TempDir work;
+  const std::string src = work.file("src");
+  makeSourceWithGaps(src);
+  fs::create_directories(work.file(".fresh.copy-Ab12Cd/half"));
+  const tooltest::RunResult copy = runTool(work.path(), {"copy", "src", "fresh/"});
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  EXPECT_EQ(recordsOf(work.file("fresh")), recordsOf(src));
+  EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 2) << "src and fresh only";
+}
+
 TEST(HwdataCopy, ACopyThatWouldMixTwoDataSetsIsRefusedChangingNothing) {
   TempDir work;
   const std::string src = work.file("src");
