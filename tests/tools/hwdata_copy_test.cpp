@@ -95,6 +95,27 @@ TEST(HwdataCopy, EveryRecordKeepsItsNumber) {
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
+// The owner file, encrypted, is copied under its password, asked once; a wrong one copies nothing.
+TEST(HwdataCopy, TheOwnerFileKeepsItsPassword) {
+  TempDir work;
+  const std::string password = "314159265";
+  ASSERT_EQ(runTool(work.path(), {"demo", "src", "--password-fd", "3"}, "", password).status, 0);
+  const tooltest::RunResult wrong =
+      runTool(work.path(), {"copy", "src", "dest", "--password-fd", "3"}, "", "271828182");
+  EXPECT_EQ(wrong.status, 1);
+  EXPECT_NE(wrong.err.find("OWNER.DAT"), std::string::npos) << wrong.err;
+  EXPECT_FALSE(fs::exists(work.file("dest")));
+  const tooltest::RunResult copy = runTool(work.path(), {"copy", "src", "dest", "--password-fd", "3"}, "", password);
+  ASSERT_EQ(copy.status, 0) << copy.err;
+  const tooltest::RunResult before =
+      runTool(work.path(), {"dump", "src/OWNER.DAT", "--password-fd", "3"}, "", password);
+  const tooltest::RunResult after =
+      runTool(work.path(), {"dump", "dest/OWNER.DAT", "--password-fd", "3"}, "", password);
+  ASSERT_EQ(after.status, 0) << after.err;
+  EXPECT_EQ(after.out, before.out);
+  EXPECT_NE(after.out.find('\n'), after.out.size() - 1) << "a record, not only the header";
+}
+
 // The destination named with a slash after it, beside the staging a killed copy left there.
 TEST(HwdataCopy, ANewDirectoryNamedWithASlashTakesTheCopyAndAKilledOnesStagingGoes) {
   TempDir work;
