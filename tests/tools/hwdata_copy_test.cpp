@@ -19,36 +19,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tooltest::DataSetRecords;
+using tooltest::dataSetRecords;
+using tooltest::removeRecords;
 using tooltest::runTool;
 using tooltest::TempDir;
-
-// Every record of every data file of `dir` by file name: number, bytes and memo.
-using DataSetRecords = std::map<std::string, std::vector<std::pair<int32_t, std::string>>>;
-DataSetRecords recordsOf(const std::string& dir) {
-  DataSetRecords all;
-  for (const data::FileEntry& e : data::allFiles()) {
-    auto& records = all[e.file->layout().fileName];
-    for (const tooltest::StoredRecord& r : tooltest::readRecords(dir, e.file->layout()))
-      records.emplace_back(r.number, r.bytes + r.memo);
-  }
-  return all;
-}
-
-// Removes the records of `numbers` from the file of `layout` in `dir`.
-void removeRecords(const std::string& dir, const rt::FileLayout& layout, const std::vector<int32_t>& numbers) {
-  std::string record(layout.recordSize, '\0'), memo(layout.memoSize, '\0');
-  rt::DataFile file(layout, record.data(), layout.memoSize > 0 ? memo.data() : nullptr);
-  file.setDirectory(dir);
-  file.open();
-  ASSERT_EQ(rt::errorCode(), rt::err::None) << rt::errorText();
-  for (const int32_t n : numbers) {
-    file.get(n);
-    ASSERT_EQ(rt::errorCode(), rt::err::None) << layout.fileName << " " << n << ": " << rt::errorText();
-    file.remove();
-    ASSERT_EQ(rt::errorCode(), rt::err::None) << rt::errorText();
-  }
-  file.close();
-}
 
 // The number the file of `layout` in `dir` gives the next record added (a blank one, which the
 // keys that refuse repeats leave out on the files used here).
@@ -82,8 +57,8 @@ TEST(HwdataCopy, EveryRecordKeepsItsNumber) {
   makeSourceWithGaps(src);
   const tooltest::RunResult copy = runTool(work.path(), {"copy", "src", "dest"});
   ASSERT_EQ(copy.status, 0) << copy.err;
-  const DataSetRecords copied = recordsOf(dest);
-  EXPECT_EQ(copied, recordsOf(src));
+  const DataSetRecords copied = dataSetRecords(dest);
+  EXPECT_EQ(copied, dataSetRecords(src));
   EXPECT_EQ(copied.at("LOG.DAT").front().first, 2);
   EXPECT_FALSE(fs::exists(work.file(".dest.copy-"))) << "nothing left beside";
   EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 2) << "src and dest only";
@@ -124,7 +99,7 @@ TEST(HwdataCopy, ANewDirectoryNamedWithASlashTakesTheCopyAndAKilledOnesStagingGo
   fs::create_directories(work.file(".fresh.copy-Ab12Cd/half"));
   const tooltest::RunResult copy = runTool(work.path(), {"copy", "src", "fresh/"});
   ASSERT_EQ(copy.status, 0) << copy.err;
-  EXPECT_EQ(recordsOf(work.file("fresh")), recordsOf(src));
+  EXPECT_EQ(dataSetRecords(work.file("fresh")), dataSetRecords(src));
   EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), 2) << "src and fresh only";
 }
 
@@ -149,16 +124,16 @@ TEST(HwdataCopy, ACopyThatWouldMixTwoDataSetsIsRefusedChangingNothing) {
       {"the data set itself", {"copy", "src", "./src/"}, 1, "same data set"},
       {"a source that does not exist", {"copy", "nowhere", "new"}, 2, "does not exist"},
   };
-  const DataSetRecords before = recordsOf(work.file("with_files"));
-  const DataSetRecords source = recordsOf(src);
+  const DataSetRecords before = dataSetRecords(work.file("with_files"));
+  const DataSetRecords source = dataSetRecords(src);
   for (const auto& r : rows) {
     SCOPED_TRACE(r.id);
     const tooltest::RunResult run = runTool(work.path(), r.args);
     EXPECT_EQ(run.status, r.status);
     EXPECT_NE(run.err.find(r.says), std::string::npos) << run.err;
   }
-  EXPECT_EQ(recordsOf(work.file("with_files")), before);
-  EXPECT_EQ(recordsOf(src), source);
+  EXPECT_EQ(dataSetRecords(work.file("with_files")), before);
+  EXPECT_EQ(dataSetRecords(src), source);
   EXPECT_EQ(std::distance(fs::directory_iterator(work.file("with_other")), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(work.file("new")));
 }
@@ -188,7 +163,7 @@ TEST(HwdataCopy, ACopyKilledAtAnyChangeLeavesTheDestinationEmptyOrWhole) {
   fs::create_directory(tmpl);
   makeSourceWithGaps((tmpl / "src").string());
   fs::create_directory(tmpl / "dest");
-  const DataSetRecords whole = recordsOf((tmpl / "src").string());
+  const DataSetRecords whole = dataSetRecords((tmpl / "src").string());
 
   support::CrashRun test;
   test.templateDir = tmpl;
@@ -202,7 +177,7 @@ TEST(HwdataCopy, ACopyKilledAtAnyChangeLeavesTheDestinationEmptyOrWhole) {
     ASSERT_TRUE(fs::is_directory(dest));
     const bool empty = fs::directory_iterator(dest) == fs::directory_iterator();
     if (completed || !empty) {
-      EXPECT_EQ(recordsOf(dest.string()), whole) << (completed ? "completed" : "killed");
+      EXPECT_EQ(dataSetRecords(dest.string()), whole) << (completed ? "completed" : "killed");
       return;
     }
     ++leftEmpty;
