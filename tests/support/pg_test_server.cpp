@@ -13,8 +13,8 @@
 namespace support {
 namespace {
 
-using rt::pg::Connection;
-using rt::pg::Result;
+using rt::pgadmin::Connection;
+using rt::pgadmin::Result;
 
 // A connection for one statement: the suite's tests share the server's connections, so none
 // is kept between statements.

@@ -12,8 +12,8 @@
 namespace rt {
 namespace {
 
-using pg::Connection;
-using pg::Result;
+using pgadmin::Connection;
+using pgadmin::Result;
 
 Connection connect(const std::string& conninfo, std::string& error) {
   Connection connection(PQconnectdb(conninfo.c_str()));

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace rt::pg {
+namespace rt::pgadmin {
 
 struct ConnectionCloser {
   void operator()(PGconn* connection) const { PQfinish(connection); }
@@ -16,4 +16,4 @@ struct ResultClearer {
 using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
 using Result = std::unique_ptr<PGresult, ResultClearer>;
 
-}  // namespace rt::pg
+}  // namespace rt::pgadmin
