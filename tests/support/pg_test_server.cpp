@@ -30,6 +30,8 @@ Connection connect() {
                   << "): " << (connection ? PQerrorMessage(connection.get()) : "out of memory");
     return nullptr;
   }
+  PQsetNoticeProcessor(
+      connection.get(), [](void*, const char*) {}, nullptr);  // a CASCADE's list of what went
   // A schema still in use by a connection a test left open must not stall the suite.
   Result set(PQexec(connection.get(), "SET lock_timeout = '20s'"));
   return connection;

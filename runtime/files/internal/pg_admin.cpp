@@ -17,7 +17,12 @@ using pgadmin::Result;
 
 Connection connect(const std::string& conninfo, std::string& error) {
   Connection connection(PQconnectdb(conninfo.c_str()));
-  if (connection && PQstatus(connection.get()) == CONNECTION_OK) return connection;
+  if (connection && PQstatus(connection.get()) == CONNECTION_OK) {
+    // The server's notices (what a DROP ... CASCADE took with it) are no news to the user.
+    PQsetNoticeProcessor(
+        connection.get(), [](void*, const char*) {}, nullptr);
+    return connection;
+  }
   error = connection ? PQerrorMessage(connection.get()) : "out of memory";
   while (!error.empty() && error.back() == '\n') error.pop_back();
   return nullptr;
