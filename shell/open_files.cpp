@@ -7,6 +7,7 @@
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/set_claim.h"
 #include "runtime/term/terminal.h"
@@ -37,6 +38,8 @@ void shareAgain(rt::DataFile& file) {
 // it holds its files alone, and once for the directory: the files are opened again after
 // every sibling program.
 void judgeFileSystem() {
+  // A data set kept in a database shares through the server, not the directory's locks.
+  if (rt::databaseOf("")) return;
   const rt::FileSystemKind kind = rt::directoryFileSystem("");
   if (kind.locking == rt::Locking::Sound) return;
   if (multiUser()) {

@@ -5,18 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "runtime/base/settings_lines.h"
 #include "runtime/base/values.h"
+#include "runtime/files/data_set.h"
 #include "shell/globals.h"
 
 namespace shell {
 namespace {
-
-std::string_view trim(std::string_view s) {
-  size_t start = s.find_first_not_of(" \t\r");
-  if (start == std::string_view::npos) return {};
-  size_t end = s.find_last_not_of(" \t\r");
-  return s.substr(start, end - start + 1);
-}
 
 SettingsError lineError(int line, std::string_view what) {
   return {line, std::string(SettingsFileName) + " line " + std::to_string(line) + ": " + std::string(what)};
@@ -51,33 +46,19 @@ bool validPrinterTarget(std::string_view value) {
 }  // namespace
 
 PrinterTarget printerTarget(std::string_view setting) {
-  setting = trim(setting);
+  setting = rt::trimBlanks(setting);
   if (setting.empty() || setting.front() == '/') return {std::string(setting), false};
   const size_t blank = setting.find_first_of(" \t");
-  if (blank != std::string_view::npos && rt::upper(trim(setting.substr(blank))) == "PDF")
+  if (blank != std::string_view::npos && rt::upper(rt::trimBlanks(setting.substr(blank))) == "PDF")
     return {std::string(setting.substr(0, blank)), true};
   return {std::string(setting), false};
 }
 
 SettingsError applySettings(std::string_view text) {
-  // Editors on other systems often save a byte-order mark first; it is no part of line 1.
-  constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(ByteOrderMark)) text.remove_prefix(ByteOrderMark.size());
-  int number = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    ++number;
-    if (line.empty() || line.front() == '#') continue;
-
-    size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return lineError(number, "expected name = value");
-    std::string name = rt::upper(trim(line.substr(0, eq)));
-    std::string_view value = line.substr(eq + 1);
-    value = trim(value.substr(0, value.find('#')));  // a '#' starts a comment to the line's end
+  for (const rt::SettingLine& line : rt::settingLines(text)) {
+    const int number = line.number;
+    const std::string& name = line.name;
+    const std::string_view value = line.value;
     if (name.empty()) return lineError(number, "expected name = value");
 
     if (name == "SINGLEMULTI") {
@@ -92,8 +73,12 @@ SettingsError applySettings(std::string_view text) {
         return lineError(number, name + " must be a printer queue name or a device path");
       }
       g::PrinterPort[static_cast<size_t>(name[3] - '1')] = std::string(value);
+    } else if (name == "DATABASE" || name == "SCHEMA") {
+      // Where the data set is kept is the data-file layer's to know (loadSettings tells it).
+      const std::string refusal = name == "DATABASE" ? rt::conninfoRefusal(line.value) : rt::schemaRefusal(line.value);
+      if (!refusal.empty()) return lineError(number, refusal);
     } else {
-      return lineError(number, "unknown setting " + std::string(trim(line.substr(0, eq))));
+      return lineError(number, "unknown setting " + line.given);
     }
   }
   return {};
@@ -115,7 +100,14 @@ bool loadSettings(SettingsError& error) {
     return false;
   }
   error = applySettings(text.str());
-  return error.line == 0;
+  if (error.line != 0) return false;
+  const std::optional<rt::DatabasePlace> place = rt::dataSetSettings(text.str(), error.line, error.message);
+  if (error.line != 0) return false;
+  if (place)
+    rt::keepDataSetIn("", *place);
+  else
+    rt::keepDataSetInFiles("");
+  return true;
 }
 
 }  // namespace shell

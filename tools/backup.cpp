@@ -14,6 +14,7 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/snapshot.h"
+#include "tools/data_place.h"
 #include "tools/progress.h"
 
 namespace hwdata {
@@ -52,6 +53,7 @@ int runBackup(const std::string& dir, const std::string& dest) {
     report("the directory " + dir + " does not exist");
     return 2;
   }
+  if (refusedOnDatabase(dir, "backup")) return 1;
   // A new directory of its own: never one that holds data files, never the data set itself.
   if (::mkdir(dest.c_str(), 0777) != 0) {
     if (errno == EEXIST)

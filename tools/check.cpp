@@ -12,6 +12,7 @@
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
 #include "runtime/base/saved_error.h"
+#include "tools/data_place.h"
 #include "tools/progress.h"
 
 namespace hwdata {
@@ -256,6 +257,7 @@ int runCheck(const std::string& dir, bool repairing) {
     report("the directory " + dir + " does not exist");
     return 2;
   }
+  if (!keepDataSetOf(dir)) return 1;
   const DataSet set = inspectAll(dir);
   const std::vector<std::string> lines = findings(set);
   for (const std::string& line : lines) std::printf("%s\n", line.c_str());

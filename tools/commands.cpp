@@ -11,6 +11,7 @@
 #include "runtime/base/errors.h"
 #include "runtime/files/file_system.h"
 #include "tools/catalogue.h"
+#include "tools/data_place.h"
 #include "tools/demo_data.h"
 #include "tools/dump_load.h"
 #include "tools/owner_access.h"
@@ -99,11 +100,14 @@ int runDump(const Options& options) {
     return 1;
   }
   const std::string& outPath = options.out;
+  if (!directoryMissing(target) && !keepDataSetOf(target.dir)) return 1;
   rt::DataFile& file = *target.entry->file;
   file.setDirectory(target.dir);
   const rt::FileLayout& layout = file.layout();
-  // Shared, as the stations open it, so it is refused where they are.
-  if (const rt::FileSystemKind kind = rt::directoryFileSystem(target.dir); kind.locking == rt::Locking::Unsound) {
+  // Shared, as the stations open it, so it is refused where they are (a database shares
+  // through its server).
+  if (const rt::FileSystemKind kind = rt::directoryFileSystem(target.dir);
+      kind.locking == rt::Locking::Unsound && !onDatabase(target.dir)) {
     report(rt::sharedModeRefusal(kind, false));
     return 1;
   }
@@ -158,6 +162,7 @@ int runLoad(const Options& options) {
     report("the directory " + target.dir + " does not exist");
     return 2;
   }
+  if (!keepDataSetOf(target.dir)) return 1;
   const bool fromStdin = options.csv == "-";
   std::FILE* in = fromStdin ? stdin : std::fopen(options.csv.c_str(), "rb");
   if (in == nullptr) {
@@ -218,6 +223,20 @@ int runDemo(const Options& options) {
   if (::mkdir(options.dir.c_str(), 0777) != 0 && errno != EEXIST) {
     report("cannot make the directory " + options.dir + ": " + lastOsError());
     return 1;
+  }
+  if (!keepDataSetOf(options.dir)) return 1;
+  if (onDatabase(options.dir)) {
+    // No file to remove there: a data set already on the server is emptied with the server's
+    // own tools, never by the demo.
+    std::vector<std::string> holding;
+    if (!filesWithRecords(options.dir, holding)) return 1;
+    if (!holding.empty()) {
+      std::string list;
+      for (const std::string& name : holding) list += (list.empty() ? "" : ", ") + name;
+      report(options.dir + "'s database already holds data (" + list +
+             "); the demo data set goes into an empty schema");
+      return 1;
+    }
   }
   std::vector<std::string> present;
   for (const data::FileEntry& entry : data::allFiles()) {

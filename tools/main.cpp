@@ -12,6 +12,7 @@
 #include "tools/backup.h"
 #include "tools/check.h"
 #include "tools/commands.h"
+#include "tools/copy.h"
 #include "tools/error_log.h"
 #include "tools/restore.h"
 
@@ -25,6 +26,7 @@ constexpr const char* Usage = R"(Usage:
   hwdata errors DIR [--csv]
   hwdata backup DIR DEST
   hwdata restore BACKUP DIR
+  hwdata copy SRC DEST [--password-fd N]
   hwdata --help
   hwdata --version
 
@@ -85,6 +87,21 @@ restore
        DIR/.restore-old-TIME until the restore is done. While DIR/.restore-new exists
        no program opens DIR's files; the next restore into DIR first finishes an
        interrupted one (or undoes it when its staging was not complete).
+
+copy   Copies the whole data set of SRC into DEST, each record under its own record
+       number, wherever each directory keeps its data set (the data files in it, or the
+       schema of a database that its SUNDRY.INI names: files to a server, a server to
+       files, files to files). All or nothing: into files the set is built beside DEST
+       and renamed into place, into a database in a schema of its own renamed into
+       place in one transaction; a copy that fails or is killed leaves DEST as it was.
+       Refused while a station has one of SRC's files open, when DEST is the same data
+       set, and when DEST already holds data: any data file (into files DEST must be
+       missing or an empty directory), or a table of its schema with records.
+
+DIR/SUNDRY.INI's Database and Schema (see SUNDRY(1)) say where the data set of DIR is
+kept; every command that takes a data directory, or DIR/FILE, works on it there.
+backup and restore copy data files, and are refused for a data set in a database: the
+server's own backups (pg_dump of the schema) serve there.
 
 OWNER.DAT is encrypted with the owner password. Dumping or loading it asks for the
 password on the terminal without echo (twice when loading into an empty file);
@@ -192,6 +209,10 @@ int main(int argc, char** argv) {
   if (command == "restore") {
     if (positional.size() != 2) return usageError("restore takes a backup directory and a data directory");
     return hwdata::runRestore(positional[0], positional[1]);
+  }
+  if (command == "copy") {
+    if (positional.size() != 2) return usageError("copy takes a data directory and the directory to copy it into");
+    return hwdata::runCopy(positional[0], positional[1], options.passwordFd);
   }
   return usageError("unknown command " + std::string(command));
 }

@@ -16,9 +16,7 @@ bool nineDigits(std::string_view text) {
   return true;
 }
 
-}  // namespace
-
-bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error) {
+bool unlock(rt::DataFile& file, rt::DataFile* copy, int passwordFd, bool forWriting, std::string& error) {
   const rt::FileLayout& layout = file.layout();
   if ((layout.attributes & rt::fileattr::Owned) == 0) return true;
   const int32_t count = file.records();
@@ -41,6 +39,7 @@ bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::s
     return false;
   }
   file.setOwnerPassword(password.text());
+  if (copy != nullptr && rt::errorCode() == rt::err::None) copy->setOwnerPassword(password.text());
   password.wipe();
   if (rt::errorCode() != rt::err::None) {
     error = rt::errorText();
@@ -57,6 +56,16 @@ bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::s
     file.setPhysical();
   }
   return true;
+}
+
+}  // namespace
+
+bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error) {
+  return unlock(file, nullptr, passwordFd, forWriting, error);
+}
+
+bool unlockOwnedCopy(rt::DataFile& source, rt::DataFile& copy, int passwordFd, std::string& error) {
+  return unlock(source, &copy, passwordFd, false, error);
 }
 
 }  // namespace hwdata

@@ -15,4 +15,10 @@ namespace hwdata {
 // `error`.
 bool unlockOwnedFile(rt::DataFile& file, int passwordFd, bool forWriting, std::string& error);
 
+// For copying an owned file into `copy`, a new file of the same layout: the password of
+// `source`, obtained and checked as for reading it, is given to `copy` as well, so that the
+// copy opens under the same password. True at once for other files and a source without
+// records.
+bool unlockOwnedCopy(rt::DataFile& source, rt::DataFile& copy, int passwordFd, std::string& error);
+
 }  // namespace hwdata

@@ -19,6 +19,7 @@
 #include "runtime/files/datafile.h"
 #include "runtime/files/set_claim.h"
 #include "runtime/files/snapshot.h"
+#include "tools/data_place.h"
 #include "tools/progress.h"
 
 namespace hwdata {
@@ -103,6 +104,7 @@ int runRestore(const std::string& backup, const std::string& dir) {
       report("the directory " + d + " does not exist");
       return 2;
     }
+  if (refusedOnDatabase(dir, "restore")) return 1;
   std::vector<std::string> paths;
   for (const std::string& name : dataNames()) paths.push_back(in(dir, name));
   rt::SetClaim claim;

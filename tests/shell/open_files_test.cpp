@@ -16,6 +16,7 @@
 
 #include "data/files.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
 #include "runtime/files/file_system.h"
 #include "runtime/files/set_claim.h"
 #include "runtime/term/screen.h"
@@ -24,6 +25,7 @@
 #include "shell/run_program.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/pg_test_server.h"
 #include "tests/support/scratch_dir.h"
 
 namespace shelltest {
@@ -455,6 +457,27 @@ TEST_F(OpenFilesTest, TheDataDirectorysFileSystemDecidesWhetherItsFilesMayBeShar
     shell::closeDataFiles();
   }
   rt::setFileSystemProbe(nullptr);
+}
+
+// A data set kept in a database is shared through the server: the directory's file system
+// does not matter, even for shared mode.
+TEST_F(OpenFilesTest, WithADatabaseTheDirectorysFileSystemIsNotAsked) {
+  support::ScratchSchema schema;
+  if (!schema.ok()) GTEST_SKIP() << "no test server";
+  rt::keepDataSetIn("", schema.place());
+  bool asked = false;
+  rt::setFileSystemProbe([&](const std::string&) -> std::optional<long> {
+    asked = true;
+    return 0x6969;  // NFS
+  });
+  g::SingleMulti_ = "M";
+  keys("Space");
+  G_OPENFILES();
+  rt::setFileSystemProbe(nullptr);
+  EXPECT_FALSE(asked);
+  for (const data::FileEntry& e : data::openingOrder()) EXPECT_TRUE(e.file->isOpen()) << e.displayName;
+  shell::closeDataFiles();
+  rt::keepDataSetInFiles("");
 }
 
 // A directory whose file system cannot be asked counts as local: opening its files is what

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "runtime/files/data_set.h"
 #include "shell/globals.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -83,6 +84,70 @@ TEST_F(SettingsTest, ADirectoryInPlaceOfTheFileIsAnError) {
   shell::SettingsError e;
   EXPECT_FALSE(shell::loadSettings(e));
   EXPECT_EQ(e.message, "SUNDRY.INI cannot be read");
+}
+
+// Database and Schema keep the current directory's data set in a database from start-up on.
+TEST_F(SettingsTest, DatabaseAndSchemaSayWhereTheDataSetIsKept) {
+  struct Row {
+    const char* id;
+    const char* text;
+    std::optional<rt::DatabasePlace> place;
+  };
+  const Row rows[] = {
+      {"no setting: the files", "SingleMulti = M\n", std::nullopt},
+      {"a conninfo, the plain schema", "Database = host=/run/db dbname=office\n",
+       rt::DatabasePlace{"host=/run/db dbname=office", "hourwise"}},
+      {"a URI and a schema before it", "Schema = acme_2\nDATABASE = postgresql://clerk@db.example/office # shared\n",
+       rt::DatabasePlace{"postgresql://clerk@db.example/office", "acme_2"}},
+      {"a password file is no password", "Database = host=db passfile=/etc/sundry/pgpass\n",
+       rt::DatabasePlace{"host=db passfile=/etc/sundry/pgpass", "hourwise"}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    rt::keepDataSetIn("", {"host=/stale", "stale"});
+    std::ofstream(shell::SettingsFileName) << r.text;
+    shell::SettingsError e;
+    EXPECT_TRUE(shell::loadSettings(e)) << e.message;
+    EXPECT_EQ(rt::databaseOf(""), r.place);
+  }
+}
+
+// A password is refused without repeating it (the message goes to the screen and to standard
+// error), and so is anything libpq cannot read, whose own message may quote the text.
+TEST_F(SettingsTest, RefusedDataSetSettingsAreNamedWithoutTheirValue) {
+  struct Row {
+    const char* id;
+    const char* text;
+    int line;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"a password", "Database = host=db password=Sec9ret\n", 1, "holds a password"},
+      {"a quoted password", "\nDatabase = host=db password='Sec9ret x'\n", 2, "holds a password"},
+      {"a password in a URI", "Database = postgresql://clerk:Sec9ret@db/office\n", 1, "holds a password"},
+      {"a key's password", "Database = host=db sslpassword=Sec9ret\n", 1, "holds a password"},
+      {"an option libpq does not know", "Database = host=db Sec9ret=1\n", 1, "libpq can read"},
+      {"an unclosed quote", "Database = host='Sec9ret\n", 1, "libpq can read"},
+      {"no value", "Database =\n", 1, "needs a value"},
+      {"a schema that needs quoting", "Database = host=db\nSchema = Sec9ret\n", 2, "plain name"},
+      {"the server's own schema", "Database = host=db\nSchema = pg_catalog\n", 2, "server's own"},
+      {"a schema without a database", "DateSwitch = 1\nSchema = office\n", 2, "Database, which is not set"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.id);
+    std::ofstream(shell::SettingsFileName) << r.text;
+    shell::SettingsError e;
+    EXPECT_FALSE(shell::loadSettings(e));
+    EXPECT_EQ(e.line, r.line);
+    EXPECT_NE(e.message.find(r.says), std::string::npos) << e.message;
+    EXPECT_EQ(e.message.find("Sec9ret"), std::string::npos) << e.message;
+    EXPECT_EQ(rt::databaseOf(""), std::nullopt);
+  }
+  std::ofstream(shell::SettingsFileName) << "Database = host=db password=Sec9ret\n";
+  shell::SettingsError e;
+  ASSERT_FALSE(shell::loadSettings(e));
+  EXPECT_NE(e.message.find("~/.pgpass"), std::string::npos) << "names the standard ways: " << e.message;
+  EXPECT_NE(e.message.find("PGPASSFILE"), std::string::npos) << e.message;
 }
 
 }  // namespace

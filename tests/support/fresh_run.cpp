@@ -9,6 +9,7 @@
 #include "process/station_turns.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
 #include "runtime/term/program.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
@@ -30,6 +31,7 @@ void resetDataFiles() {
     std::memset(e.record, 0, e.recordSize);
   }
   std::memset(data::CLI_MEMO, 0, sizeof data::CLI_MEMO);
+  rt::forgetDataSets();
 }
 
 void resetSettingsAndCodes() {

@@ -13,6 +13,7 @@
 #include "data/files.h"
 #include "runtime/base/clock.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
 #include "runtime/term/keys.h"
 #include "runtime/term/screen.h"
 #include "runtime/term/terminal.h"
@@ -64,6 +65,7 @@ std::vector<std::pair<std::string, std::string>> readState() {
   add("message line", shell::MessageWindow::line());
   add("terminal", std::to_string(reinterpret_cast<uintptr_t>(&rt::terminal())));
   add("error", std::to_string(rt::errorCode()) + " " + rt::errorText());
+  add("data set here", rt::databaseOf("") ? rt::databaseOf("")->conninfo : "files");
   return parts;
 }
 
@@ -97,6 +99,7 @@ void disturbEverything(const std::string& dir) {
     shell::MessageWindow w;
     w.setLine("Rebuilding", 'C');
   }
+  rt::keepDataSetIn("", {"host=/nowhere", "elsewhere"});
   rt::fail(rt::err::FileNotFound, "File Not Found");
 }
 

@@ -8,17 +8,13 @@
 #include <memory>
 #include <random>
 
+#include "runtime/files/internal/pg_admin.h"
+
 namespace support {
 namespace {
 
-struct ConnectionCloser {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
-};
-struct ResultClearer {
-  void operator()(PGresult* result) const { PQclear(result); }
-};
-using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
-using Result = std::unique_ptr<PGresult, ResultClearer>;
+using rt::pgadmin::Connection;
+using rt::pgadmin::Result;
 
 // A connection for one statement: the suite's tests share the server's connections, so none
 // is kept between statements.
@@ -34,6 +30,8 @@ Connection connect() {
                   << "): " << (connection ? PQerrorMessage(connection.get()) : "out of memory");
     return nullptr;
   }
+  PQsetNoticeProcessor(
+      connection.get(), [](void*, const char*) {}, nullptr);  // a CASCADE's list of what went
   // A schema still in use by a connection a test left open must not stall the suite.
   Result set(PQexec(connection.get(), "SET lock_timeout = '20s'"));
   return connection;

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/files.h"
 #include "runtime/base/errors.h"
+#include "runtime/files/data_set.h"
 
 extern char** environ;
 
@@ -133,6 +135,43 @@ std::vector<StoredRecord> readRecords(const std::string& dir, const rt::FileLayo
   EXPECT_EQ(rt::errorCode(), rt::err::RecordNotAvailable) << rt::errorText();
   file.close();
   return records;
+}
+
+DataSetRecords dataSetRecords(const std::string& dir) {
+  std::string error;
+  EXPECT_TRUE(rt::keepDataSetAsSet(dir, error)) << error;
+  DataSetRecords all;
+  for (const data::FileEntry& e : data::allFiles()) {
+    const rt::FileLayout& layout = e.file->layout();
+    auto& records = all[layout.fileName];
+    std::string record(layout.recordSize, '\0'), memo(layout.memoSize, '\0');
+    rt::DataFile file(layout, record.data(), layout.memoSize > 0 ? memo.data() : nullptr);
+    file.setDirectory(dir);
+    file.share();
+    if (rt::errorCode() == rt::err::FileNotFound) continue;
+    EXPECT_EQ(rt::errorCode(), rt::err::None) << layout.fileName << ": " << rt::errorText();
+    file.setPhysical();
+    for (file.next(); rt::errorCode() == rt::err::None; file.next())
+      records.emplace_back(file.pointer(), record + memo);
+    EXPECT_EQ(rt::errorCode(), rt::err::RecordNotAvailable) << layout.fileName << ": " << rt::errorText();
+    file.close();
+  }
+  rt::keepDataSetInFiles(dir);
+  return all;
+}
+
+void removeRecords(const std::string& dir, const rt::FileLayout& layout, const std::vector<int32_t>& numbers) {
+  std::string record(layout.recordSize, '\0'), memo(layout.memoSize, '\0');
+  rt::DataFile file(layout, record.data(), layout.memoSize > 0 ? memo.data() : nullptr);
+  file.setDirectory(dir);
+  file.open();
+  EXPECT_EQ(rt::errorCode(), rt::err::None) << layout.fileName << ": " << rt::errorText();
+  for (const int32_t n : numbers) {
+    if (rt::errorCode() == rt::err::None) file.get(n);
+    if (rt::errorCode() == rt::err::None) file.remove();
+    EXPECT_EQ(rt::errorCode(), rt::err::None) << layout.fileName << " " << n << ": " << rt::errorText();
+  }
+  file.close();
 }
 
 }  // namespace tooltest

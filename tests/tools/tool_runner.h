@@ -3,6 +3,7 @@
 // Also a reader of a data file's records.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,6 +48,16 @@ struct StoredRecord {
 // Every record of the file of `layout` in `dir`, in record-number order, read through the
 // data-file layer. Fails the current test when the file cannot be read.
 std::vector<StoredRecord> readRecords(const std::string& dir, const rt::FileLayout& layout);
+
+// Every record of every data file of `dir`, wherever the directory keeps its data set (its
+// SUNDRY.INI is read), by file name: number, then bytes and memo bytes together. A file the
+// data set lacks holds no records. Fails the current test when a file cannot be read.
+using DataSetRecords = std::map<std::string, std::vector<std::pair<int32_t, std::string>>>;
+DataSetRecords dataSetRecords(const std::string& dir);
+
+// Removes the records of `numbers` from the file of `layout` in `dir` (fails the current test
+// when one cannot be).
+void removeRecords(const std::string& dir, const rt::FileLayout& layout, const std::vector<int32_t>& numbers);
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
