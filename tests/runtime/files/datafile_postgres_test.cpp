@@ -5,9 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/files.h"
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/data_set.h"
@@ -259,6 +264,132 @@ TEST_F(PgDataFile, AWorkClaimIsHeldOnTheServerForEveryStationOfTheDataSet) {
   first.drop();
   EXPECT_TRUE(second.take(other, "tags", "Tags In Use")) << rt::errorText();
   rt::keepDataSetInFiles(elsewhere.path());
+}
+
+}  // namespace
+
+namespace {
+
+// A table screen's page: the hint, then its reads, and where the page ends.
+constexpr int kPage = 19;
+
+void readPage(rt::DataFile& file, bool forward, std::vector<std::string>& jobs, data::LogRecord& rec) {
+  file.expectReads(kPage + 1);
+  for (int i = 0; i < kPage; ++i) {
+    forward ? file.next() : file.previous();
+    if (rt::errorCode() != 0) return;
+    jobs.push_back(rec.JOB.str());
+  }
+  (void)(forward ? file.eof() : file.bof());
+}
+
+TEST_F(PgDataFile, AHintedPageInSharedUseIsOneStatement) {
+  makeLog(60);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  file.share();
+  ASSERT_CODE(0);
+  struct Case {
+    const char* id;
+    bool forward;
+    int from;  // the record whose key the page starts after; 0 from an end
+    int firstJob;
+  };
+  const Case cases[] = {
+      {"first page", true, 0, 0},
+      {"page down", true, 19, 19},
+      {"last page", false, 0, 59},
+      {"page up", false, 41, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.from == 0) {
+      c.forward ? file.setKey(data::LOG_LOG_KEY) : file.setKeyEnd(data::LOG_LOG_KEY);
+    } else {
+      file.get(int32_t{c.from});
+      c.forward ? file.setKeyAt(data::LOG_LOG_KEY, c.from + 1) : file.setKeyAt(data::LOG_LOG_KEY, c.from - 1);
+    }
+    const int64_t before = file.roundTrips();
+    std::vector<std::string> jobs;
+    readPage(file, c.forward, jobs, rec);
+    ASSERT_CODE(0);
+    EXPECT_LE(file.roundTrips() - before, 2) << "a row a round trip would be " << kPage;
+    ASSERT_EQ(jobs.size(), size_t{kPage});
+    const int step = c.forward ? 1 : -1;
+    for (int i = 0; i < kPage; ++i)
+      EXPECT_EQ(jobs[static_cast<size_t>(i)], "e" + std::to_string(c.firstJob + step * i));
+  }
+}
+
+TEST_F(PgDataFile, AHintedPageShowsOneInstantAndTheReadsAfterItSeeEveryCommit) {
+  makeLog(30);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  file.setDirectory(dir.path());
+  file.share();
+  data::LogRecord theirs{};
+  rt::DataFile other(data::LOG_LAYOUT, &theirs);
+  other.setDirectory(dir.path());
+  other.share();
+  ASSERT_CODE(0);
+  const auto change = [&](int32_t number, const char* job) {
+    other.get(number);
+    theirs.JOB.set(job);
+    other.put();
+    ASSERT_CODE(0);
+  };
+
+  // A commit before the hinted fetch is on the page.
+  change(3, "before");
+  file.setKey(data::LOG_LOG_KEY);
+  std::vector<std::string> jobs;
+  file.expectReads(kPage + 1);
+  file.next();
+  jobs.push_back(rec.JOB.str());
+  // One that ends while the page is read is on none of it...
+  change(5, "during");
+  for (int i = 1; i < kPage; ++i) {
+    file.next();
+    jobs.push_back(rec.JOB.str());
+  }
+  ASSERT_CODE(0);
+  EXPECT_EQ(jobs[2], "before");
+  EXPECT_EQ(jobs[4], "e4") << "the page is what the server held at one instant";
+  // ...and on the next re-read.
+  file.setKey(data::LOG_LOG_KEY);
+  jobs.clear();
+  readPage(file, true, jobs, rec);
+  ASSERT_EQ(jobs.size(), size_t{kPage});
+  EXPECT_EQ(jobs[4], "during");
+
+  // After the page, the reads that are not a page's read as they did: each sees the commits
+  // before it, and so does the record a hold reads.
+  file.setKey(data::LOG_LOG_KEY);
+  jobs.clear();
+  readPage(file, true, jobs, rec);  // the page's rows, and the one that finds its end
+  change(20, "in the page");
+  change(21, "after the page");
+  file.next();
+  EXPECT_EQ(rec.JOB.str(), "e19") << "the hinted read that finds where the page ends";
+  file.next();
+  EXPECT_EQ(rec.JOB.str(), "after the page");
+  file.setKey(data::LOG_LOG_KEY);
+  file.expectReads(kPage + 1);
+  file.next();
+  change(2, "held");
+  file.hold();
+  file.next();
+  ASSERT_CODE(0);
+  EXPECT_EQ(rec.JOB.str(), "held") << "a hold reads the record as it is now, not from the page";
+  file.release();
+  // A hint given again reads the page afresh, not what was left of the last one.
+  file.setKey(data::LOG_LOG_KEY);
+  file.expectReads(kPage + 1);
+  file.next();
+  change(3, "rehinted");
+  file.expectReads(kPage + 1);
+  file.next();
+  file.next();
+  EXPECT_EQ(rec.JOB.str(), "rehinted");
 }
 
 }  // namespace
