@@ -393,3 +393,193 @@ TEST_F(PgDataFile, AHintedPageShowsOneInstantAndTheReadsAfterItSeeEveryCommit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The round trips of the commands a station gives most, counted in shared use (the office's
+// way of working) and written to the test's output, which is where the figures of
+// docs/postgresql-scale.md come from. The page and the saves are held to ceilings, so that a
+// change that adds a statement to them is seen here.
+class PgRoundTrips : public PgDataFile {
+ protected:
+  struct Station {
+    std::vector<std::unique_ptr<rt::DataFile>> files;
+    std::vector<std::vector<char>> buffers, memos;
+  };
+
+  // Every file of the run made empty, then closed.
+  static void makeAll(const std::string& where, Station& s) {
+    for (const data::FileEntry& e : data::allFiles()) {
+      const rt::FileLayout& l = e.file->layout();
+      s.buffers.emplace_back(l.recordSize);
+      s.memos.emplace_back(l.memoSize + size_t{1});
+      s.files.push_back(
+          std::make_unique<rt::DataFile>(l, s.buffers.back().data(), l.memoSize ? s.memos.back().data() : nullptr));
+      s.files.back()->setDirectory(where);
+      s.files.back()->create();
+      ASSERT_CODE(0);
+      s.files.back()->close();
+    }
+  }
+
+  void report(const char* command, int64_t trips, int per = 1) {
+    const double each = static_cast<double>(trips) / per;
+    std::printf("round trips: %-72s %6.1f\n", command, each);
+    RecordProperty(command, std::to_string(each));
+  }
+};
+
+int64_t tripsOf(std::initializer_list<const rt::DataFile*> files) {
+  int64_t n = 0;
+  for (const rt::DataFile* f : files) n += f->roundTrips();
+  return n;
+}
+
+TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
+  Station start;
+  makeAll(dir.path(), start);
+  int64_t before = 0;
+  for (auto& f : start.files) before += f->roundTrips();
+  for (auto& f : start.files) f->share();
+  ASSERT_CODE(0);
+  int64_t opened = 0;
+  for (auto& f : start.files) opened += f->roundTrips();
+  report("start-up: the twelve files shared", opened - before);
+  report("start-up: per file", opened - before, static_cast<int>(start.files.size()));
+  for (auto& f : start.files) f->close();
+
+  rt::DataFile log(data::LOG_LAYOUT, &rec);
+  log.setDirectory(dir.path());
+  log.open();
+  for (int i = 0; i < 200; ++i) {
+    dftest::setLog(rec, "P", "C", 1000 + i / 4, ("e" + std::to_string(i)).c_str());
+    log.add();
+  }
+  log.close();
+  log.share();
+  ASSERT_CODE(0);
+
+  // A table's pages.
+  std::vector<std::string> jobs;
+  log.setKey(data::LOG_LOG_KEY);
+  before = log.roundTrips();
+  readPage(log, true, jobs, rec);
+  const int64_t firstPage = log.roundTrips() - before;
+  report("page of 19: first screen", firstPage);
+  log.setKeyAt(data::LOG_LOG_KEY, log.pointer() + 1);
+  before = log.roundTrips();
+  readPage(log, true, jobs, rec);
+  const int64_t pageDown = log.roundTrips() - before;
+  report("page of 19: PgDn", pageDown);
+  before = log.roundTrips();
+  rec.DATE.set(1020);
+  log.setKeyAtBuffer(data::LOG_LOG_KEY);
+  readPage(log, true, jobs, rec);
+  const int64_t onDate = log.roundTrips() - before;
+  report("positioning on a date, and its page", onDate);
+  ASSERT_CODE(0);
+  EXPECT_LE(firstPage, 2);
+  EXPECT_LE(pageDown, 2);
+  EXPECT_LE(onDate, 2);
+
+  // A form's save: the record read, held, read again as held, and rewritten.
+  before = log.roundTrips();
+  log.get(int32_t{7});
+  log.hold();
+  log.get(int32_t{7});
+  rec.JOB.set("saved");
+  log.put();
+  ASSERT_CODE(0);
+  const int64_t logSave = log.roundTrips() - before;
+  report("form save of a log entry (read, hold, put)", logSave);
+
+  data::ClientRecord client{};
+  std::memset(&client, ' ', sizeof client);
+  std::vector<char> clientMemo(data::CLI_LAYOUT.memoSize + size_t{1});
+  rt::DataFile clients(data::CLI_LAYOUT, &client, clientMemo.data());
+  clients.setDirectory(dir.path());
+  client.CODE.set("C1");
+  client.NAME.set("First");
+  clients.share();
+  clients.add();
+  ASSERT_CODE(0);
+  const int32_t cli = clients.pointer();
+  before = clients.roundTrips();
+  clients.get(cli);
+  clients.hold();
+  clients.get(cli);
+  client.NAME.set("Renamed");
+  const bool dup = clients.duplicate(data::CLI_CODE_KEY);
+  clients.put();
+  ASSERT_CODE(0);
+  EXPECT_FALSE(dup);
+  const int64_t clientSave = clients.roundTrips() - before;
+  report("form save of a client (read, hold, check, put)", clientSave);
+  // Measured: the read and the hold's BEGIN and LOCK TABLE with its time-out, the re-read, the
+  // savepointed write with its count, the COMMIT.
+  EXPECT_LE(logSave, 9);
+  EXPECT_LE(clientSave, 10);
+  clients.close();
+  log.close();
+
+  // Runs over records, per record, in each way of writing.
+  data::ArchiveRecord arcRec{};
+  rt::DataFile archive(data::ARC_LAYOUT, &arcRec);
+  data::TagRecord tag{};
+  rt::DataFile tags(data::TF_LAYOUT, &tag);
+  for (rt::DataFile* f : {&archive, &tags}) {
+    f->setDirectory(dir.path());
+    f->create();
+    f->close();
+  }
+  enum class Way { Buffered, Shared, Exclusive };
+  constexpr int kRun = 20;
+  int tagged = 0;
+  for (Way way : {Way::Buffered, Way::Shared, Way::Exclusive}) {
+    const char* name = way == Way::Buffered ? "buffered" : way == Way::Shared ? "shared" : "exclusive";
+    for (rt::DataFile* f : {&log, &archive, &tags}) way == Way::Exclusive ? f->open() : f->share();
+    ASSERT_CODE(0);
+    const auto measure = [&](const std::string& command, const std::function<void()>& each) {
+      before = tripsOf({&log, &archive, &tags});
+      log.setKey(data::LOG_LOG_KEY);
+      for (int i = 0; i < kRun; ++i) each();
+      if (way == Way::Buffered)
+        for (rt::DataFile* f : {&log, &archive, &tags}) f->flush();
+      ASSERT_CODE(0);
+      report((command + ", per record, " + name).c_str(), tripsOf({&log, &archive, &tags}) - before, kRun);
+    };
+    if (way == Way::Buffered) log.stream();
+    measure("mark printed", [&] {
+      log.next();
+      rec.STATUS.set("P");
+      log.put();
+    });
+    if (way == Way::Buffered) log.streamJoint(archive);
+    measure("archive", [&] {
+      log.next();
+      std::memcpy(&arcRec, &rec, sizeof arcRec);
+      archive.add();
+      log.remove();
+    });
+    if (way == Way::Buffered) log.stream();
+    measure("Ctrl-D (a record deleted from its table)", [&] {
+      log.next();
+      const int32_t n = log.pointer();
+      if (way != Way::Buffered) log.hold();  // a buffered run's writes are held already
+      log.get(n);
+      log.remove();
+    });
+    if (way == Way::Buffered) tags.stream();
+    measure("tag all", [&] {
+      log.next();
+      tag.USR.set(1);
+      tag.TBL.set(1);
+      tag.PTR.set(log.pointer() + 1000 * ++tagged);
+      tag.VAL.set("*");
+      tags.add();
+    });
+    for (rt::DataFile* f : {&log, &archive, &tags}) f->close();
+  }
+}
+
+}  // namespace
