@@ -39,6 +39,12 @@ class PgDataFile : public support::ServerTest {
 
   std::string table(const char* name) const { return schema().name() + "." + name; }
 
+  // `file` shared, as a station of the scratch directory.
+  void shareHere(rt::DataFile& file) const {
+    file.setDirectory(dir.path());
+    file.share();
+  }
+
   // A log of `n` records, closed.
   void makeLog(int n) {
     rt::DataFile file(data::LOG_LAYOUT, &rec);
@@ -286,8 +292,7 @@ void readPage(rt::DataFile& file, bool forward, std::vector<std::string>& jobs, 
 TEST_F(PgDataFile, AHintedPageInSharedUseIsOneStatement) {
   makeLog(60);
   rt::DataFile file(data::LOG_LAYOUT, &rec);
-  file.setDirectory(dir.path());
-  file.share();
+  shareHere(file);
   ASSERT_CODE(0);
   struct Case {
     const char* id;
@@ -324,12 +329,10 @@ TEST_F(PgDataFile, AHintedPageInSharedUseIsOneStatement) {
 TEST_F(PgDataFile, AHintedPageShowsOneInstantAndTheReadsAfterItSeeEveryCommit) {
   makeLog(30);
   rt::DataFile file(data::LOG_LAYOUT, &rec);
-  file.setDirectory(dir.path());
-  file.share();
   data::LogRecord theirs{};
   rt::DataFile other(data::LOG_LAYOUT, &theirs);
-  other.setDirectory(dir.path());
-  other.share();
+  shareHere(file);
+  shareHere(other);
   ASSERT_CODE(0);
   const auto change = [&](int32_t number, const char* job) {
     other.get(number);
