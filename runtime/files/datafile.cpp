@@ -107,6 +107,7 @@ void DataFile::get(Key key) {
 void DataFile::get(int32_t recordNumber) { backend_->getByNumber(recordNumber); }
 int32_t DataFile::pointer() const { return backend_->pointer(); }
 int64_t DataFile::recordsRead() const { return backend_->recordsRead(); }
+int64_t DataFile::roundTrips() const { return backend_->roundTrips(); }
 int32_t DataFile::records() { return backend_->records(); }
 
 // --- Writing ----------------------------------------------------------------------------------

@@ -169,7 +169,13 @@ class DataFile {
   int64_t nextSkipping(const NumberTest& passOver);
   // A hint for the run of reads that fills a page: the next read that fetches ahead fetches at
   // least `n` records (at most 256) in one statement, instead of growing from one. Kept until
-  // that read; it changes what is fetched at once, never what the reads give.
+  // that read. On a database in shared use outside this file's own write transaction, where
+  // each other read is a statement of its own, the next `n` reads in one direction (and eof()
+  // or bof() among them) are that one statement's rows: the page is what the server held at
+  // one instant, so a commit that ends while the page is read is seen on the next page or the
+  // next re-read, never on half of it; any other operation on the file, a transaction of its
+  // own or a new hint ends the page, and the reads after it see every commit that ended before
+  // them. Elsewhere it changes what is fetched at once, never what the reads give.
   void expectReads(int n);
 
   // --- Reading ---
@@ -187,6 +193,10 @@ class DataFile {
   // Records this DataFile has read into its buffers (next, previous, get) since it was made:
   // the measure of what a procedure reads, for tests and benchmarks.
   [[nodiscard]] int64_t recordsRead() const;
+  // Exchanges with the database server this DataFile has made since it was made (a connect or
+  // a statement each; while joint, the guest's statements go over the host's connection and
+  // count there): what a procedure costs over a network, for tests and benchmarks. 0 on files.
+  [[nodiscard]] int64_t roundTrips() const;
 
   // --- Writing ---
   // Each add, put and remove is committed when it returns, unless buffered (stream). Record

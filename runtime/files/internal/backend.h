@@ -77,6 +77,8 @@ class Backend {
   virtual int32_t pointer() const = 0;
   virtual int32_t records() = 0;
   virtual int64_t recordsRead() const = 0;
+  // Exchanges with a database server (DataFile::roundTrips); none for a store of files.
+  virtual int64_t roundTrips() const { return 0; }
 
   // Writing, with the record numbers of the contract.
   virtual void add() = 0;

@@ -18,7 +18,10 @@
 //  - read-ahead: rows kept are what the next reads would find only where no other station
 //    can commit meanwhile: in exclusive use, or inside this file's own write transaction. In
 //    shared use outside one, each read is a statement of its own (a row a round trip), which
-//    sees every commit that ended before it began;
+//    sees every commit that ended before it began, except the reads of a hinted page
+//    (expectReads): they come from one statement, the page as the server held it at one
+//    instant, and the rows left over are dropped when the page's reads are done, at any other
+//    operation on the file and at a new hint;
 //  - record numbers and the count: the tally row of the file, changed in the same transaction
 //    as every add and delete; its row lock orders the writers, so numbers are given once.
 #pragma once
@@ -66,6 +69,7 @@ class PgBackend final : public Backend {
   int32_t pointer() const override { return last; }
   int32_t records() override;
   int64_t recordsRead() const override { return recordsReadCount; }
+  int64_t roundTrips() const override { return own.roundTrips(); }
   void add() override;
   void put() override;
   void remove() override;
@@ -119,6 +123,10 @@ class PgBackend final : public Backend {
   bool aheadForward = true;
   uint64_t aheadTx = 0, numbersTx = 0;
   int streak = 0, expected = 0, numbersRun = 0;
+  // A hinted page read in shared use outside a write transaction: the reads of the page it
+  // still serves, and the transaction serial when it was read (any transaction since ends it).
+  int pageLeft = 0;
+  uint64_t pageSerial = 0;
 
   // --- Basics (pg_backend.cpp) --------------------------------------------------------------
   PgBackend& tx() { return host ? *host : *this; }
@@ -146,6 +154,7 @@ class PgBackend final : public Backend {
   bool fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly = false);
   void positionOn(const sql::Row& row, bool numbersOnly);
   bool keptHold(uint64_t readIn);
+  bool pageHolds();
   uint64_t readTag();
   void dropAhead();
   bool moveOn(bool forward);

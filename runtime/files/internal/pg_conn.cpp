@@ -114,6 +114,7 @@ void Result::row(int r, sql::Row& out) const {
 
 bool Connection::connect(const std::string& conninfo, std::string_view file) {
   finish();
+  ++trips_;
   PGconn* c = PQconnectdb(conninfo.c_str());
   if (!c || PQstatus(c) != CONNECTION_OK) {
     const std::string why = c ? scrubbed(firstLine(PQerrorMessage(c))) : "out of memory";
@@ -126,6 +127,7 @@ bool Connection::connect(const std::string& conninfo, std::string_view file) {
   PQsetNoticeProcessor(
       c_, [](void*, const char*) {}, nullptr);
   // Text in the form the record codec gives it, whatever the server's defaults.
+  ++trips_;
   Result r(PQexec(c_, "SET client_encoding = 'UTF8'"));
   return true;
 }
@@ -148,6 +150,7 @@ bool Connection::inFailedTransaction() const { return c_ && PQtransactionStatus(
 
 Result Connection::exec(const std::string& text, const Params& params) const {
   if (!c_ || pid_ != ::getpid()) return Result();
+  ++trips_;
   std::vector<const char*> values(params.size());
   std::vector<int> lengths(params.size()), formats(params.size());
   for (size_t i = 0; i < params.size(); ++i) {

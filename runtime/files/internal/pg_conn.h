@@ -85,9 +85,15 @@ class Connection {
 
   std::string identifier(std::string_view name) const;
 
+  // Exchanges with the server since this object was made, over every session it has had: one
+  // for each connect and each statement sent, whatever its outcome. What a command costs over
+  // a network is this times the latency, so tests and benchmarks read it.
+  [[nodiscard]] int64_t roundTrips() const { return trips_; }
+
  private:
   PGconn* c_ = nullptr;
   pid_t pid_ = 0;
+  mutable int64_t trips_ = 0;
 };
 
 // Records the runtime error for a failed statement on `c` while working on `file`: a unique

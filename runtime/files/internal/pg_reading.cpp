@@ -1,7 +1,7 @@
 // The PostgreSQL back end's positions and reads: each fetch is one statement that seeks the
 // position in the order's index with a row comparison, (key..., rec) > (values..., number),
 // and runs to its end. Rows read ahead are kept only where no other station can commit before
-// the reads that take them (pg_backend.h).
+// the reads that take them, or for the reads of one hinted page (pg_backend.h).
 #include <algorithm>
 #include <limits>
 
@@ -14,6 +14,7 @@ namespace rt::storage {
 void PgBackend::dropAhead() {
   ahead.clear();
   streak = 0;
+  pageLeft = 0;
   numbers.clear();
   numbersRun = 0;
 }
@@ -30,6 +31,13 @@ uint64_t PgBackend::readTag() {
 bool PgBackend::keptHold(uint64_t readIn) {
   if (mode == Mode::Exclusive) return true;
   return readIn != 0 && readTag() == readIn;
+}
+
+// Whether the rows kept are a hinted page that still serves reads: read in shared use outside
+// a write transaction, with no transaction of this file begun since (a hold reads afresh the
+// record it holds) and reads of the page left.
+bool PgBackend::pageHolds() {
+  return pageLeft > 0 && mode == Mode::Shared && readTag() == 0 && tx().txSerial == pageSerial;
 }
 
 bool PgBackend::fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly) {
@@ -104,13 +112,17 @@ bool PgBackend::moveOn(bool forward) {
   if (!groupCommitIfDue()) return false;
   numbers.clear();
   numbersRun = 0;
-  if (ahead.empty() || aheadForward != forward || !keptHold(aheadTx)) {
+  if (ahead.empty() || aheadForward != forward || !(keptHold(aheadTx) || pageHolds())) {
     const int run = aheadForward == forward ? streak : 0;
     ahead.clear();
+    pageLeft = 0;
     const uint64_t tag = readTag();
     const bool keep = mode == Mode::Exclusive || tag != 0;
+    // Where other stations commit between reads, only a hinted page is read ahead: its reads
+    // are one statement, so the page shows the table at one instant.
+    const bool page = !keep && expected > 1;
     int batch = !keep ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
-    if (keep && expected > batch) batch = std::min(expected, 256);
+    if ((keep || page) && expected > batch) batch = std::min(expected, 256);
     expected = 0;
     if (!fetch(forward, batch, ahead)) {
       dropAhead();
@@ -119,6 +131,10 @@ bool PgBackend::moveOn(bool forward) {
     aheadForward = forward;
     aheadTx = tag;
     streak = run + 1;
+    if (page) {
+      pageLeft = batch;
+      pageSerial = tx().txSerial;
+    }
   }
   if (ahead.empty()) {
     anchor = forward ? Anchor::End : Anchor::Start;
@@ -134,6 +150,8 @@ bool PgBackend::moveOn(bool forward) {
   ++recordsReadCount;
   positionOn(row, false);
   ahead.pop_front();
+  // The page's last read: what is left of it would be older than a read of its own.
+  if (pageLeft > 0 && --pageLeft == 0 && !keptHold(aheadTx)) ahead.clear();
   clearError();
   return true;
 }
@@ -144,7 +162,7 @@ bool PgBackend::anyBeyond(bool forward) {
     notOpen();
     return false;
   }
-  if (!ahead.empty() && aheadForward == forward && keptHold(aheadTx)) {
+  if (!ahead.empty() && aheadForward == forward && (keptHold(aheadTx) || pageHolds())) {
     clearError();
     return true;
   }
@@ -178,6 +196,8 @@ void PgBackend::skip(int32_t n) {
 }
 
 void PgBackend::expectReads(int n) {
+  // A new page is read afresh, not from what is left of the last one.
+  if (pageLeft > 0) dropAhead();
   expected = n < 0 ? 0 : n;
   clearError();
 }
@@ -206,6 +226,7 @@ int64_t PgBackend::nextSkipping(const DataFile::NumberTest& passOver) {
   if (!groupCommitIfDue()) return 0;
   ahead.clear();
   streak = 0;
+  pageLeft = 0;
   if (!numbers.empty() && !keptHold(numbersTx)) {
     numbers.clear();
     numbersRun = 0;

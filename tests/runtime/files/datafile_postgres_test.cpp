@@ -5,9 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/files.h"
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/data_set.h"
@@ -33,6 +38,12 @@ class PgDataFile : public support::ServerTest {
   }
 
   std::string table(const char* name) const { return schema().name() + "." + name; }
+
+  // `file` shared, as a station of the scratch directory.
+  void shareHere(rt::DataFile& file) const {
+    file.setDirectory(dir.path());
+    file.share();
+  }
 
   // A log of `n` records, closed.
   void makeLog(int n) {
@@ -259,6 +270,319 @@ TEST_F(PgDataFile, AWorkClaimIsHeldOnTheServerForEveryStationOfTheDataSet) {
   first.drop();
   EXPECT_TRUE(second.take(other, "tags", "Tags In Use")) << rt::errorText();
   rt::keepDataSetInFiles(elsewhere.path());
+}
+
+}  // namespace
+
+namespace {
+
+// A table screen's page: the hint, then its reads, and where the page ends.
+constexpr int kPage = 19;
+
+void readPage(rt::DataFile& file, bool forward, std::vector<std::string>& jobs, data::LogRecord& rec) {
+  file.expectReads(kPage + 1);
+  for (int i = 0; i < kPage; ++i) {
+    forward ? file.next() : file.previous();
+    if (rt::errorCode() != 0) return;
+    jobs.push_back(rec.JOB.str());
+  }
+  (void)(forward ? file.eof() : file.bof());
+}
+
+TEST_F(PgDataFile, AHintedPageInSharedUseIsOneStatement) {
+  makeLog(60);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  shareHere(file);
+  ASSERT_CODE(0);
+  struct Case {
+    const char* id;
+    bool forward;
+    int from;  // the record whose key the page starts after; 0 from an end
+    int firstJob;
+  };
+  const Case cases[] = {
+      {"first page", true, 0, 0},
+      {"page down", true, 19, 19},
+      {"last page", false, 0, 59},
+      {"page up", false, 41, 39},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    if (c.from == 0) {
+      c.forward ? file.setKey(data::LOG_LOG_KEY) : file.setKeyEnd(data::LOG_LOG_KEY);
+    } else {
+      file.get(int32_t{c.from});
+      c.forward ? file.setKeyAt(data::LOG_LOG_KEY, c.from + 1) : file.setKeyAt(data::LOG_LOG_KEY, c.from - 1);
+    }
+    const int64_t before = file.roundTrips();
+    std::vector<std::string> jobs;
+    readPage(file, c.forward, jobs, rec);
+    ASSERT_CODE(0);
+    EXPECT_LE(file.roundTrips() - before, 2) << "a row a round trip would be " << kPage;
+    ASSERT_EQ(jobs.size(), size_t{kPage});
+    const int step = c.forward ? 1 : -1;
+    for (int i = 0; i < kPage; ++i)
+      EXPECT_EQ(jobs[static_cast<size_t>(i)], "e" + std::to_string(c.firstJob + step * i));
+  }
+}
+
+TEST_F(PgDataFile, AHintedPageShowsOneInstantAndTheReadsAfterItSeeEveryCommit) {
+  makeLog(30);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  data::LogRecord theirs{};
+  rt::DataFile other(data::LOG_LAYOUT, &theirs);
+  shareHere(file);
+  shareHere(other);
+  ASSERT_CODE(0);
+  const auto change = [&](int32_t number, const char* job) {
+    other.get(number);
+    theirs.JOB.set(job);
+    other.put();
+    ASSERT_CODE(0);
+  };
+
+  // A commit before the hinted fetch is on the page.
+  change(3, "before");
+  file.setKey(data::LOG_LOG_KEY);
+  std::vector<std::string> jobs;
+  file.expectReads(kPage + 1);
+  file.next();
+  jobs.push_back(rec.JOB.str());
+  // One that ends while the page is read is on none of it...
+  change(5, "during");
+  for (int i = 1; i < kPage; ++i) {
+    file.next();
+    jobs.push_back(rec.JOB.str());
+  }
+  ASSERT_CODE(0);
+  EXPECT_EQ(jobs[2], "before");
+  EXPECT_EQ(jobs[4], "e4") << "the page is what the server held at one instant";
+  // ...and on the next re-read.
+  file.setKey(data::LOG_LOG_KEY);
+  jobs.clear();
+  readPage(file, true, jobs, rec);
+  ASSERT_EQ(jobs.size(), size_t{kPage});
+  EXPECT_EQ(jobs[4], "during");
+
+  // After the page, the reads that are not a page's read as they did: each sees the commits
+  // before it, and so does the record a hold reads.
+  file.setKey(data::LOG_LOG_KEY);
+  jobs.clear();
+  readPage(file, true, jobs, rec);  // the page's rows, and the one that finds its end
+  change(20, "in the page");
+  change(21, "after the page");
+  file.next();
+  EXPECT_EQ(rec.JOB.str(), "e19") << "the hinted read that finds where the page ends";
+  file.next();
+  EXPECT_EQ(rec.JOB.str(), "after the page");
+  file.setKey(data::LOG_LOG_KEY);
+  file.expectReads(kPage + 1);
+  file.next();
+  change(2, "held");
+  file.hold();
+  file.next();
+  ASSERT_CODE(0);
+  EXPECT_EQ(rec.JOB.str(), "held") << "a hold reads the record as it is now, not from the page";
+  file.release();
+  // A hint given again reads the page afresh, not what was left of the last one.
+  file.setKey(data::LOG_LOG_KEY);
+  file.expectReads(kPage + 1);
+  file.next();
+  change(3, "rehinted");
+  file.expectReads(kPage + 1);
+  file.next();
+  file.next();
+  EXPECT_EQ(rec.JOB.str(), "rehinted");
+}
+
+}  // namespace
+
+namespace {
+
+// The round trips of the commands a station gives most, counted in shared use (the office's
+// way of working) and written to the test's output, which is where the figures of
+// docs/postgresql-scale.md come from. The page and the saves are held to ceilings, so that a
+// change that adds a statement to them is seen here.
+class PgRoundTrips : public PgDataFile {
+ protected:
+  struct Station {
+    std::vector<std::unique_ptr<rt::DataFile>> files;
+    std::vector<std::vector<char>> buffers, memos;
+  };
+
+  // Every file of the run made empty, then closed.
+  static void makeAll(const std::string& where, Station& s) {
+    for (const data::FileEntry& e : data::allFiles()) {
+      const rt::FileLayout& l = e.file->layout();
+      s.buffers.emplace_back(l.recordSize);
+      s.memos.emplace_back(l.memoSize + size_t{1});
+      s.files.push_back(
+          std::make_unique<rt::DataFile>(l, s.buffers.back().data(), l.memoSize ? s.memos.back().data() : nullptr));
+      s.files.back()->setDirectory(where);
+      s.files.back()->create();
+      ASSERT_CODE(0);
+      s.files.back()->close();
+    }
+  }
+
+  void report(const char* command, int64_t trips, int per = 1) {
+    const double each = static_cast<double>(trips) / per;
+    std::printf("round trips: %-72s %6.1f\n", command, each);
+    RecordProperty(command, std::to_string(each));
+  }
+};
+
+int64_t tripsOf(std::initializer_list<const rt::DataFile*> files) {
+  int64_t n = 0;
+  for (const rt::DataFile* f : files) n += f->roundTrips();
+  return n;
+}
+
+TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
+  Station start;
+  makeAll(dir.path(), start);
+  int64_t before = 0;
+  for (auto& f : start.files) before += f->roundTrips();
+  for (auto& f : start.files) f->share();
+  ASSERT_CODE(0);
+  int64_t opened = 0;
+  for (auto& f : start.files) opened += f->roundTrips();
+  report("start-up: the twelve files shared", opened - before);
+  report("start-up: per file", opened - before, static_cast<int>(start.files.size()));
+  for (auto& f : start.files) f->close();
+
+  rt::DataFile log(data::LOG_LAYOUT, &rec);
+  log.setDirectory(dir.path());
+  log.open();
+  for (int i = 0; i < 200; ++i) {
+    dftest::setLog(rec, "P", "C", 1000 + i / 4, ("e" + std::to_string(i)).c_str());
+    log.add();
+  }
+  log.close();
+  log.share();
+  ASSERT_CODE(0);
+
+  // A table's pages.
+  std::vector<std::string> jobs;
+  log.setKey(data::LOG_LOG_KEY);
+  before = log.roundTrips();
+  readPage(log, true, jobs, rec);
+  const int64_t firstPage = log.roundTrips() - before;
+  report("page of 19: first screen", firstPage);
+  log.setKeyAt(data::LOG_LOG_KEY, log.pointer() + 1);
+  before = log.roundTrips();
+  readPage(log, true, jobs, rec);
+  const int64_t pageDown = log.roundTrips() - before;
+  report("page of 19: PgDn", pageDown);
+  before = log.roundTrips();
+  rec.DATE.set(1020);
+  log.setKeyAtBuffer(data::LOG_LOG_KEY);
+  readPage(log, true, jobs, rec);
+  const int64_t onDate = log.roundTrips() - before;
+  report("positioning on a date, and its page", onDate);
+  ASSERT_CODE(0);
+  EXPECT_LE(firstPage, 2);
+  EXPECT_LE(pageDown, 2);
+  EXPECT_LE(onDate, 2);
+
+  // A form's save: the record read, held, read again as held, and rewritten.
+  before = log.roundTrips();
+  log.get(int32_t{7});
+  log.hold();
+  log.get(int32_t{7});
+  rec.JOB.set("saved");
+  log.put();
+  ASSERT_CODE(0);
+  const int64_t logSave = log.roundTrips() - before;
+  report("form save of a log entry (read, hold, put)", logSave);
+
+  data::ClientRecord client{};
+  std::memset(&client, ' ', sizeof client);
+  std::vector<char> clientMemo(data::CLI_LAYOUT.memoSize + size_t{1});
+  rt::DataFile clients(data::CLI_LAYOUT, &client, clientMemo.data());
+  clients.setDirectory(dir.path());
+  client.CODE.set("C1");
+  client.NAME.set("First");
+  clients.share();
+  clients.add();
+  ASSERT_CODE(0);
+  const int32_t cli = clients.pointer();
+  before = clients.roundTrips();
+  clients.get(cli);
+  clients.hold();
+  clients.get(cli);
+  client.NAME.set("Renamed");
+  const bool dup = clients.duplicate(data::CLI_CODE_KEY);
+  clients.put();
+  ASSERT_CODE(0);
+  EXPECT_FALSE(dup);
+  const int64_t clientSave = clients.roundTrips() - before;
+  report("form save of a client (read, hold, check, put)", clientSave);
+  // Measured: the read and the hold's BEGIN and LOCK TABLE with its time-out, the re-read, the
+  // savepointed write with its count, the COMMIT.
+  EXPECT_LE(logSave, 9);
+  EXPECT_LE(clientSave, 10);
+  clients.close();
+  log.close();
+
+  // Runs over records, per record, in each way of writing.
+  data::ArchiveRecord arcRec{};
+  rt::DataFile archive(data::ARC_LAYOUT, &arcRec);
+  data::TagRecord tag{};
+  rt::DataFile tags(data::TF_LAYOUT, &tag);
+  for (rt::DataFile* f : {&archive, &tags}) {
+    f->setDirectory(dir.path());
+    f->create();
+    f->close();
+  }
+  enum class Way { Buffered, Shared, Exclusive };
+  constexpr int kRun = 20;
+  int tagged = 0;
+  for (Way way : {Way::Buffered, Way::Shared, Way::Exclusive}) {
+    const char* name = way == Way::Buffered ? "buffered" : way == Way::Shared ? "shared" : "exclusive";
+    for (rt::DataFile* f : {&log, &archive, &tags}) way == Way::Exclusive ? f->open() : f->share();
+    ASSERT_CODE(0);
+    const auto measure = [&](const std::string& command, const std::function<void()>& each) {
+      before = tripsOf({&log, &archive, &tags});
+      log.setKey(data::LOG_LOG_KEY);
+      for (int i = 0; i < kRun; ++i) each();
+      if (way == Way::Buffered)
+        for (rt::DataFile* f : {&log, &archive, &tags}) f->flush();
+      ASSERT_CODE(0);
+      report((command + ", per record, " + name).c_str(), tripsOf({&log, &archive, &tags}) - before, kRun);
+    };
+    if (way == Way::Buffered) log.stream();
+    measure("mark printed", [&] {
+      log.next();
+      rec.STATUS.set("P");
+      log.put();
+    });
+    if (way == Way::Buffered) log.streamJoint(archive);
+    measure("archive", [&] {
+      log.next();
+      std::memcpy(&arcRec, &rec, sizeof arcRec);
+      archive.add();
+      log.remove();
+    });
+    if (way == Way::Buffered) log.stream();
+    measure("Ctrl-D (a record deleted from its table)", [&] {
+      log.next();
+      const int32_t n = log.pointer();
+      if (way != Way::Buffered) log.hold();  // a buffered run's writes are held already
+      log.get(n);
+      log.remove();
+    });
+    if (way == Way::Buffered) tags.stream();
+    measure("tag all", [&] {
+      log.next();
+      tag.USR.set(1);
+      tag.TBL.set(1);
+      tag.PTR.set(log.pointer() + 1000 * ++tagged);
+      tag.VAL.set("*");
+      tags.add();
+    });
+    for (rt::DataFile* f : {&log, &archive, &tags}) f->close();
+  }
 }
 
 }  // namespace
