@@ -11,10 +11,13 @@
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "data/files.h"
@@ -291,19 +294,29 @@ bench::ChildRun rawAllTagged(bool shared) {
       });
 }
 
+// SUNDRY_BENCH_ROUNDS rounds of each mode (3 unless told), the median ratio after them;
+// SUNDRY_BENCH_MODE=exclusive or shared runs only that mode.
 void allTaggedRuns() {
   makeAllTagged();
+  const char* rounds = std::getenv("SUNDRY_BENCH_ROUNDS");
+  const int n = rounds ? std::max(1, std::atoi(rounds)) : 3;
+  const char* only = std::getenv("SUNDRY_BENCH_MODE");
   std::printf("\nCtrl-D with all %d entries tagged, as the tagging table starts it (screen included):\n", kEntries);
   for (const bool shared : {false, true}) {
-    for (int round = 0; round < 2; ++round) {
+    const char* mode = shared ? "shared" : "exclusive";
+    if (only && std::string(only) != mode) continue;
+    std::vector<double> ratios;
+    for (int round = 0; round < n; ++round) {
       const bench::ChildRun o = oursAllTagged(shared, DEL_TAG);
       const bench::ChildRun r = rawAllTagged(shared);
       check(o.ok && r.ok, "Ctrl-D over every entry");
+      ratios.push_back(o.seconds / r.seconds);
       std::printf(
           "  %-9s DEL_TAG %8.3f s (peak %6.1f MiB)  raw DELETE %8.3f s (peak %6.1f MiB)  %5.2fx  (aim <= 3x; %s)\n",
-          shared ? "shared" : "exclusive", o.seconds, o.peakMiB, r.seconds, r.peakMiB, o.seconds / r.seconds,
-          bench::machineLoad().c_str());
+          mode, o.seconds, o.peakMiB, r.seconds, r.peakMiB, ratios.back(), bench::machineLoad().c_str());
     }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  %-9s median of %d: %.2fx\n", mode, n, ratios[ratios.size() / 2]);
   }
   std::fflush(stdout);
 }

@@ -7,7 +7,6 @@
 #include "data/files.h"
 #include "runtime/base/errors.h"
 #include "shell/error_report.h"
-#include "shell/globals.h"
 
 namespace process {
 
@@ -30,7 +29,7 @@ LogRun::LogRun(Settings settings, shell::ProgressCounter::Draw draw)
     return;
   }
   rt::DataFile& log = data::LOG_FILE;
-  if (settings_.oneCommitWhenExclusive && g::SingleMulti_ != "M") {
+  if (settings_.commitsAtTurnsOnly) {
     groupBefore_ = log.streamGroup();
     groupSet_ = true;
     log.setStreamGroup(std::numeric_limits<int>::max());

@@ -64,10 +64,12 @@ class LogRun {
     std::string commit;
     Writing writing = Writing::Buffered;
     rt::DataFile* joint = nullptr;  // buffered jointly with the log: each commit takes both
-    // In files opened exclusively no other station waits for a commit: the whole run is one
-    // commit (a run killed anywhere leaves all or nothing). For runs in date order, whose group
+    // No group commits of the log's own: in files opened exclusively, where no other station
+    // waits for a commit, the whole run is one commit (a run killed anywhere leaves all or
+    // nothing); in shared files the run commits at its turns only, about once a second, which
+    // is as often as the other stations need. For runs in date order, each of whose group
     // commits would write most of the log's pages again.
-    bool oneCommitWhenExclusive = false;
+    bool commitsAtTurnsOnly = false;
     Tally tally;
   };
 

@@ -21,6 +21,9 @@ class StationTurns {
 
   // How long a run goes between two pauses, for the whole program (tests shorten it).
   static void setTurn(std::chrono::milliseconds turn);
+  // How long a pause lasts, for the whole program: a test with no other station to wait for
+  // shortens it, so that a run of many turns stays quick.
+  static void setPause(std::chrono::milliseconds pause);
 
  private:
   bool shared_;

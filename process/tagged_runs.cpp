@@ -1,8 +1,8 @@
 // DEL_TAG and CHG_TAG: one pass over LOG.DAT in date order, asking the tag set about each
 // entry and acting on the tagged ones. The pass reads only the record numbers of the entries
 // it passes over (nextSkipping) and reads an entry whole only when it is tagged. The log's
-// writes are buffered (one commit in files opened exclusively, a few atomic group commits in
-// shared files, where the other stations get their turns); DEL_TAG buffers the tag file
+// writes are buffered (one commit in files opened exclusively, an atomic commit at each of the
+// other stations' turns in shared files); DEL_TAG buffers the tag file
 // jointly with the log, so an entry and its tag go in one commit and a run killed at any
 // instant never leaves a deleted entry's tag behind.
 #include "process/tagged_runs.h"
@@ -109,13 +109,14 @@ void runOverTagged(const char* location, bool deleting, const Action& act) {
   // A group commit of a pass in date order writes again most of the pages of the log and its
   // keys, for the entries of one group lie all over the file: a run over many entries costs a
   // multiple of one statement doing the same. In files opened exclusively no other station
-  // waits for a commit, so the whole run is one commit there; in shared files the groups stay,
-  // and the other stations read between them and take their turns to write. A delete run
+  // waits for a commit, so the whole run is one commit there; in shared files the run commits
+  // at the other stations' turns only (about once a second: they read between two commits and
+  // take their turns to write), and no group commits fall between them. A delete run
   // writes the tag file jointly with the log, so that an entry and its tag go in one commit;
   // unbuffered, it could leave an entry's tag behind, and nothing is done.
   process::LogRun::Settings settings{named + ": buffer", named + ": read", named + ": commit"};
   if (deleting && data::TF_FILE.isOpen()) settings.joint = &data::TF_FILE;
-  settings.oneCommitWhenExclusive = true;
+  settings.commitsAtTurnsOnly = true;
   process::LogRun run(settings, [&](int64_t processed) {
     window.show(CounterRow, ReadCol, countText(read, 7));
     window.show(CounterRow, ProcessedCol, countText(processed, 13));

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -232,6 +233,48 @@ TEST_F(TaggedRunsTest, AnEntryDeletedBetweenItsReadAndItsWriteIsPassedOver) {
   }
 }
 
+// In shared files a run over the tagged entries commits at the other stations' turns only,
+// whatever the log's group size: a group commit between two turns would write most of the
+// log's pages again. What another station sees of the first entry's change when the run has
+// read the third tells whether a commit fell between them.
+TEST_F(TaggedRunsTest, ASharedRunCommitsAtItsTurnsOnly) {
+  struct Case {
+    const char* id;
+    std::chrono::milliseconds turn;
+    const char* seen;  // the first entry's status for another station at the third step
+  } cases[] = {{"no turn due: nothing committed yet", std::chrono::milliseconds(60000), "Y"},
+               {"a turn at every step: each step committed", std::chrono::milliseconds(0), "N"}};
+  addEntries(4);
+  tag({1, 2, 3, 4});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    for (int32_t r = 1; r <= 4; ++r) {
+      support::Station<data::LogRecord> other(data::LOG_FILE);
+      other.file().get(r);
+      other.record.STATUS.set("Y");
+      other.file().put();
+    }
+    data::LOG_FILE.setStreamGroup(1);  // were group commits kept, one would fall before each read
+    process::StationTurns::setTurn(c.turn);
+    process::StationTurns::setPause(std::chrono::milliseconds(0));
+    int steps = 0;
+    std::string seen;
+    process::setBetweenReadAndWrite([&] {
+      if (++steps == 3) seen = status(1);
+    });
+    keys("");
+    CHG_TAG();
+    process::setBetweenReadAndWrite(nullptr);
+    process::StationTurns::setTurn(std::chrono::milliseconds(1000));
+    process::StationTurns::setPause(std::chrono::milliseconds(120));
+    data::LOG_FILE.setStreamGroup(rt::DataFile::DefaultStreamGroup);
+    EXPECT_EQ(steps, 4);
+    EXPECT_EQ(seen, c.seen);
+    for (int32_t r = 1; r <= 4; ++r) EXPECT_EQ(status(r), "N") << r;
+    EXPECT_FALSE(std::filesystem::exists("ERROR.LOG"));
+  }
+}
+
 TEST_F(TaggedRunsTest, AnEntryNumberedFarAboveTheOthersIsActedOnInItsDatePlace) {
   // Entry 3 renumbered far above the numbers the run keeps a bit for, as another tool may
   // number an entry: it is still found tagged, in its place in date order.
@@ -297,14 +340,15 @@ TEST_F(TaggedRunsTest, AFailedDeleteOrRewriteIsReportedAndNotCounted) {
 
 // The delete run in a child killed at every change point: each entry is either still in the log
 // with its tag as it was, or gone with its tag; no untagged entry goes. In shared files the run
-// commits in groups (here of two writes); in files opened exclusively it commits once.
+// commits at its turns (here one after every entry, without a pause: no other station waits); in
+// files opened exclusively it commits once.
 TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeither) {
   struct Mode {
     const char* id;
     bool shared, powerCut;
-  } modes[] = {{"shared, group commits", true, false},
+  } modes[] = {{"shared, a commit a turn", true, false},
                {"exclusive, one commit", false, false},
-               {"shared, group commits, a power cut at each sync", true, true},
+               {"shared, a commit a turn, a power cut at each sync", true, true},
                {"exclusive, one commit, a power cut at each sync", false, true}};
   for (const Mode& mode : modes) {
     SCOPED_TRACE(mode.id);
@@ -349,7 +393,10 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared, bool powerCut) {
         f->open();
       if (rt::errorCode() != 0) return 3;
     }
-    data::LOG_FILE.setStreamGroup(2);
+    if (shared) {
+      process::StationTurns::setTurn(std::chrono::milliseconds(0));
+      process::StationTurns::setPause(std::chrono::milliseconds(0));
+    }
     DEL_TAG();
     return std::filesystem::exists("ERROR.LOG") ? 4 : 0;
   };
