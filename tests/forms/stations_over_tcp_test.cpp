@@ -118,6 +118,25 @@ void runForm(const Meeting& meeting, const std::string& station, const std::stri
   meeting.tell(station, what + "_keys_left", std::to_string(term.script().pending()));
 }
 
+// The log-entry form on entry `n`, as the browse table calls it to change the entry; false
+// when the entry cannot be read.
+bool changeEntry(const Meeting& meeting, const std::string& station, int32_t n, const FormRun& run) {
+  data::LOG_FILE.get(n);
+  if (rt::errorCode() != 0) return false;
+  g::ActionCode = g::action::Change;
+  runForm(meeting, station, "entry", run, [] { ED_VIEW(); });
+  return true;
+}
+// The client form on client `n`, as the call list calls it; false when it cannot be read.
+bool changeClient(const Meeting& meeting, const std::string& station, int32_t n, const FormRun& run) {
+  data::CLI_FILE.get(n);
+  if (rt::errorCode() != 0) return false;
+  g::SavedClient.set(data::CLI.CODE.raw());
+  g::ActionCode = g::action::Change;
+  runForm(meeting, station, "client", run, [] { FU_UPDATE(LU_STATUS); });
+  return true;
+}
+
 class StationsOverTcp : public support::FreshRunTest {
  protected:
   void SetUp() override {
@@ -216,47 +235,30 @@ TEST_F(StationsOverTcp, EveryConflictingSaveIsRefusedAndNothingIsLostWhileAThird
   // for the second station's.
   const pid_t first = station("a", [&meeting, entry, client] {
     if (!meeting.await("archive-begun")) return 1;
-    data::LOG_FILE.get(entry);
-    if (rt::errorCode() != 0) return 2;
-    g::ActionCode = g::action::Change;
-    runForm(meeting, "a", "entry",
-            {"Enter Enter Enter \"12.50\"", "F10 Ctrl-Esc Ctrl-Esc",
-             [&meeting] {
-               meeting.mark("a-read-entry");
-               meeting.await("b-saved-entry");
-               meeting.tell("a", "archiving", meeting.marked("archive-done") ? "no" : "yes");
-             }},
-            [] { ED_VIEW(); });
-    data::CLI_FILE.get(client);
-    if (rt::errorCode() != 0) return 3;
-    g::SavedClient.set(data::CLI.CODE.raw());
-    g::ActionCode = g::action::Change;
-    runForm(meeting, "a", "client",
-            {"Enter Enter \"New Name\" Enter", "Ctrl-Enter Ctrl-Esc Ctrl-Esc",
-             [&meeting] {
-               meeting.mark("a-read-client");
-               meeting.await("b-saved-client");
-             }},
-            [] { FU_UPDATE(LU_STATUS); });
-    return 0;
+    const bool entryRead = changeEntry(meeting, "a", entry,
+                                       {"Enter Enter Enter \"12.50\"", "F10 Ctrl-Esc Ctrl-Esc", [&meeting] {
+                                          meeting.mark("a-read-entry");
+                                          meeting.await("b-saved-entry");
+                                          meeting.tell("a", "archiving", meeting.marked("archive-done") ? "no" : "yes");
+                                        }});
+    if (!entryRead) return 2;
+    const bool clientRead = changeClient(meeting, "a", client,
+                                         {"Enter Enter \"New Name\" Enter", "Ctrl-Enter Ctrl-Esc Ctrl-Esc", [&meeting] {
+                                            meeting.mark("a-read-client");
+                                            meeting.await("b-saved-client");
+                                          }});
+    return clientRead ? 0 : 3;
   });
 
   // The second station changes both meanwhile, through the same forms.
   const pid_t second = station("b", [&meeting, entry, client] {
     if (!meeting.await("a-read-entry")) return 1;
-    data::LOG_FILE.get(entry);
-    if (rt::errorCode() != 0) return 2;
-    g::ActionCode = g::action::Change;
-    runForm(meeting, "b", "entry", {"Enter Enter Enter \"7.25\"", "F10", nullptr}, [] { ED_VIEW(); });
+    if (!changeEntry(meeting, "b", entry, {"Enter Enter Enter \"7.25\"", "F10", nullptr})) return 2;
     meeting.mark("b-saved-entry");
     if (!meeting.await("a-read-client")) return 3;
-    data::CLI_FILE.get(client);
-    if (rt::errorCode() != 0) return 4;
-    g::SavedClient.set(data::CLI.CODE.raw());
-    g::ActionCode = g::action::Change;
     std::string toNotes;
     for (int i = 0; i < 17; ++i) toNotes += "Enter ";
-    runForm(meeting, "b", "client", {toNotes + "\"Call B. \"", "Ctrl-Enter", nullptr}, [] { FU_UPDATE(LU_STATUS); });
+    if (!changeClient(meeting, "b", client, {toNotes + "\"Call B. \"", "Ctrl-Enter", nullptr})) return 4;
     meeting.mark("b-saved-client");
     return 0;
   });
