@@ -7,7 +7,6 @@
 // On either back end the same holds when the run is killed (kill -9) where it has read an
 // entry and is about to move it: on a server the server undoes the open transaction.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -19,7 +18,6 @@
 
 #include "data/files.h"
 #include "process/archive.h"
-#include "process/station_turns.h"
 #include "runtime/base/errors.h"
 #include "runtime/term/terminal.h"
 #include "runtime/term/terminal_script.h"
@@ -30,6 +28,7 @@
 #include "tests/support/pg_test_server.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/station.h"
 
 namespace {
 
@@ -176,11 +175,7 @@ void crashAtEveryPoint(const Crashes& way) {
       }
       makeFiles(dir.string());
     };
-    test.armKill = [](long n) {
-      process::setBetweenReadAndWrite([n, reached = 0L]() mutable {
-        if (++reached == n) ::kill(::getpid(), SIGKILL);
-      });
-    };
+    test.armKill = support::killAtRead;
   } else {
     std::filesystem::create_directory(tmpl);
     makeFiles(tmpl);

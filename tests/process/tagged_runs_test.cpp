@@ -4,7 +4,6 @@
 #include "process/tagged_runs.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -364,11 +363,7 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(const Kills& kills) {
       for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) f->setDirectory("");
       makeTaggedSet(chosen, kEntries);
     };
-    test.armKill = [](long n) {
-      process::setBetweenReadAndWrite([n, reached = 0L]() mutable {
-        if (++reached == n) ::kill(::getpid(), SIGKILL);
-      });
-    };
+    test.armKill = support::killAtRead;
   } else {
     addEntries(kEntries);
     for (int32_t r : chosen) (void)TAG_(op::Tag, LogTable, r);
