@@ -13,6 +13,7 @@
 #include "runtime/term/screen.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
+#include "tests/support/on_each_backend.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
 
@@ -144,7 +145,10 @@ TEST_F(EditArchTest, HoursTakeNoMinusSign) {
   EXPECT_EQ(stored().HOURS.get(), 250);
 }
 
-TEST_F(EditArchTest, AnotherStationsChangeIsCaught) {
+// The form against another station, on either back end.
+class EditArchStations : public support::OnEachBackend<EditArchTest> {};
+
+TEST_P(EditArchStations, AnotherStationsChangeIsCaught) {
   const std::string typed = "Enter Enter Enter Enter \"Mine\"";
   keysWithStation(
       typed,
@@ -164,6 +168,8 @@ TEST_F(EditArchTest, AnotherStationsChangeIsCaught) {
   EXPECT_EQ(stored().JOB.str(), "Theirs");
   EXPECT_EQ(g::ActionCode, g::action::Change);
 }
+
+ON_EACH_BACKEND(EditArchStations);
 
 }  // namespace
 }  // namespace formtest

@@ -1,5 +1,5 @@
 // The log-entry form against a second station that changes, changes and restores, or
-// deletes the entry between the form's read and its save.
+// deletes the entry between the form's read and its save, on either back end.
 #include <gtest/gtest.h>
 
 #include "forms/ed_view.h"
@@ -8,6 +8,7 @@
 #include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/forms/form_fixture.h"
+#include "tests/support/on_each_backend.h"
 
 namespace formtest {
 namespace {
@@ -19,10 +20,11 @@ constexpr int HoursRow = 13, JobRow = 14;
 // Keys that change the hours to 12.50, leaving the cursor in the hours field.
 constexpr const char* TypeHours = "Enter Enter Enter \"12.50\"";
 
-class StationTest : public FormTest {
+class StationTest : public support::OnEachBackend<FormTest> {
  protected:
   void SetUp() override {
-    FormTest::SetUp();
+    OnEachBackend::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     first_ = addEntry("PRJ1", "CLI1", "ORIGINAL WORK", 100);
     second_ = addEntry("PRJ2", "CLI2", "OTHER WORK", 200);
     readEntry(first_);
@@ -92,7 +94,7 @@ class StationTest : public FormTest {
   int32_t first_ = 0, second_ = 0;
 };
 
-TEST_F(StationTest, AChangeByAnotherStationIsShownAndTakenAsTheBaseline) {
+TEST_P(StationTest, AChangeByAnotherStationIsShownAndTakenAsTheBaseline) {
   const size_t saveKey = keyCount(TypeHours) + 1;
   bool holdReleased = false;
   keysWithStation(TypeHours, otherChanges(), "F10 Ctrl-Esc Ctrl-Esc");
@@ -119,7 +121,7 @@ TEST_F(StationTest, AChangeByAnotherStationIsShownAndTakenAsTheBaseline) {
   EXPECT_TRUE(g::FormMessage.blank());
 }
 
-TEST_F(StationTest, SavingAgainAfterAConflictWritesOverTheOtherVersion) {
+TEST_P(StationTest, SavingAgainAfterAConflictWritesOverTheOtherVersion) {
   keysWithStation(TypeHours, otherChanges(), "F10 \"ZZ\" F10");
   runForm(g::action::Change);
   EXPECT_EQ(g::ActionCode, 0);
@@ -131,7 +133,7 @@ TEST_F(StationTest, SavingAgainAfterAConflictWritesOverTheOtherVersion) {
   EXPECT_EQ(entries().size(), 2u);
 }
 
-TEST_F(StationTest, AChangeThatWasRestoredIsNoConflict) {
+TEST_P(StationTest, AChangeThatWasRestoredIsNoConflict) {
   keysWithStation(TypeHours, otherChangesAndRestores(), "F10");
   runForm(g::action::Change);
   EXPECT_EQ(g::ActionCode, 0);
@@ -141,7 +143,7 @@ TEST_F(StationTest, AChangeThatWasRestoredIsNoConflict) {
   EXPECT_EQ(stored(first_).JOB.str(), "ORIGINAL WORK");
 }
 
-TEST_F(StationTest, AChangedEntryThatAnotherStationDeletedIsAddedAgain) {
+TEST_P(StationTest, AChangedEntryThatAnotherStationDeletedIsAddedAgain) {
   keysWithStation(TypeHours, otherDeletes(), "F10");
   runForm(g::action::Change);
   EXPECT_EQ(g::ActionCode, 0);
@@ -156,7 +158,7 @@ TEST_F(StationTest, AChangedEntryThatAnotherStationDeletedIsAddedAgain) {
   EXPECT_TRUE(otherCanWrite(added)) << "no hold left behind";
 }
 
-TEST_F(StationTest, ADeleteWhoseEntryIsAlreadyGoneRemovesNothingElse) {
+TEST_P(StationTest, ADeleteWhoseEntryIsAlreadyGoneRemovesNothingElse) {
   keysWithStation("", otherDeletes(), "Enter");
   runForm(g::action::Delete);
   EXPECT_EQ(g::ActionCode, 0) << "the delete is done";
@@ -169,7 +171,7 @@ TEST_F(StationTest, ADeleteWhoseEntryIsAlreadyGoneRemovesNothingElse) {
   EXPECT_TRUE(g::FormMessage.blank());
 }
 
-TEST_F(StationTest, ADeleteOfAChangedEntryIsRefused) {
+TEST_P(StationTest, ADeleteOfAChangedEntryIsRefused) {
   keysWithStation("", otherChanges(), "Enter Ctrl-Esc");
   runForm(g::action::Delete);
   const rt::Screen& afterConflict = term_->screenAtKey(2);
@@ -182,6 +184,8 @@ TEST_F(StationTest, ADeleteOfAChangedEntryIsRefused) {
   EXPECT_EQ(stored(first_).JOB.str(), "OTHER STATION");
   EXPECT_TRUE(otherCanWrite(first_));
 }
+
+ON_EACH_BACKEND(StationTest);
 
 }  // namespace
 }  // namespace formtest

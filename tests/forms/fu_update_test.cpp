@@ -19,6 +19,7 @@
 #include "runtime/term/screen.h"
 #include "shell/globals.h"
 #include "tests/forms/client_fixture.h"
+#include "tests/support/on_each_backend.h"
 #include "tests/support/vfs_shim.h"
 
 namespace clienttest {
@@ -423,7 +424,10 @@ TEST_F(ClientFormTest, EverySaveButADeleteStampsTodayAsTheLastContact) {
   }
 }
 
-TEST_F(ClientFormTest, NotesChangedByAnotherStationAreAConflict) {
+// The form against another station, on either back end.
+class ClientFormStations : public support::OnEachBackend<ClientFormTest> {};
+
+TEST_P(ClientFormStations, NotesChangedByAnotherStationAreAConflict) {
   const int32_t n = addClient({.code = "ALPHA", .name = "Alpha", .notes = "old notes"});
   const std::string typed = "Enter Enter \"New Name\" Enter";
   readClient(n);
@@ -457,7 +461,7 @@ TEST_F(ClientFormTest, NotesChangedByAnotherStationAreAConflict) {
 // Another station adds the same code after the code field was passed; the save from a later
 // field does not pass the code again, so the file's unique key refuses the add. The operator
 // gives another code and saves.
-TEST_F(ClientFormTest, ACodeAddedByAnotherStationMeanwhileIsRefusedByTheFile) {
+TEST_P(ClientFormStations, ACodeAddedByAnotherStationMeanwhileIsRefusedByTheFile) {
   addClient({.code = "ALPHA", .name = "Alpha"});
   const std::string typed = "\"NEW\" Enter Enter \"New Client\" Enter";
   data::CLI_FILE.clear();
@@ -528,6 +532,8 @@ TEST_F(ClientFormTest, AFailedLastContactStampIsReported) {
   entries << log.rdbuf();
   EXPECT_NE(entries.str().find("FU_UPDATE stamp"), std::string::npos) << entries.str();
 }
+
+ON_EACH_BACKEND(ClientFormStations);
 
 }  // namespace
 }  // namespace clienttest

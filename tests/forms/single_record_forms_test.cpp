@@ -17,6 +17,7 @@
 #include "runtime/term/screen.h"
 #include "shell/extra_keys.h"
 #include "shell/globals.h"
+#include "tests/support/on_each_backend.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
 
@@ -210,7 +211,10 @@ TEST_F(SingleRecordFormTest, ActionCodesAndWhatIsWritten) {
   }
 }
 
-TEST_F(SingleRecordFormTest, EverySaveCatchesAnotherStationsChange) {
+// The forms against another station, on either back end.
+class SingleRecordFormStations : public support::OnEachBackend<SingleRecordFormTest> {};
+
+TEST_P(SingleRecordFormStations, EverySaveCatchesAnotherStationsChange) {
   // Two stations opened the form on the same record; the other one saved first. Whatever the
   // action code (0 on the first use of a run, 1 an add order, 2 after an earlier save), this
   // save shows the other station's version with a beep and writes nothing; saving again
@@ -321,7 +325,7 @@ TEST_F(SingleRecordFormTest, TheEmptyFileGetsItsOneRecordFromTheFirstSave) {
   EXPECT_EQ(messages()[0].REMIT.str(), "THIRD");
 }
 
-TEST_F(SingleRecordFormTest, AnotherStationsFirstRecordIsShownNotDoubled) {
+TEST_P(SingleRecordFormStations, AnotherStationsFirstRecordIsShownNotDoubled) {
   // Both stations found the file empty; the other one saved first. This save shows the
   // other station's record instead of adding a second; saving again rewrites that one.
   const std::string typed = "\"MINE\"";
@@ -410,7 +414,7 @@ TEST_F(SingleRecordFormTest, ControlBytesStayOutOfTheMessages) {
   EXPECT_EQ(messages().at(0).REMIT.str(), "ABC");
 }
 
-TEST_F(SingleRecordFormTest, ThePrinterRecordChangedByBothStations) {
+TEST_P(SingleRecordFormStations, ThePrinterRecordChangedByBothStations) {
   storePrinter("AABBCCDDEE");
   g::ActionCode = 2;  // after an earlier save: the change check applies
   const std::string typed = "\"11\" Enter \"22\"";
@@ -432,6 +436,8 @@ TEST_F(SingleRecordFormTest, ThePrinterRecordChangedByBothStations) {
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(codes(all[0]), "11|YY|22|WW|VV");
 }
+
+ON_EACH_BACKEND(SingleRecordFormStations);
 
 }  // namespace
 }  // namespace formtest

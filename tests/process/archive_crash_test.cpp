@@ -4,12 +4,17 @@
 // every entry lies in exactly one of them with every field as it was, only the project's
 // entries have moved, and at the end all of them have. The same holds after a power cut at
 // each of its syncs (the files keep only what was synced), and both files are sound then.
+// On either back end the same holds when the run is killed (kill -9) where it has read an
+// entry and is about to move it: on a server the server undoes the open transaction.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "data/files.h"
 #include "process/archive.h"
@@ -18,9 +23,12 @@
 #include "runtime/term/terminal_script.h"
 #include "shell/error_report.h"
 #include "shell/globals.h"
+#include "tests/runtime/files/datafile_test_util.h"
 #include "tests/support/crash_points.h"
+#include "tests/support/pg_test_server.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/station.h"
 
 namespace {
 
@@ -74,7 +82,7 @@ void makeFiles(const std::string& dir) {
 }
 
 // The child: the program's own files and ARCHIVE, as the pick list calls it.
-int archiveChild(const std::string& dir, bool shared) {
+int archiveChild(const std::string& dir, bool shared, int group) {
   rt::ScriptTerminal terminal("");
   rt::setTerminal(&terminal);
   if (::chdir(dir.c_str()) != 0) return 2;
@@ -84,7 +92,7 @@ int archiveChild(const std::string& dir, bool shared) {
     if (rt::errorCode() != 0) return 3;
   }
   // Small groups, so that the run makes many commits to be killed between and inside.
-  data::LOG_FILE.setStreamGroup(4);
+  data::LOG_FILE.setStreamGroup(group);
   g::SelectedProject.set("MOVE");
   ARCHIVE();
   data::LOG_FILE.close();
@@ -126,22 +134,59 @@ std::map<std::string, Where> whereabouts(const std::string& dir) {
   return out;
 }
 
-void crashAtEveryPoint(bool shared, bool powerCut) {
+// How the runs end before their end: through the shim at every change of a file (or, with
+// powerCut, at every sync), or, on either back end, by a kill of the process at each point
+// where the run has read an entry and is about to move it.
+struct Crashes {
+  bool shared = false;
+  bool powerCut = false;
+  bool betweenReadAndWrite = false;
+  bool onDatabase = false;  // the data set of each run kept in a fresh schema of the test server
+};
+
+// The run's data set goes back to its files while the run's directory is still there.
+struct KeptInFiles {
+  std::string dir;
+  ~KeptInFiles() {
+    if (rt::databaseOf(dir)) rt::keepDataSetInFiles(dir);
+  }
+};
+
+void crashAtEveryPoint(const Crashes& way) {
   support::ScratchDir base("sundry-archive-crash-");
   ASSERT_TRUE(base.ok());
   const std::string tmpl = base.path() + "/template";
-  std::filesystem::create_directory(tmpl);
-  makeFiles(tmpl);
-  if (::testing::Test::HasFatalFailure()) return;
+  std::vector<std::unique_ptr<support::ScratchSchema>> schemas;
+  KeptInFiles forget{base.path() + "/run"};
   int partial = 0;
   support::CrashRun test;
-  test.templateDir = tmpl;
-  test.runDir = base.path() + "/run";
-  test.powerCut = powerCut;
-  test.run = [shared](const std::filesystem::path& dir) { return archiveChild(dir.string(), shared); };
+  test.runDir = forget.dir;
+  test.powerCut = way.powerCut;
+  // Where the run is killed at its entries, a commit after every second one: the kills fall
+  // both with an entry's writes open and just after a commit.
+  const int group = way.betweenReadAndWrite ? 2 : 4;
+  test.run = [&way, group](const std::filesystem::path& dir) { return archiveChild(dir.string(), way.shared, group); };
+  if (way.betweenReadAndWrite) {
+    test.prepare = [&](const std::filesystem::path& dir) {
+      if (way.onDatabase) {
+        schemas.push_back(std::make_unique<support::ScratchSchema>());
+        if (!schemas.back()->ok()) return;
+        rt::keepDataSetIn(dir.string(), schemas.back()->place());
+      }
+      makeFiles(dir.string());
+    };
+    test.armKill = support::killAtRead;
+  } else {
+    std::filesystem::create_directory(tmpl);
+    makeFiles(tmpl);
+    if (::testing::Test::HasFatalFailure()) return;
+    test.templateDir = tmpl;
+  }
   test.check = [&](const std::filesystem::path& dir, bool completed) {
     const auto where = whereabouts(dir.string());
-    for (const char* file : {"LOG.DAT", "ARCHIVE.DAT"}) EXPECT_EQ(support::integrityCheck(dir / file), "ok") << file;
+    if (!way.onDatabase) {
+      for (const char* file : {"LOG.DAT", "ARCHIVE.DAT"}) EXPECT_EQ(support::integrityCheck(dir / file), "ok") << file;
+    }
     ASSERT_EQ(where.size(), std::size(kEntries));
     int moved = 0;
     for (const Planned& p : kEntries) {
@@ -159,17 +204,35 @@ void crashAtEveryPoint(bool shared, bool powerCut) {
   };
   const support::CrashResult result = support::killAtEveryChange(test);
   EXPECT_TRUE(result.completed);
-  EXPECT_GT(result.crashes, powerCut ? 10 : 50) << "the run crashed at many points";
+  const int least = way.betweenReadAndWrite ? kMoving - 1 : way.powerCut ? 10 : 50;
+  EXPECT_GT(result.crashes, least) << "the run crashed at many points";
   EXPECT_GT(partial, 0) << "some crashes fell between group commits";
 }
 
 TEST(ArchiveCrash, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) {
-  crashAtEveryPoint(false, false);
+  crashAtEveryPoint({.shared = false});
 }
-TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) { crashAtEveryPoint(true, false); }
+TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) {
+  crashAtEveryPoint({.shared = true});
+}
 TEST(ArchiveCrash, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverThePowerIsCut) {
-  crashAtEveryPoint(false, true);
+  crashAtEveryPoint({.shared = false, .powerCut = true});
 }
-TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverThePowerIsCut) { crashAtEveryPoint(true, true); }
+TEST(ArchiveCrash, SharedFilesKeepEveryEntryInExactlyOneFileWhereverThePowerIsCut) {
+  crashAtEveryPoint({.shared = true, .powerCut = true});
+}
+
+// A kill -9 of the station is the same on either back end: on the server it ends the station's
+// session, and the server undoes its open transaction.
+class ArchiveKilled : public dftest::OnEachBackend {};
+
+TEST_P(ArchiveKilled, ExclusiveFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) {
+  crashAtEveryPoint({.shared = false, .betweenReadAndWrite = true, .onDatabase = onDatabase()});
+}
+TEST_P(ArchiveKilled, SharedFilesKeepEveryEntryInExactlyOneFileWhereverTheRunIsKilled) {
+  crashAtEveryPoint({.shared = true, .betweenReadAndWrite = true, .onDatabase = onDatabase()});
+}
+
+DATAFILE_ON_EACH_BACKEND(ArchiveKilled);
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -23,6 +24,8 @@
 #include "shell/progress.h"
 #include "tests/support/crash_points.h"
 #include "tests/support/log_entries.h"
+#include "tests/support/on_each_backend.h"
+#include "tests/support/pg_test_server.h"
 #include "tests/support/power_cut.h"
 #include "tests/support/screen_test.h"
 #include "tests/support/station.h"
@@ -71,7 +74,22 @@ class TaggedRunsTest : public support::ScreenTest {
     return other.record.STATUS.str();
   }
   // The counters as each frame showed them: "Read" and "Processed" texts of the window's row 3.
-  void deleteRunKilledAtAnyPoint(bool shared, bool powerCut);
+  // How the delete run is cut short: through the shim at every change (or, with powerCut,
+  // sync), or, with atEntries, by a kill -9 where it has read each entry and is about to act on
+  // it, each run on a data set made afresh (in a fresh schema of the test server onDatabase).
+  struct Kills {
+    bool shared = false, powerCut = false, atEntries = false, onDatabase = false;
+  };
+  void deleteRunKilledAtAnyPoint(const Kills& kills);
+  // The entries and their tags the delete run starts from, in the current directory's data set.
+  static void makeTaggedSet(const std::set<int32_t>& chosen, int entries) {
+    support::createShared(data::LOG_FILE);
+    support::createShared(data::TF_FILE);
+    addEntries(entries);
+    for (int32_t r : chosen) (void)TAG_(op::Tag, LogTable, r);
+    data::LOG_FILE.close();
+    data::TF_FILE.close();
+  }
   std::vector<std::pair<std::string, std::string>> counters() const {
     std::vector<std::pair<std::string, std::string>> out;
     for (const rt::Screen& f : term_->frames) {
@@ -363,26 +381,43 @@ TEST_F(TaggedRunsTest, ADeleteRunKilledAtAnyPointLeavesEachEntryWithItsTagOrNeit
       std::filesystem::remove_all(dir_ / "template");
       g::SingleMulti_ = "M";
     }
-    deleteRunKilledAtAnyPoint(mode.shared, mode.powerCut);
+    deleteRunKilledAtAnyPoint({.shared = mode.shared, .powerCut = mode.powerCut});
     if (HasFatalFailure()) return;
   }
 }
 
-void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared, bool powerCut) {
+void TaggedRunsTest::deleteRunKilledAtAnyPoint(const Kills& kills) {
   constexpr int kEntries = 6;
-  addEntries(kEntries);
   const std::set<int32_t> chosen = {2, 3, 6};
-  for (int32_t r : chosen) (void)TAG_(op::Tag, LogTable, r);
-  data::LOG_FILE.close();
-  data::TF_FILE.close();
-  const std::filesystem::path tmpl = dir_ / "template";
-  std::filesystem::create_directory(tmpl);
-  for (const char* f : {"LOG.DAT", "TagFile_.DAT"}) std::filesystem::copy(dir_ / f, tmpl / f);
-
+  const bool shared = kills.shared;
   support::CrashRun test;
-  test.templateDir = tmpl;
   test.runDir = dir_ / "run";
-  test.powerCut = powerCut;
+  test.powerCut = kills.powerCut;
+  std::vector<std::unique_ptr<support::ScratchSchema>> schemas;
+  if (kills.atEntries) {
+    data::LOG_FILE.close();
+    data::TF_FILE.close();
+    test.prepare = [&](const std::filesystem::path& dir) {
+      if (kills.onDatabase) {
+        schemas.push_back(std::make_unique<support::ScratchSchema>());
+        if (!schemas.back()->ok()) return;
+        rt::keepDataSetIn(dir.string(), schemas.back()->place());
+      }
+      support::InDirectory in(dir);
+      for (rt::DataFile* f : {&data::LOG_FILE, &data::TF_FILE}) f->setDirectory("");
+      makeTaggedSet(chosen, kEntries);
+    };
+    test.armKill = support::killAtRead;
+  } else {
+    addEntries(kEntries);
+    for (int32_t r : chosen) (void)TAG_(op::Tag, LogTable, r);
+    data::LOG_FILE.close();
+    data::TF_FILE.close();
+    const std::filesystem::path tmpl = dir_ / "template";
+    std::filesystem::create_directory(tmpl);
+    for (const char* f : {"LOG.DAT", "TagFile_.DAT"}) std::filesystem::copy(dir_ / f, tmpl / f);
+    test.templateDir = tmpl;
+  }
   test.run = [shared](const std::filesystem::path& dir) {
     if (::chdir(dir.c_str()) != 0) return 2;
     g::SingleMulti_ = shared ? "M" : "S";
@@ -429,12 +464,29 @@ void TaggedRunsTest::deleteRunKilledAtAnyPoint(bool shared, bool powerCut) {
     }
     data::LOG_FILE.close();
     data::TF_FILE.close();
+    if (kills.onDatabase) return;
     for (const char* file : {"LOG.DAT", "TagFile_.DAT"}) EXPECT_EQ(support::integrityCheck(dir / file), "ok") << file;
   };
   const support::CrashResult result = support::killAtEveryChange(test);
+  if (kills.onDatabase) rt::keepDataSetInFiles(test.runDir.string());
   EXPECT_TRUE(result.completed);
-  EXPECT_GT(result.crashes, powerCut ? 3 : 10);
+  EXPECT_GT(result.crashes, kills.atEntries ? static_cast<int>(chosen.size()) - 1 : kills.powerCut ? 3 : 10);
 }
+
+// A kill -9 of the station is the same on either back end: on the server it ends the
+// station's session, and the server undoes its open transaction.
+class TaggedRunsKilled : public support::OnEachBackend<TaggedRunsTest> {};
+
+TEST_P(TaggedRunsKilled, ADeleteRunKilledAtEachEntryLeavesEachEntryWithItsTagOrNeither) {
+  for (const bool shared : {true, false}) {
+    SCOPED_TRACE(shared ? "shared, group commits" : "exclusive, one commit");
+    g::SingleMulti_ = "M";
+    deleteRunKilledAtAnyPoint({.shared = shared, .atEntries = true, .onDatabase = onDatabase()});
+    if (HasFatalFailure()) return;
+  }
+}
+
+ON_EACH_BACKEND(TaggedRunsKilled);
 
 }  // namespace
 }  // namespace tagtest

@@ -80,7 +80,13 @@ CrashResult killAtEveryChange(const CrashRun& test) {
     SCOPED_TRACE((test.powerCut ? "power cut at sync " : "killed at change ") + std::to_string(killAt));
     std::error_code ec;
     std::filesystem::remove_all(test.runDir, ec);
-    std::filesystem::copy(test.templateDir, test.runDir, std::filesystem::copy_options::recursive, ec);
+    if (test.prepare) {
+      std::filesystem::create_directories(test.runDir, ec);
+      if (!ec) test.prepare(test.runDir);
+      if (::testing::Test::HasFailure()) return result;
+    } else {
+      std::filesystem::copy(test.templateDir, test.runDir, std::filesystem::copy_options::recursive, ec);
+    }
     if (ec) {
       ADD_FAILURE() << "cannot copy " << test.templateDir << ": " << ec.message();
       return result;
@@ -91,6 +97,10 @@ CrashResult killAtEveryChange(const CrashRun& test) {
       return result;
     }
     if (pid == 0) {
+      if (test.armKill) {
+        test.armKill(killAt);
+        _exit(test.run(test.runDir));
+      }
       VfsShim shim;
       if (test.powerCut)
         shim.cutPowerAtSync(killAt);

@@ -36,6 +36,13 @@ struct CrashRun {
   // cut there. `check` then sees the files as the power left them, before anything has opened
   // them again.
   bool powerCut = false;
+  // In place of the shim, for files the shim cannot see (a data set kept on a server): arms
+  // the kill, in the child before `run`, at the run's own point `n` (a hook of the run that
+  // raises SIGKILL there). A kill -9 of the process is the same on every back end.
+  std::function<void(long n)> armKill;
+  // In place of the copy of templateDir: makes the run's files afresh in `dir`, in the test
+  // (before each run); failures fail the test.
+  std::function<void(const std::filesystem::path& dir)> prepare;
 };
 
 struct CrashResult {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "runtime/base/cp437.h"
+#include "runtime/files/data_set.h"
 #include "runtime/term/terminal.h"
 
 namespace support {
@@ -13,6 +14,7 @@ void ScreenTest::SetUp() {
   scratch_.emplace(prefix_, ScratchDir::Cwd::Enter);
   ASSERT_TRUE(scratch_->ok());
   dir_ = scratch_->path();
+  keepDataSet(dir_);
   keys("");
 }
 
@@ -21,6 +23,7 @@ void ScreenTest::TearDown() {
   // goes, and the terminal is detached before the recorder goes.
   FreshRunTest::TearDown();
   term_.reset();
+  if (scratch_ && rt::databaseOf(dir_)) rt::keepDataSetInFiles(dir_);
   scratch_.reset();
 }
 

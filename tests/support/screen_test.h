@@ -46,6 +46,10 @@ class ScreenTest : public FreshRunTest {
   // window restores show cell for cell.
   static void patternScreen();
 
+  // Where the run's data set is kept, named just after the scratch directory is made and
+  // before any file of it: the files in it unless a fixture keeps it elsewhere (on_each_backend.h).
+  virtual void keepDataSet(const std::filesystem::path& dir) { (void)dir; }
+
   std::optional<ScratchDir> scratch_;
   std::filesystem::path dir_;             // the scratch directory (the current one)
   std::unique_ptr<ScreenRecorder> term_;  // the terminal of the test

@@ -1,6 +1,8 @@
 #include "tests/support/station.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "process/station_turns.h"
 #include "runtime/base/errors.h"
@@ -30,6 +32,12 @@ std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& sta
       run.stream();
   });
   return seen;
+}
+
+void killAtRead(long nth) {
+  process::setBetweenReadAndWrite([nth, reached = 0L]() mutable {
+    if (++reached == nth) ::kill(::getpid(), SIGKILL);
+  });
 }
 
 }  // namespace support

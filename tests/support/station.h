@@ -57,4 +57,8 @@ struct DeletedAtRead {
 std::shared_ptr<DeletedAtRead> deleteAtRead(rt::DataFile& run, rt::DataFile& station, int nth,
                                             rt::DataFile* joint = nullptr);
 
+// Kills the process (SIGKILL, as kill -9 of a station) where a run has read its `nth` entry and
+// is about to write it: CrashRun::armKill for a run on any back end.
+void killAtRead(long nth);
+
 }  // namespace support
