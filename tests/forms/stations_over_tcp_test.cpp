@@ -283,6 +283,7 @@ TEST_F(StationsOverTcp, EveryConflictingSaveIsRefusedAndNothingIsLostWhileAThird
 
   // What the set holds now, through the setup directory.
   support::InDirectory in(dir("setup"));
+  rt::keepDataSetIn(dir("setup").string(), place_);  // the run state's reset forgot it
   for (rt::DataFile* f : {&data::LOG_FILE, &data::ARC_FILE, &data::CLI_FILE}) {
     f->share();
     ASSERT_EQ(rt::errorCode(), 0) << rt::errorText();
