@@ -158,14 +158,24 @@ e2e_wait_exit() {
 
 # The demo data set in a new directory: e2e_demo_data DIR [csv]. Skips the test when the data
 # tool is not built, and with `csv` also when python3, which reads the dumps, is missing. The
-# help file needs no copy: the program finds it beside itself.
+# help file needs no copy: the program finds it beside itself. With E2E_ON_SERVER=1 the data
+# set is kept in a fresh schema of the tests' PostgreSQL server (SUNDRY_TEST_PG), named by
+# DIR's SUNDRY.INI, and DIR holds no data file.
 e2e_demo_data() {
   [ -x "${HWDATA_BIN:-}" ] || e2e_skip "the data tool hwdata is not built"
   if [ "${2:-}" = csv ]; then
     command -v python3 >/dev/null 2>&1 || e2e_skip "python3 is needed to read the CSV dumps"
   fi
   mkdir -p "$1"
+  if [ "${E2E_ON_SERVER:-0}" = 1 ]; then
+    [ -n "${SUNDRY_TEST_PG:-}" ] || e2e_skip "no PostgreSQL server for the tests (SUNDRY_TEST_PG)"
+    printf 'Database = %s\nSchema = e2e_%s_%s\n' "$SUNDRY_TEST_PG" "$$" "$RANDOM" >"$1/SUNDRY.INI"
+  fi
   "$HWDATA_BIN" demo "$1" >/dev/null || e2e_fail "hwdata demo failed"
+  if [ "${E2E_ON_SERVER:-0}" = 1 ] && compgen -G "$1/*.DAT" >/dev/null; then
+    e2e_fail "the data set on the server left data files in $1"
+  fi
+  return 0
 }
 
 # A data file of DIR as CSV on standard output: e2e_dump DIR FILE.
