@@ -25,6 +25,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/station_run.h"
 #include "browse/browse_engine.h"
 #include "browse/view_all.h"
 #include "data/files.h"
@@ -172,12 +173,8 @@ int32_t randomDate() {
 
 // Opens the large log on the benchmark's back end and mode (arguments 0 and 1).
 void openLog(const benchmark::State& state) {
-  data::LOG_FILE.setDirectory(dirOf(static_cast<int>(state.range(0)), false));
-  if (state.range(1) != 0)
-    data::LOG_FILE.share();
-  else
-    data::LOG_FILE.open();
-  check(rt::errorCode() == 0, "open LOG");
+  check(bench::openAsStation(data::LOG_FILE, dirOf(static_cast<int>(state.range(0)), false), state.range(1) != 0),
+        "open LOG");
 }
 
 // --- The raw baselines --------------------------------------------------------------------------
@@ -370,17 +367,8 @@ void unmarkHalf(int backend) {
 Result markOurs(int backend, bool shared) {
   const bench::ChildRun c = bench::inChildTimed(
       [&] {
-        data::LOG_FILE.setDirectory(dirOf(backend, false));
-        if (shared)
-          data::LOG_FILE.share();
-        else
-          data::LOG_FILE.open();
-        if (rt::errorCode() != 0) return false;
         static rt::ScriptTerminal terminal("Enter");
-        rt::setTerminal(&terminal);
-        g::SingleMulti_ = shared ? "M" : "S";
-        g::ActionCode = g::action::None;
-        return true;
+        return bench::startAsMenu(data::LOG_FILE, dirOf(backend, false), shared, terminal);
       },
       [] {
         MARK_PRINT();
@@ -451,14 +439,8 @@ double startUp(const std::string& where, bool shared, int runs) {
   double best = 1e9;
   for (int i = 0; i < runs; ++i) {
     const auto start = Clock::now();
-    for (const data::FileEntry& e : data::allFiles()) {
-      e.file->setDirectory(where);
-      if (shared)
-        e.file->share();
-      else
-        e.file->open();
-      check(rt::errorCode() == 0, e.displayName);
-    }
+    for (const data::FileEntry& e : data::allFiles())
+      check(bench::openAsStation(*e.file, where, shared), e.displayName);
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     for (const data::FileEntry& e : data::allFiles()) e.file->close();
   }
@@ -470,28 +452,20 @@ double startUp(const std::string& where, bool shared, int runs) {
 Result firstScreen(const std::string& where, bool shared, int runs) {
   Result out{1e9, 0, 0};
   for (int i = 0; i < runs; ++i) {
-    const bench::ChildRun c = bench::inChildTimed(
-        [&] {
-          data::LOG_FILE.setDirectory(where);
-          if (shared)
-            data::LOG_FILE.share();
-          else
-            data::LOG_FILE.open();
-          return rt::errorCode() == 0;
-        },
-        [&] {
-          static rt::ScriptTerminal terminal("Esc");
-          rt::setTerminal(&terminal);
-          rt::resetKeyboard();
-          g::SingleMulti_ = shared ? "M" : "S";
-          g::ActionCode = g::action::None;
-          bool drawn = false;
-          browse::setPassObserver([&](const browse::Run&) { drawn = true; });
-          browse::runTable(browse::viewAllTable(nullptr));
-          rt::setTerminal(nullptr);
-          data::LOG_FILE.close();
-          return drawn;
-        });
+    const bench::ChildRun c = bench::inChildTimed([&] { return bench::openAsStation(data::LOG_FILE, where, shared); },
+                                                  [&] {
+                                                    static rt::ScriptTerminal terminal("Esc");
+                                                    rt::setTerminal(&terminal);
+                                                    rt::resetKeyboard();
+                                                    g::SingleMulti_ = shared ? "M" : "S";
+                                                    g::ActionCode = g::action::None;
+                                                    bool drawn = false;
+                                                    browse::setPassObserver([&](const browse::Run&) { drawn = true; });
+                                                    browse::runTable(browse::viewAllTable(nullptr));
+                                                    rt::setTerminal(nullptr);
+                                                    data::LOG_FILE.close();
+                                                    return drawn;
+                                                  });
     check(c.ok, "first screen");
     out.seconds = std::min(out.seconds, c.seconds);
     out.peakMiB = std::max(out.peakMiB, c.peakMiB);
