@@ -197,16 +197,18 @@ constexpr const char* kPgColumns =
     "rec, \"PROJECT\", \"CLIENT\", \"DATE\", \"HOURS\", \"JOB\", \"STATUS\", \"RATE\", \"TOTAL\", \"POSTED\"";
 
 // One raw connection to the large log on either back end, with one prepared query of `limit`
-// rows from a date on, in the log key's order.
+// rows from a date on, in the log key's order. On the server the query can also be sent as text
+// at every call (`planned` false: parsed and planned each time, as the data layer sends its own).
 class Raw {
  public:
-  Raw(int backend, bool shared, int limit) : backend_(backend) {
+  Raw(int backend, bool shared, int limit, bool planned = true) : backend_(backend), planned_(planned) {
     if (backend_ == kPg) {
       pg_ = PQconnectdb(g_conninfo.c_str());
       check(PQstatus(pg_) == CONNECTION_OK, "raw connect");
-      const std::string sql = std::string("SELECT ") + kPgColumns + " FROM " + kSchemaLarge +
-                              ".log WHERE \"DATE\" >= $1 ORDER BY \"DATE\", rec LIMIT " + std::to_string(limit);
-      PGresult* r = PQprepare(pg_, "page", sql.c_str(), 1, nullptr);
+      sql_ = std::string("SELECT ") + kPgColumns + " FROM " + kSchemaLarge +
+             ".log WHERE \"DATE\" >= $1 ORDER BY \"DATE\", rec LIMIT " + std::to_string(limit);
+      if (!planned_) return;
+      PGresult* r = PQprepare(pg_, "page", sql_.c_str(), 1, nullptr);
       check(PQresultStatus(r) == PGRES_COMMAND_OK, PQerrorMessage(pg_));
       PQclear(r);
       return;
@@ -234,7 +236,8 @@ class Raw {
     if (backend_ == kPg) {
       const std::string d = std::to_string(date);
       const char* values[1] = {d.c_str()};
-      PGresult* res = PQexecPrepared(pg_, "page", 1, values, nullptr, nullptr, 0);
+      PGresult* res = planned_ ? PQexecPrepared(pg_, "page", 1, values, nullptr, nullptr, 0)
+                               : PQexecParams(pg_, sql_.c_str(), 1, nullptr, values, nullptr, nullptr, 0);
       for (int row = 0; row < PQntuples(res); ++row) {
         for (int i = 0; i < 10; ++i) c[static_cast<size_t>(i)] = PQgetvalue(res, row, i);
         takeRow(r, c);
@@ -253,6 +256,8 @@ class Raw {
 
  private:
   int backend_;
+  bool planned_;
+  std::string sql_;
   PGconn* pg_ = nullptr;
   sqlite3* db_ = nullptr;
   sqlite3_stmt* st_ = nullptr;
@@ -272,8 +277,8 @@ void readFromRandomDate(benchmark::State& state, int rows) {
   data::LOG_FILE.close();
 }
 
-void rawFromRandomDate(benchmark::State& state, int rows) {
-  Raw raw(static_cast<int>(state.range(0)), state.range(1) != 0, rows);
+void rawFromRandomDate(benchmark::State& state, int rows, bool planned = true) {
+  Raw raw(static_cast<int>(state.range(0)), state.range(1) != 0, rows, planned);
   data::LogRecord r{};
   for (auto _ : state) {
     raw.rowsFrom(randomDate(), r);
@@ -285,6 +290,8 @@ void BM_PageOurs(benchmark::State& state) { readFromRandomDate(state, kPage); }
 void BM_PageRaw(benchmark::State& state) { rawFromRandomDate(state, kPage); }
 void BM_PositionOurs(benchmark::State& state) { readFromRandomDate(state, 1); }
 void BM_PositionRaw(benchmark::State& state) { rawFromRandomDate(state, 1); }
+void BM_PageRawText(benchmark::State& state) { rawFromRandomDate(state, kPage, false); }
+void BM_PositionRawText(benchmark::State& state) { rawFromRandomDate(state, 1, false); }
 
 // --- Raw statements on either back end ----------------------------------------------------------
 
@@ -480,6 +487,8 @@ BENCHMARK(BM_PageOurs)->BACKENDS_AND_MODES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageRaw)->BACKENDS_AND_MODES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionOurs)->BACKENDS_AND_MODES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionRaw)->BACKENDS_AND_MODES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PageRawText)->Args({kPg, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PositionRawText)->Args({kPg, 0})->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   kEntries = bench::entries(kEntries);
@@ -522,8 +531,12 @@ int main(int argc, char** argv) {
       for (const char* what : {"Page", "Position"}) {
         const double ours = reporter.times["BM_" + std::string(what) + "Ours" + args];
         const double raw = reporter.times["BM_" + std::string(what) + "Raw" + args];
-        std::printf("  %-8s %-9s %-8s ours %9.1f us  raw %9.1f us  ratio %5.2fx\n", backendName(backend),
+        std::printf("  %-8s %-9s %-8s ours %9.1f us  raw %9.1f us  ratio %5.2fx", backendName(backend),
                     shared ? "shared" : "exclusive", what, ours, raw, raw > 0 ? ours / raw : 0.0);
+        const double text = reporter.times["BM_" + std::string(what) + "RawText/1/0"];
+        if (backend == kPg && text > 0)
+          std::printf("; raw sent as text, planned at each call, %9.1f us: ratio %5.2fx", text, ours / text);
+        std::printf("\n");
       }
     }
   }
