@@ -19,6 +19,7 @@
 #include <string>
 
 #include "bench/bench_support.h"
+#include "bench/station_run.h"
 #include "data/files.h"
 #include "process/mark_print.h"
 #include "runtime/base/errors.h"
@@ -101,18 +102,8 @@ Result inChild(const std::filesystem::path& from, Setup setup, Work work) {
 // terminal, the bottom-row count presented, the stations' mode set (in shared files the run
 // gives the other stations their turns). Opening the file is set-up, as it is for raw SQLite.
 bool oursOpen(const std::filesystem::path& dir, bool shared) {
-  data::LOG_FILE.setDirectory(dir.string());
-  if (shared) {
-    data::LOG_FILE.share();
-  } else {
-    data::LOG_FILE.open();
-  }
-  if (rt::errorCode() != 0) return false;
   static rt::ScriptTerminal terminal("Enter");
-  rt::setTerminal(&terminal);
-  g::SingleMulti_ = shared ? "M" : "S";
-  g::ActionCode = g::action::None;
-  return true;
+  return bench::startAsMenu(data::LOG_FILE, dir.string(), shared, terminal);
 }
 
 bool ours() {
