@@ -270,6 +270,8 @@ void readFromRandomDate(benchmark::State& state, int rows) {
     data::LOG_FILE.clear();
     data::LOG.DATE.set(randomDate());
     data::LOG_FILE.setKeyAtBuffer(data::LOG_LOG_KEY);
+    // The page's hint, as the table screens give it before they fill a page.
+    if (rows > 1) data::LOG_FILE.expectReads(rows);
     for (int i = 0; i < rows; ++i) data::LOG_FILE.next();
     benchmark::DoNotOptimize(data::LOG);
   }
