@@ -31,28 +31,25 @@
 #include <vector>
 
 #include "runtime/files/data_set.h"
-#include "runtime/files/internal/backend.h"
-#include "runtime/files/internal/owner_crypto.h"
 #include "runtime/files/internal/pg_conn.h"
 #include "runtime/files/internal/pg_schema.h"
-#include "runtime/files/internal/record_codec.h"
+#include "runtime/files/internal/transacting_backend.h"
 
 namespace rt::storage {
 
 // How long a write waits for another station's hold or lock, as a busy SQLite file waits.
-constexpr int kPgBusyMs = 5000;
+constexpr int kPgBusyMs = kWriteWaitMs;
 
-class PgBackend final : public Backend {
+class PgBackend final : public TransactingBackend {
  public:
   PgBackend(const FileLayout& l, void* rec, char* m, DatabasePlace where)
-      : Backend(l, rec, m), place(std::move(where)), codec(l, record, m) {}
+      : TransactingBackend(l, rec, m), place(std::move(where)) {}
   ~PgBackend() override;
 
   const DatabasePlace* database() const override { return &place; }
 
   bool enter() override;
   void checkInvariants() override;
-  bool isOpen() const override { return mode != Mode::Closed; }
   void open(bool exclusive) override;
   void create() override;
   void buildKeys() override;
@@ -66,56 +63,20 @@ class PgBackend final : public Backend {
   void expectReads(int n) override;
   void getByKey(int key) override;
   void getByNumber(int32_t recordNumber) override;
-  int32_t pointer() const override { return last; }
   int32_t records() override;
-  int64_t recordsRead() const override { return recordsReadCount; }
   int64_t roundTrips() const override { return own.roundTrips(); }
   void add() override;
   void put() override;
   void remove() override;
   bool duplicate(int key) override;
-  void hold(int seconds) override;
-  void release() override;
-  void lock(int seconds) override;
-  void unlock() override;
-  void stream() override;
-  void flush() override;
-  void discard() override;
-  void streamJoint(Backend& other) override;
-  void setStreamGroup(int writes) override;
-  int streamGroup() const override { return group; }
   void bufferKey(int, double) override;
   void unbufferKey(int) override;
   void setOwnerPassword(std::string_view password) override;
 
  private:
-  enum class Mode { Closed, Exclusive, Shared };
-  enum class Anchor { Start, End, At };
-
   const DatabasePlace place;
-  RecordCodec codec;
   pg::Connection own;
   pgschema::Names names;
-  Mode mode = Mode::Closed;
-
-  int order = 0;
-  Anchor anchor = Anchor::Start;
-  std::vector<sql::Value> at;
-  int64_t nextAfter = 0, prevBefore = 0;
-  int32_t last = 0;
-
-  bool txn = false, streaming = false, held = false, locked = false;
-  uint64_t txSerial = 0;
-  int pending = 0, group = DataFile::DefaultStreamGroup;
-  PgBackend* host = nullptr;
-  PgBackend* guest = nullptr;
-
-  OwnerSecret secret;
-  bool keyVerified = false;
-
-  int32_t count = 0;
-  bool countKnown = false;
-  int64_t recordsReadCount = 0;
 
   // Rows read ahead, and the numbers of nextSkipping's walk, with the transaction they were
   // read in (0: exclusive use outside one).
@@ -129,8 +90,8 @@ class PgBackend final : public Backend {
   uint64_t pageSerial = 0;
 
   // --- Basics (pg_backend.cpp) --------------------------------------------------------------
-  PgBackend& tx() { return host ? *host : *this; }
-  const pg::Connection& conn() const { return host ? host->own : own; }
+  PgBackend& tx() { return host ? static_cast<PgBackend&>(*host) : *this; }
+  const pg::Connection& conn() const { return host ? static_cast<const PgBackend*>(host)->own : own; }
   bool encrypted() const;
   bool notOpen();
   bool dbFail(const pg::Result& r);
@@ -156,30 +117,22 @@ class PgBackend final : public Backend {
   bool keptHold(uint64_t readIn);
   bool pageHolds();
   uint64_t readTag();
-  void dropAhead();
+  void dropAhead() override;
   bool moveOn(bool forward);
   bool loadNumbered(int64_t rec);
 
   // --- Writing and transactions (pg_transactions.cpp) ---------------------------------------
-  bool begin(int ms, bool lockTable);
-  bool commit();
-  void rollback();
-  void forgetUndone();
-  bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
+  bool begin(int ms, bool lockTable) override;
+  bool commit() override;
+  void rollback() override;
   // The transaction this file began is gone: undone by the server, or with the connection.
-  bool txnLost() const { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
-  bool groupCommitIfDue();
+  bool txnLost() const override { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
   bool beginWrite(bool multi);
   bool endWrite(bool ok);
   bool stepped = false, singleTxn = false;  // the write in hand: a savepoint, or a transaction of its own
-  bool settle(bool ok);
-  void recoverLostTxn();
-  void takeWrites(bool& taken, int waitMs, int refusedCode, const char* refusedText);
-  void giveWritesBack(bool& taken);
-  bool startJoint(PgBackend& g);
-  bool endJoint(bool keep = true);
-  bool endBuffering();
-  bool discardBuffering();
+  bool canJoin(const TransactingBackend& guestFile) const override;
+  bool lendConnection(TransactingBackend& guestFile) override;
+  bool takeConnectionBack(TransactingBackend& guestFile) override;
   bool insertNumbered(int64_t& rec);
   bool readHeaderBlob(const char* kind, std::string& out, bool& found);
   bool ensureKey();
