@@ -30,20 +30,7 @@ bool PgBackend::encrypted() const { return schema::encrypted(layout); }
 
 void PgBackend::checkInvariants() {
   assert((mode == Mode::Closed) == !own.connected());
-  assert(mode != Mode::Closed || (!txn && !held && !locked && !streaming && !host && !guest));
-  assert(!(host && guest));
-  assert(!host || host->guest == this);
-  assert(!streaming || txn);
-  assert(!(held || locked) || tx().txn);
-  assert(order >= 0 && static_cast<size_t>(order) <= layout.keys.size());
-  (void)this;
-}
-
-bool PgBackend::notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
-
-bool PgBackend::enter() {
-  checkInvariants();
-  return isOpen() || notOpen();
+  checkStates();
 }
 
 bool PgBackend::dbFail(const pg::Result& r) { return pg::failFrom(conn(), r, layout.fileName); }
@@ -104,34 +91,15 @@ bool PgBackend::openConnection(Mode m, bool checkKeys) {
 
 void PgBackend::closeConnection() {
   own.finish();  // the station lock goes with the session
-  mode = Mode::Closed;
-  txn = streaming = held = locked = false;
-  pending = 0;
-  keyVerified = false;
+  markClosed();
   dropAhead();
 }
 
-bool PgBackend::close() {
-  if (!isOpen()) return true;
-  bool ok = true;
-  if (guest || host || streaming) ok = endBuffering();
-  if (txn && own.inTransaction()) {
-    const pg::Result r = own.exec(own.inFailedTransaction() ? "ROLLBACK" : "COMMIT");
-    if (!r.ok() && ok) ok = dbFail(r);
-  }
-  txn = false;
-  const int code = errorCode();
-  const std::string text = errorText();
-  closeConnection();
-  secret.clear();
-  if (!ok) return fail(code, text);
-  return true;
-}
-
-void PgBackend::open(bool exclusive) {
-  checkInvariants();
-  close();
-  openConnection(exclusive ? Mode::Exclusive : Mode::Shared, true);
+// A transaction a failed statement left failed cannot be committed: it is rolled back.
+bool PgBackend::commitLeftOpen(bool ok) {
+  if (!own.inTransaction()) return ok;
+  const pg::Result r = own.exec(own.inFailedTransaction() ? "ROLLBACK" : "COMMIT");
+  return r.ok() ? ok : ok && dbFail(r);
 }
 
 void PgBackend::create() {

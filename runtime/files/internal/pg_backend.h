@@ -48,12 +48,9 @@ class PgBackend final : public TransactingBackend {
 
   const DatabasePlace* database() const override { return &place; }
 
-  bool enter() override;
   void checkInvariants() override;
-  void open(bool exclusive) override;
   void create() override;
   void buildKeys() override;
-  bool close() override;
   bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
   void position(int key, Place where, int32_t recordNumber) override;
   void move(bool forward) override { (void)moveOn(forward); }
@@ -93,14 +90,13 @@ class PgBackend final : public TransactingBackend {
   PgBackend& tx() { return host ? static_cast<PgBackend&>(*host) : *this; }
   const pg::Connection& conn() const { return host ? static_cast<const PgBackend*>(host)->own : own; }
   bool encrypted() const;
-  bool notOpen();
   bool dbFail(const pg::Result& r);
   pg::Result exec(const std::string& text, const pg::Params& params = {}) { return conn().exec(text, params); }
   bool run(const std::string& text, const pg::Params& params = {});
   bool restoreUnfinished() const;
   bool connectOwn();
-  bool openConnection(Mode m, bool checkKeys);
-  void closeConnection();
+  bool openConnection(Mode m, bool checkKeys) override;
+  void closeConnection() override;
   std::string selectList() const;
   std::string where(int key, const std::string& cond) const;
   std::string orderBy(int key, bool forward) const;
@@ -133,6 +129,7 @@ class PgBackend final : public TransactingBackend {
   bool canJoin(const TransactingBackend& guestFile) const override;
   bool lendConnection(TransactingBackend& guestFile) override;
   bool takeConnectionBack(TransactingBackend& guestFile) override;
+  bool commitLeftOpen(bool ok) override;
   bool insertNumbered(int64_t& rec);
   bool readHeaderBlob(const char* kind, std::string& out, bool& found);
   bool ensureKey();

@@ -40,22 +40,8 @@ bool SqliteBackend::encrypted() const { return schema::encrypted(layout); }
 
 void SqliteBackend::checkInvariants() {
   assert((mode == Mode::Closed) == (own == nullptr));
-  assert(mode != Mode::Closed || (!txn && !held && !locked && !streaming && !host && !guest));
-  assert(!(host && guest));
-  assert(!host || (db == host->db && host->guest == this));
-  assert(!streaming || txn);
-  assert(!(held || locked) || tx().txn);
-  assert(order >= 0 && static_cast<size_t>(order) <= layout.keys.size());
-  (void)this;
-}
-
-bool SqliteBackend::notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
-
-// Every operation on an open file starts here: the invariants hold, and a closed file is
-// reported (false) before anything is touched.
-bool SqliteBackend::enter() {
-  checkInvariants();
-  return isOpen() || notOpen();
+  assert(!host || db == tx().db);
+  checkStates();
 }
 
 bool SqliteBackend::sqlFail(int rc) { return sql::failFrom(db, rc, layout.fileName); }
@@ -271,38 +257,13 @@ void SqliteBackend::closeConnection() {
   station.drop();  // after SQLite has let go of the file
   own = db = nullptr;
   sqlText.schema = "main";
-  mode = Mode::Closed;
-  txn = streaming = held = locked = false;
-  pending = 0;
-  keyVerified = false;
+  markClosed();
 }
 
-// False (error recorded) when the writes still open could not be committed: they are lost,
-// and the caller must hear of it.
-bool SqliteBackend::close() {
-  if (!isOpen()) return true;
-  // Whatever was written is kept: buffered writes are committed, a hold is released.
-  bool ok = true;
-  if (guest || host || streaming) ok = endBuffering();
-  if (txn && sqlite3_get_autocommit(db) == 0) {
-    const int rc = sql::exec(db, "COMMIT");
-    if (rc != SQLITE_OK && ok) ok = sqlFail(rc);
-  }
-  txn = false;
-  // Saved by hand, not held: a file closed as the program exits (the global files' destructors)
-  // must not write the error state, which may be gone by then, unless the close failed.
-  const int code = errorCode();
-  const std::string text = errorText();
-  closeConnection();
-  secret.clear();
-  if (!ok) return fail(code, text);
-  return true;
-}
-
-void SqliteBackend::open(bool exclusive) {
-  checkInvariants();
-  close();
-  openConnection(exclusive ? Mode::Exclusive : Mode::Shared, true);
+bool SqliteBackend::commitLeftOpen(bool ok) {
+  if (sqlite3_get_autocommit(db) != 0) return ok;
+  const int rc = sql::exec(db, "COMMIT");
+  return rc == SQLITE_OK ? ok : ok && sqlFail(rc);
 }
 
 void SqliteBackend::create() {

@@ -58,12 +58,9 @@ class SqliteBackend final : public TransactingBackend {
   ~SqliteBackend() override;
 
   // --- Backend ---------------------------------------------------------------------------
-  bool enter() override;
   void checkInvariants() override;
-  void open(bool exclusive) override;
   void create() override;
   void buildKeys() override;
-  bool close() override;
   bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
   void position(int key, Place place, int32_t recordNumber) override;
   void move(bool forward) override { (void)moveOn(forward); }
@@ -120,7 +117,6 @@ class SqliteBackend final : public TransactingBackend {
   // --- Basics (sqlite_backend.cpp) -------------------------------------------------------
   SqliteBackend& tx() { return host ? static_cast<SqliteBackend&>(*host) : *this; }
   bool encrypted() const;
-  bool notOpen();
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
   bool sqlFail(int rc);
   void setCacheKib(int64_t kib);
@@ -137,10 +133,10 @@ class SqliteBackend final : public TransactingBackend {
   bool takeGot(sql::Statement& s);
   void dropCache();
   bool restoreUnfinished() const;
-  bool openConnection(Mode m, bool checkKeys);
+  bool openConnection(Mode m, bool checkKeys) override;
   bool findKeptCount();
   bool useRollbackJournal();
-  void closeConnection();
+  void closeConnection() override;
 
   // --- Read-ahead (read_ahead.cpp) -------------------------------------------------------
   sql::Statement* seekStmt(SeekKind kind, bool forward, bool numbersOnly);
@@ -173,6 +169,7 @@ class SqliteBackend final : public TransactingBackend {
   bool lendConnection(TransactingBackend& guestFile) override;
   bool takeConnectionBack(TransactingBackend& guestFile) override;
   bool reclaimOwnLock();
+  bool commitLeftOpen(bool ok) override;
 
   // --- Record numbers (record_numbers.cpp) -----------------------------------------------
   bool chooseNumber(bool& steps, int64_t& rec);

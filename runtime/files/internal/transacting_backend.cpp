@@ -21,6 +21,60 @@ int timeoutMs(int seconds, int fallbackMs) {
 
 }  // namespace
 
+// --- Opening and closing -------------------------------------------------------------------
+
+void TransactingBackend::checkStates() {
+  assert(mode != Mode::Closed || (!txn && !held && !locked && !streaming && !host && !guest));
+  assert(!(host && guest));
+  assert(!host || host->guest == this);
+  assert(!streaming || txn);
+  assert(!(held || locked) || tx().txn);
+  assert(order >= 0 && static_cast<size_t>(order) <= layout.keys.size());
+  (void)this;
+}
+
+// What a closed connection leaves of the states: none.
+void TransactingBackend::markClosed() {
+  mode = Mode::Closed;
+  txn = streaming = held = locked = false;
+  pending = 0;
+  keyVerified = false;
+}
+
+bool TransactingBackend::notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
+
+// Every operation on an open file starts here: the invariants hold, and a closed file is
+// reported (false) before anything is touched.
+bool TransactingBackend::enter() {
+  checkInvariants();
+  return isOpen() || notOpen();
+}
+
+void TransactingBackend::open(bool exclusive) {
+  checkInvariants();
+  close();
+  openConnection(exclusive ? Mode::Exclusive : Mode::Shared, true);
+}
+
+// False (error recorded) when the writes still open could not be committed: they are lost,
+// and the caller must hear of it.
+bool TransactingBackend::close() {
+  if (!isOpen()) return true;
+  // Whatever was written is kept: buffered writes are committed, a hold is released.
+  bool ok = true;
+  if (guest || host || streaming) ok = endBuffering();
+  if (txn) ok = commitLeftOpen(ok);
+  txn = false;
+  // Saved by hand, not held: a file closed as the program exits (the global files' destructors)
+  // must not write the error state, which may be gone by then, unless the close failed.
+  const int code = errorCode();
+  const std::string text = errorText();
+  closeConnection();
+  secret.clear();
+  if (!ok) return fail(code, text);
+  return true;
+}
+
 // While buffered, a group commit falls just before a read, never between two writes: the
 // writes a run makes for one record it read (add it to one file, delete it from another)
 // are committed together.

@@ -26,7 +26,10 @@ class TransactingBackend : public Backend {
  public:
   TransactingBackend(const FileLayout& l, void* rec, char* m) : Backend(l, rec, m), codec(l, record, m) {}
 
+  bool enter() override;
   bool isOpen() const override { return mode != Mode::Closed; }
+  void open(bool exclusive) override;
+  bool close() override;
   int32_t pointer() const override { return last; }
   int64_t recordsRead() const override { return recordsReadCount; }
 
@@ -85,8 +88,19 @@ class TransactingBackend : public Backend {
   virtual bool canJoin(const TransactingBackend& g) const = 0;
   virtual bool lendConnection(TransactingBackend& g) = 0;
   virtual bool takeConnectionBack(TransactingBackend& g) = 0;
+  // Opening and closing: the connection opened in mode `m` (its layout checked), and let go.
+  virtual bool openConnection(Mode m, bool checkKeys) = 0;
+  // Each closeConnection() ends in markClosed().
+  virtual void closeConnection() = 0;
+  // At close: the write transaction still open on the connection is committed; the failure
+  // is recorded only while `ok` (an earlier one outlives it). The result: `ok` and that.
+  virtual bool commitLeftOpen(bool ok) = 0;
 
   // --- The state machine (transacting_backend.cpp) -----------------------------------------
+  bool notOpen();
+  void markClosed();
+  // The invariants of the states both back ends keep (sqlite_backend.h).
+  void checkStates();
   TransactingBackend& tx() { return host ? *host : *this; }
   bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
   bool groupCommitIfDue();
