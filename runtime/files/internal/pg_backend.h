@@ -52,10 +52,8 @@ class PgBackend final : public TransactingBackend {
   void create() override;
   void buildKeys() override;
   bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
-  void position(int key, Place where, int32_t recordNumber) override;
   void move(bool forward) override { (void)moveOn(forward); }
   bool anyBeyond(bool forward) override;
-  void skip(int32_t n) override;
   int64_t nextSkipping(const DataFile::NumberTest& passOver) override;
   void expectReads(int n) override;
   void getByKey(int key) override;
@@ -68,7 +66,6 @@ class PgBackend final : public TransactingBackend {
   bool duplicate(int key) override;
   void bufferKey(int, double) override;
   void unbufferKey(int) override;
-  void setOwnerPassword(std::string_view password) override;
 
  private:
   const DatabasePlace place;
@@ -114,6 +111,7 @@ class PgBackend final : public TransactingBackend {
   bool pageHolds();
   uint64_t readTag();
   void dropAhead() override;
+  bool skipOver(bool forward, int n, int& got) override;
   bool moveOn(bool forward);
   bool loadNumbered(int64_t rec);
 
@@ -131,9 +129,8 @@ class PgBackend final : public TransactingBackend {
   bool takeConnectionBack(TransactingBackend& guestFile) override;
   bool commitLeftOpen(bool ok) override;
   bool insertNumbered(int64_t& rec);
-  bool readHeaderBlob(const char* kind, std::string& out, bool& found);
-  bool ensureKey();
-  bool storeCheckIfMissing();
+  bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
+  bool storeCheck(const std::string& check) override;
 };
 
 }  // namespace rt::storage

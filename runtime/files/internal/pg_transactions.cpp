@@ -177,42 +177,11 @@ bool PgBackend::readHeaderBlob(const char* kind, std::string& out, bool& found) 
   return true;
 }
 
-bool PgBackend::ensureKey() {
-  if (keyVerified) return true;
-  const std::string name = layout.fileName;
-  if (!secret.hasPassword()) return fail(err::WrongPassword, "No Owner Password: " + name);
-  std::string salt, check;
-  bool hasSalt = false, hasCheck = false;
-  if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
-  return deriveOwnerKey(secret, name, hasSalt, salt, hasCheck, check, keyVerified);
-}
-
-bool PgBackend::storeCheckIfMissing() {
-  if (keyVerified) return true;
-  std::string check;
-  bool hasCheck = false;
-  if (!readHeaderBlob("check", check, hasCheck)) return false;
-  if (hasCheck) {
-    if (!secret.matchesCheck(check))
-      return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
-  } else if (!run("INSERT INTO " + names.header +
-                      " (file, entry, kind, data) SELECT $1, coalesce(max(entry), 0) + 1, "
-                      "'check', $2 FROM " +
-                      names.header + " WHERE file = $1",
-                  {pg::Param::text(names.file), pg::Param::bytes(secret.makeCheck())})) {
-    return false;
-  }
-  keyVerified = true;
-  return true;
-}
-
-void PgBackend::setOwnerPassword(std::string_view password) {
-  keyVerified = false;
-  if (!secret.setPassword(password)) {
-    fail(err::DiskError, std::string("Out Of Memory: ") + layout.fileName + ": locked memory for the password");
-    return;
-  }
-  clearError();
+bool PgBackend::storeCheck(const std::string& check) {
+  return run("INSERT INTO " + names.header +
+                 " (file, entry, kind, data) SELECT $1, coalesce(max(entry), 0) + 1, 'check', $2 FROM " + names.header +
+                 " WHERE file = $1",
+             {pg::Param::text(names.file), pg::Param::bytes(check)});
 }
 
 }  // namespace rt::storage

@@ -455,31 +455,6 @@ bool SqliteBackend::inspect(DataFile::Inspection& out, const DataFile::RecordVis
 
 // --- Positioning and reading ---------------------------------------------------------------
 
-void SqliteBackend::position(int key, Place place, int32_t recordNumber) {
-  // Kept read-ahead is dropped: it ran from the old position.
-  dropAhead();
-  order = key;
-  switch (place) {
-    case Place::Start: anchor = Anchor::Start; break;
-    case Place::End: anchor = Anchor::End; break;
-    case Place::AtValue:
-      anchor = Anchor::At;
-      at = codec.keyFromBuffer(key, true);
-      // Every record of the value: next from its first, previous from its last.
-      nextAfter = std::numeric_limits<int64_t>::min();
-      prevBefore = std::numeric_limits<int64_t>::max();
-      break;
-    case Place::AtRecord:
-      anchor = Anchor::At;
-      at = codec.keyFromBuffer(key, true);
-      // Inclusive both ways: next and previous both read the record at (value, number) itself.
-      nextAfter = int64_t{recordNumber} - 1;
-      prevBefore = int64_t{recordNumber} + 1;
-      break;
-  }
-  clearError();
-}
-
 void SqliteBackend::getByKey(int key) {
   const std::vector<sql::Value> v = codec.keyFromBuffer(key, false);
   if (codec.outOfKey(key, v)) {

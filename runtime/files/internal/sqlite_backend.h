@@ -62,10 +62,8 @@ class SqliteBackend final : public TransactingBackend {
   void create() override;
   void buildKeys() override;
   bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
-  void position(int key, Place place, int32_t recordNumber) override;
   void move(bool forward) override { (void)moveOn(forward); }
   bool anyBeyond(bool forward) override;
-  void skip(int32_t n) override;
   int64_t nextSkipping(const DataFile::NumberTest& passOver) override { return walkNumbers(passOver); }
   void expectReads(int n) override;
   void getByKey(int key) override;
@@ -77,7 +75,6 @@ class SqliteBackend final : public TransactingBackend {
   bool duplicate(int key) override;
   void bufferKey(int key, double factor) override;
   void unbufferKey(int key) override;
-  void setOwnerPassword(std::string_view password) override;
 
  private:
   KeySql sqlText;  // its schema: the database the file is in on the connection in use
@@ -146,6 +143,7 @@ class SqliteBackend final : public TransactingBackend {
   void positionOnNumbers(const sql::Row& row);
   void dropNumbers() { ra.dropNumbers(); }
   void dropAhead() override { ra.dropAll(); }
+  bool skipOver(bool forward, int n, int& got) override;
   bool changeCounter(uint32_t& out);
   bool unchangedSince(uint32_t seen);
   bool insideOwnWrite();
@@ -178,9 +176,8 @@ class SqliteBackend final : public TransactingBackend {
   bool withinLongs(int64_t rec, bool steps);
 
   // --- Owner key (owner_key.cpp) ---------------------------------------------------------
-  bool readHeaderBlob(const char* kind, std::string& out, bool& found);
-  bool ensureKey();
-  bool storeCheckIfMissing();
+  bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
+  bool storeCheck(const std::string& check) override;
 };
 
 }  // namespace rt::storage

@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <climits>
+#include <limits>
 #include <typeinfo>
 
 #include "runtime/base/errors.h"
@@ -308,6 +309,92 @@ void TransactingBackend::flush() {
 void TransactingBackend::discard() {
   if (!enter()) return;
   if (discardBuffering()) clearError();
+}
+
+// --- Positioning ---------------------------------------------------------------------------
+
+void TransactingBackend::position(int key, Place place, int32_t recordNumber) {
+  // Kept read-ahead is dropped: it ran from the old position.
+  dropAhead();
+  order = key;
+  switch (place) {
+    case Place::Start: anchor = Anchor::Start; break;
+    case Place::End: anchor = Anchor::End; break;
+    case Place::AtValue:
+      anchor = Anchor::At;
+      at = codec.keyFromBuffer(key, true);
+      // Every record of the value: next from its first, previous from its last.
+      nextAfter = std::numeric_limits<int64_t>::min();
+      prevBefore = std::numeric_limits<int64_t>::max();
+      break;
+    case Place::AtRecord:
+      anchor = Anchor::At;
+      at = codec.keyFromBuffer(key, true);
+      // Inclusive both ways: next and previous both read the record at (value, number) itself.
+      nextAfter = int64_t{recordNumber} - 1;
+      prevBefore = int64_t{recordNumber} + 1;
+      break;
+  }
+  clearError();
+}
+
+void TransactingBackend::skip(int32_t n) {
+  if (!enter()) return;
+  dropAhead();
+  const bool forward = n > 0;
+  int64_t left = forward ? int64_t{n} : -int64_t{n};
+  while (left > 0) {
+    // In batches, so that a long skip holds few rows in memory.
+    const int batch = left > 256 ? 256 : static_cast<int>(left);
+    int got = 0;
+    if (!skipOver(forward, batch, got)) return;
+    left -= got;
+    if (got < batch) {
+      anchor = forward ? Anchor::End : Anchor::Start;
+      break;
+    }
+  }
+  clearError();
+}
+
+// --- Owner key -------------------------------------------------------------------------------
+// The record key of an owned file: derived from the owner password (owner_crypto.h) with the
+// salt of the file's header, checked against the header's check value, which the first
+// password that writes a record sets.
+
+bool TransactingBackend::ensureKey() {
+  if (keyVerified) return true;
+  const std::string name = layout.fileName;
+  if (!secret.hasPassword()) return fail(err::WrongPassword, "No Owner Password: " + name);
+  std::string salt, check;
+  bool hasSalt = false, hasCheck = false;
+  if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
+  return deriveOwnerKey(secret, name, hasSalt, salt, hasCheck, check, keyVerified);
+}
+
+// Inside a write: stores the check value when the file has none yet.
+bool TransactingBackend::storeCheckIfMissing() {
+  if (keyVerified) return true;
+  std::string check;
+  bool hasCheck = false;
+  if (!readHeaderBlob("check", check, hasCheck)) return false;
+  if (hasCheck) {
+    if (!secret.matchesCheck(check))
+      return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
+  } else if (!storeCheck(secret.makeCheck())) {
+    return false;
+  }
+  keyVerified = true;
+  return true;
+}
+
+void TransactingBackend::setOwnerPassword(std::string_view password) {
+  keyVerified = false;
+  if (!secret.setPassword(password)) {
+    fail(err::DiskError, std::string("Out Of Memory: ") + layout.fileName + ": locked memory for the password");
+    return;
+  }
+  clearError();
 }
 
 }  // namespace rt::storage

@@ -30,6 +30,8 @@ class TransactingBackend : public Backend {
   bool isOpen() const override { return mode != Mode::Closed; }
   void open(bool exclusive) override;
   bool close() override;
+  void position(int key, Place place, int32_t recordNumber) override;
+  void skip(int32_t n) override;
   int32_t pointer() const override { return last; }
   int64_t recordsRead() const override { return recordsReadCount; }
 
@@ -43,6 +45,7 @@ class TransactingBackend : public Backend {
   void streamJoint(Backend& other) override;
   void setStreamGroup(int writes) override;
   int streamGroup() const override { return group; }
+  void setOwnerPassword(std::string_view password) override;
 
  protected:
   RecordCodec codec;
@@ -82,12 +85,18 @@ class TransactingBackend : public Backend {
   // The transaction this file began is gone: the store undid it by itself.
   virtual bool txnLost() const = 0;
   virtual void dropAhead() = 0;
+  // Reads past up to `n` records (`got` of them) in the direction and puts the position on
+  // the last; false (error recorded) when they could not be read.
+  virtual bool skipOver(bool forward, int n, int& got) = 0;
   // Joint writing: whether `g` (of this back end's kind) can be a guest of this file, how it
   // is given this file's connection, and how it takes its own back (false, error recorded,
   // when it could not).
   virtual bool canJoin(const TransactingBackend& g) const = 0;
   virtual bool lendConnection(TransactingBackend& g) = 0;
   virtual bool takeConnectionBack(TransactingBackend& g) = 0;
+  // The owner key's entries of the file's header: `kind` "salt" or "check".
+  virtual bool readHeaderBlob(const char* kind, std::string& out, bool& found) = 0;
+  virtual bool storeCheck(const std::string& check) = 0;
   // Opening and closing: the connection opened in mode `m` (its layout checked), and let go.
   virtual bool openConnection(Mode m, bool checkKeys) = 0;
   // Each closeConnection() ends in markClosed().
@@ -114,6 +123,8 @@ class TransactingBackend : public Backend {
   bool endJoint(bool keep = true);
   bool endBuffering();
   bool discardBuffering();
+  bool ensureKey();
+  bool storeCheckIfMissing();
 };
 
 }  // namespace rt::storage
