@@ -2,8 +2,8 @@
 // (pg_schema.h), reached through a connection of its own (one per open DataFile, so two
 // DataFiles are two stations, as two SQLite connections are).
 //
-// It keeps the states and invariants of the SQLite back end (sqlite_backend.h), with these
-// means:
+// It keeps the states and invariants of the SQLite back end (sqlite_backend.h), on the same
+// TransactingBackend (transacting_backend.h), with these means:
 //  - station modes: a session-level advisory lock on the file's connection, keyed on the
 //    schema and the table, taken without waiting (exclusive, or shared for share());
 //  - a write transaction is open between operations only while HELD, LOCKED or BUFFERED; a

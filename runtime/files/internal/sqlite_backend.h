@@ -29,10 +29,13 @@
 //  6. Rows read ahead are exactly what the next reads in that direction would find: they are
 //     dropped by every operation that could change that (see read_ahead.h).
 //
+// The states, their transactions and the owner key are kept by TransactingBackend
+// (transacting_backend.h), for both back ends; this one gives it the primitives of SQLite.
 // The pieces, each in a file of its own: the record codec (record_codec.*), the SQL text
-// (key_sql.*), the read-ahead cursor (read_ahead.*), transactions with buffered and joint
-// writing (sqlite_transactions.cpp), the record-number choice (record_numbers.cpp) and the
-// owner key (owner_key.cpp); opening, reading and writing in sqlite_backend.cpp.
+// (key_sql.*), the read-ahead cursor (read_ahead.*), the transaction primitives and joint
+// writing over ATTACH (sqlite_transactions.cpp), the record-number choice (record_numbers.cpp)
+// and the owner key's header entries (owner_key.cpp); opening, reading and writing in
+// sqlite_backend.cpp.
 #pragma once
 #include <sqlite3.h>
 
