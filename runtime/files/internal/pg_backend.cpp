@@ -320,33 +320,14 @@ void PgBackend::add() {
   clearError();
 }
 
-// The start of a put or a delete: it ends a hold, whatever its outcome, and needs a record read.
-bool PgBackend::rewriting() {
-  if (!enter()) return false;
-  held = false;
-  if (last != 0) return true;
-  settle(true);
-  return fail(err::RecordNotFound, "Record Not Found");
-}
-
 void PgBackend::put() {
   if (!rewriting()) return;
-  if (encrypted() && !ensureKey()) {
-    const int code = errorCode();
-    const std::string text = errorText();
-    if (settle(true)) fail(code, text);
-    return;
-  }
+  if (encrypted() && !keyForRewrite()) return;
   if (!beginWrite(encrypted())) return;
   bool ok = !encrypted() || storeCheckIfMissing();
   static const std::vector<size_t> none;
   const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
-  if (order > 0) {
-    const KeyDesc& k = layout.keys[static_cast<size_t>(order - 1)];
-    for (size_t f : changed)
-      for (int c = 0; c < k.componentCount; ++c)
-        if (k.components[c] == f) dropAhead();
-  }
+  dropAheadIfKeyMoves(changed);
   if (ok) {
     pg::Params p;
     std::string sets;

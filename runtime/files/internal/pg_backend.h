@@ -102,7 +102,6 @@ class PgBackend final : public TransactingBackend {
   bool loadRow(const sql::Row& row);
   void bindRecord(pg::Params& p, int64_t rec);
   bool takeGot(const pg::Result& r);
-  bool rewriting();
 
   // --- Reading (pg_reading.cpp) -------------------------------------------------------------
   bool fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly = false);

@@ -528,19 +528,8 @@ void SqliteBackend::add() {
 }
 
 void SqliteBackend::put() {
-  if (!enter()) return;
-  held = false;  // a put ends a hold, whatever its outcome
-  if (last == 0) {
-    settle(true);
-    fail(err::RecordNotFound, "Record Not Found");
-    return;
-  }
-  if (encrypted() && !ensureKey()) {
-    const int code = errorCode();
-    const std::string text = errorText();
-    if (settle(true)) fail(code, text);
-    return;
-  }
+  if (!rewriting()) return;
+  if (encrypted() && !keyForRewrite()) return;
   // Only the fields that differ from the record as read are written, so keys whose fields
   // did not change are left alone. The check value of an owned file may be written too, so
   // that put is then more than one statement.
@@ -550,13 +539,7 @@ void SqliteBackend::put() {
   // Field indexes; fields.size() stands for the memo. An owned file is written whole, sealed.
   static const std::vector<size_t> none;
   const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
-  // A record whose key in the current order changes may move among the rows read ahead.
-  if (order > 0) {
-    const KeyDesc& k = sqlText.keyDesc(order);
-    for (size_t f : changed)
-      for (int c = 0; c < k.componentCount; ++c)
-        if (k.components[c] == f) dropAhead();
-  }
+  dropAheadIfKeyMoves(changed);
   const int recParam = encrypted() ? 2 : static_cast<int>(changed.size()) + 1;
   assert(layout.fields.size() < 64);
   uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
@@ -587,13 +570,7 @@ void SqliteBackend::put() {
 }
 
 void SqliteBackend::remove() {
-  if (!enter()) return;
-  held = false;  // a delete ends a hold, whatever its outcome
-  if (last == 0) {
-    settle(true);
-    fail(err::RecordNotFound, "Record Not Found");
-    return;
-  }
+  if (!rewriting()) return;
   if (!beginWrite(true)) return;
   sql::Statement* del = cached(slots.erase, [&] { return sqlText.erase(); });
   bool ok = del != nullptr;

@@ -357,6 +357,33 @@ void TransactingBackend::skip(int32_t n) {
   clearError();
 }
 
+// --- Rewriting -----------------------------------------------------------------------------
+
+bool TransactingBackend::rewriting() {
+  if (!enter()) return false;
+  held = false;
+  if (last != 0) return true;
+  settle(true);
+  return fail(err::RecordNotFound, "Record Not Found");
+}
+
+// The key's failure outlives the settling.
+bool TransactingBackend::keyForRewrite() {
+  if (ensureKey()) return true;
+  const int code = errorCode();
+  const std::string text = errorText();
+  if (settle(true)) fail(code, text);
+  return false;
+}
+
+void TransactingBackend::dropAheadIfKeyMoves(const std::vector<size_t>& changed) {
+  if (order <= 0) return;
+  const KeyDesc& k = layout.keys[static_cast<size_t>(order - 1)];
+  for (size_t f : changed)
+    for (int c = 0; c < k.componentCount; ++c)
+      if (k.components[c] == f) dropAhead();
+}
+
 // --- Owner key -------------------------------------------------------------------------------
 // The record key of an owned file: derived from the owner password (owner_crypto.h) with the
 // salt of the file's header, checked against the header's check value, which the first

@@ -124,6 +124,13 @@ class TransactingBackend : public Backend {
   bool endBuffering();
   bool discardBuffering();
   bool ensureKey();
+  // The start of a put or a delete: it ends a hold, whatever its outcome, and needs a record
+  // read; an owned file's put needs the key, else the hold it ended is settled.
+  bool rewriting();
+  bool keyForRewrite();
+  // A put that changes `changed` (field indexes; fields.size() the memo): a record whose key
+  // in the current order changes may move among the rows read ahead.
+  void dropAheadIfKeyMoves(const std::vector<size_t>& changed);
   bool storeCheckIfMissing();
 };
 
