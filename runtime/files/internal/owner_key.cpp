@@ -1,6 +1,5 @@
-// The owner key of an owned file on the SQLite back end: the record key derived from the
-// owner password (owner_crypto.h) with the salt of the file's header, checked against the
-// header's check value, which the first password that writes a record sets.
+// The owner key's header entries on the SQLite back end: the salt and the check value the
+// owner key (transacting_backend.cpp) is derived with and checked against.
 #include "runtime/base/errors.h"
 #include "runtime/files/internal/sqlite_backend.h"
 
@@ -17,45 +16,13 @@ bool SqliteBackend::readHeaderBlob(const char* kind, std::string& out, bool& fou
   return found || rc == SQLITE_DONE || sqlFail(rc);
 }
 
-// The record key for this file, derived and checked against the header's check value.
-bool SqliteBackend::ensureKey() {
-  if (keyVerified) return true;
-  const std::string name = layout.fileName;
-  if (!secret.hasPassword()) return fail(err::WrongPassword, "No Owner Password: " + name);
-  std::string salt, check;
-  bool hasSalt = false, hasCheck = false;
-  if (!readHeaderBlob("salt", salt, hasSalt) || !readHeaderBlob("check", check, hasCheck)) return false;
-  return deriveOwnerKey(secret, name, hasSalt, salt, hasCheck, check, keyVerified);
-}
-
-// Inside a write: stores the check value when the file has none yet.
-bool SqliteBackend::storeCheckIfMissing() {
-  if (keyVerified) return true;
-  std::string check;
-  bool hasCheck = false;
-  if (!readHeaderBlob("check", check, hasCheck)) return false;
-  if (hasCheck) {
-    if (!secret.matchesCheck(check))
-      return fail(err::WrongPassword, std::string("Wrong Owner Password: ") + layout.fileName);
-  } else {
-    sql::Statement* s = stmt("INSERT INTO " + sqlText.headerTable() + "(kind, data) VALUES ('check', ?1)");
-    if (!s) return false;
-    sql::ResetOnExit done(*s);
-    s->bindBlob(1, secret.makeCheck());
-    const int rc = s->step();
-    if (rc != SQLITE_DONE) return sqlFail(rc);
-  }
-  keyVerified = true;
-  return true;
-}
-
-void SqliteBackend::setOwnerPassword(std::string_view password) {
-  keyVerified = false;
-  if (!secret.setPassword(password)) {
-    fail(err::DiskError, std::string("Out Of Memory: ") + layout.fileName + ": locked memory for the password");
-    return;
-  }
-  clearError();
+bool SqliteBackend::storeCheck(const std::string& check) {
+  sql::Statement* s = stmt("INSERT INTO " + sqlText.headerTable() + "(kind, data) VALUES ('check', ?1)");
+  if (!s) return false;
+  sql::ResetOnExit done(*s);
+  s->bindBlob(1, check);
+  const int rc = s->step();
+  return rc == SQLITE_DONE || sqlFail(rc);
 }
 
 }  // namespace rt::storage

@@ -30,20 +30,7 @@ bool PgBackend::encrypted() const { return schema::encrypted(layout); }
 
 void PgBackend::checkInvariants() {
   assert((mode == Mode::Closed) == !own.connected());
-  assert(mode != Mode::Closed || (!txn && !held && !locked && !streaming && !host && !guest));
-  assert(!(host && guest));
-  assert(!host || host->guest == this);
-  assert(!streaming || txn);
-  assert(!(held || locked) || tx().txn);
-  assert(order >= 0 && static_cast<size_t>(order) <= layout.keys.size());
-  (void)this;
-}
-
-bool PgBackend::notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
-
-bool PgBackend::enter() {
-  checkInvariants();
-  return isOpen() || notOpen();
+  checkStates();
 }
 
 bool PgBackend::dbFail(const pg::Result& r) { return pg::failFrom(conn(), r, layout.fileName); }
@@ -104,34 +91,15 @@ bool PgBackend::openConnection(Mode m, bool checkKeys) {
 
 void PgBackend::closeConnection() {
   own.finish();  // the station lock goes with the session
-  mode = Mode::Closed;
-  txn = streaming = held = locked = false;
-  pending = 0;
-  keyVerified = false;
+  markClosed();
   dropAhead();
 }
 
-bool PgBackend::close() {
-  if (!isOpen()) return true;
-  bool ok = true;
-  if (guest || host || streaming) ok = endBuffering();
-  if (txn && own.inTransaction()) {
-    const pg::Result r = own.exec(own.inFailedTransaction() ? "ROLLBACK" : "COMMIT");
-    if (!r.ok() && ok) ok = dbFail(r);
-  }
-  txn = false;
-  const int code = errorCode();
-  const std::string text = errorText();
-  closeConnection();
-  secret.clear();
-  if (!ok) return fail(code, text);
-  return true;
-}
-
-void PgBackend::open(bool exclusive) {
-  checkInvariants();
-  close();
-  openConnection(exclusive ? Mode::Exclusive : Mode::Shared, true);
+// A transaction a failed statement left failed cannot be committed: it is rolled back.
+bool PgBackend::commitLeftOpen(bool ok) {
+  if (!own.inTransaction()) return ok;
+  const pg::Result r = own.exec(own.inFailedTransaction() ? "ROLLBACK" : "COMMIT");
+  return r.ok() ? ok : ok && dbFail(r);
 }
 
 void PgBackend::create() {
@@ -352,33 +320,14 @@ void PgBackend::add() {
   clearError();
 }
 
-// The start of a put or a delete: it ends a hold, whatever its outcome, and needs a record read.
-bool PgBackend::rewriting() {
-  if (!enter()) return false;
-  held = false;
-  if (last != 0) return true;
-  settle(true);
-  return fail(err::RecordNotFound, "Record Not Found");
-}
-
 void PgBackend::put() {
   if (!rewriting()) return;
-  if (encrypted() && !ensureKey()) {
-    const int code = errorCode();
-    const std::string text = errorText();
-    if (settle(true)) fail(code, text);
-    return;
-  }
+  if (encrypted() && !keyForRewrite()) return;
   if (!beginWrite(encrypted())) return;
   bool ok = !encrypted() || storeCheckIfMissing();
   static const std::vector<size_t> none;
   const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
-  if (order > 0) {
-    const KeyDesc& k = layout.keys[static_cast<size_t>(order - 1)];
-    for (size_t f : changed)
-      for (int c = 0; c < k.componentCount; ++c)
-        if (k.components[c] == f) dropAhead();
-  }
+  dropAheadIfKeyMoves(changed);
   if (ok) {
     pg::Params p;
     std::string sets;

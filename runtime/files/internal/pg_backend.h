@@ -2,8 +2,8 @@
 // (pg_schema.h), reached through a connection of its own (one per open DataFile, so two
 // DataFiles are two stations, as two SQLite connections are).
 //
-// It keeps the states and invariants of the SQLite back end (sqlite_backend.h), with these
-// means:
+// It keeps the states and invariants of the SQLite back end (sqlite_backend.h), on the same
+// TransactingBackend (transacting_backend.h), with these means:
 //  - station modes: a session-level advisory lock on the file's connection, keyed on the
 //    schema and the table, taken without waiting (exclusive, or shared for share());
 //  - a write transaction is open between operations only while HELD, LOCKED or BUFFERED; a
@@ -31,91 +31,46 @@
 #include <vector>
 
 #include "runtime/files/data_set.h"
-#include "runtime/files/internal/backend.h"
-#include "runtime/files/internal/owner_crypto.h"
 #include "runtime/files/internal/pg_conn.h"
 #include "runtime/files/internal/pg_schema.h"
-#include "runtime/files/internal/record_codec.h"
+#include "runtime/files/internal/transacting_backend.h"
 
 namespace rt::storage {
 
 // How long a write waits for another station's hold or lock, as a busy SQLite file waits.
-constexpr int kPgBusyMs = 5000;
+constexpr int kPgBusyMs = kWriteWaitMs;
 
-class PgBackend final : public Backend {
+class PgBackend final : public TransactingBackend {
  public:
   PgBackend(const FileLayout& l, void* rec, char* m, DatabasePlace where)
-      : Backend(l, rec, m), place(std::move(where)), codec(l, record, m) {}
+      : TransactingBackend(l, rec, m), place(std::move(where)) {}
   ~PgBackend() override;
 
   const DatabasePlace* database() const override { return &place; }
 
-  bool enter() override;
   void checkInvariants() override;
-  bool isOpen() const override { return mode != Mode::Closed; }
-  void open(bool exclusive) override;
   void create() override;
   void buildKeys() override;
-  bool close() override;
   bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
-  void position(int key, Place where, int32_t recordNumber) override;
   void move(bool forward) override { (void)moveOn(forward); }
   bool anyBeyond(bool forward) override;
-  void skip(int32_t n) override;
   int64_t nextSkipping(const DataFile::NumberTest& passOver) override;
   void expectReads(int n) override;
   void getByKey(int key) override;
   void getByNumber(int32_t recordNumber) override;
-  int32_t pointer() const override { return last; }
   int32_t records() override;
-  int64_t recordsRead() const override { return recordsReadCount; }
   int64_t roundTrips() const override { return own.roundTrips(); }
   void add() override;
   void put() override;
   void remove() override;
   bool duplicate(int key) override;
-  void hold(int seconds) override;
-  void release() override;
-  void lock(int seconds) override;
-  void unlock() override;
-  void stream() override;
-  void flush() override;
-  void discard() override;
-  void streamJoint(Backend& other) override;
-  void setStreamGroup(int writes) override;
-  int streamGroup() const override { return group; }
   void bufferKey(int, double) override;
   void unbufferKey(int) override;
-  void setOwnerPassword(std::string_view password) override;
 
  private:
-  enum class Mode { Closed, Exclusive, Shared };
-  enum class Anchor { Start, End, At };
-
   const DatabasePlace place;
-  RecordCodec codec;
   pg::Connection own;
   pgschema::Names names;
-  Mode mode = Mode::Closed;
-
-  int order = 0;
-  Anchor anchor = Anchor::Start;
-  std::vector<sql::Value> at;
-  int64_t nextAfter = 0, prevBefore = 0;
-  int32_t last = 0;
-
-  bool txn = false, streaming = false, held = false, locked = false;
-  uint64_t txSerial = 0;
-  int pending = 0, group = DataFile::DefaultStreamGroup;
-  PgBackend* host = nullptr;
-  PgBackend* guest = nullptr;
-
-  OwnerSecret secret;
-  bool keyVerified = false;
-
-  int32_t count = 0;
-  bool countKnown = false;
-  int64_t recordsReadCount = 0;
 
   // Rows read ahead, and the numbers of nextSkipping's walk, with the transaction they were
   // read in (0: exclusive use outside one).
@@ -129,17 +84,16 @@ class PgBackend final : public Backend {
   uint64_t pageSerial = 0;
 
   // --- Basics (pg_backend.cpp) --------------------------------------------------------------
-  PgBackend& tx() { return host ? *host : *this; }
-  const pg::Connection& conn() const { return host ? host->own : own; }
+  PgBackend& tx() { return host ? static_cast<PgBackend&>(*host) : *this; }
+  const pg::Connection& conn() const { return host ? static_cast<const PgBackend*>(host)->own : own; }
   bool encrypted() const;
-  bool notOpen();
   bool dbFail(const pg::Result& r);
   pg::Result exec(const std::string& text, const pg::Params& params = {}) { return conn().exec(text, params); }
   bool run(const std::string& text, const pg::Params& params = {});
   bool restoreUnfinished() const;
   bool connectOwn();
-  bool openConnection(Mode m, bool checkKeys);
-  void closeConnection();
+  bool openConnection(Mode m, bool checkKeys) override;
+  void closeConnection() override;
   std::string selectList() const;
   std::string where(int key, const std::string& cond) const;
   std::string orderBy(int key, bool forward) const;
@@ -148,7 +102,6 @@ class PgBackend final : public Backend {
   bool loadRow(const sql::Row& row);
   void bindRecord(pg::Params& p, int64_t rec);
   bool takeGot(const pg::Result& r);
-  bool rewriting();
 
   // --- Reading (pg_reading.cpp) -------------------------------------------------------------
   bool fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly = false);
@@ -156,34 +109,27 @@ class PgBackend final : public Backend {
   bool keptHold(uint64_t readIn);
   bool pageHolds();
   uint64_t readTag();
-  void dropAhead();
+  void dropAhead() override;
+  bool skipOver(bool forward, int n, int& got) override;
   bool moveOn(bool forward);
   bool loadNumbered(int64_t rec);
 
   // --- Writing and transactions (pg_transactions.cpp) ---------------------------------------
-  bool begin(int ms, bool lockTable);
-  bool commit();
-  void rollback();
-  void forgetUndone();
-  bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
+  bool begin(int ms, bool lockTable) override;
+  bool commit() override;
+  void rollback() override;
   // The transaction this file began is gone: undone by the server, or with the connection.
-  bool txnLost() const { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
-  bool groupCommitIfDue();
+  bool txnLost() const override { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
   bool beginWrite(bool multi);
   bool endWrite(bool ok);
   bool stepped = false, singleTxn = false;  // the write in hand: a savepoint, or a transaction of its own
-  bool settle(bool ok);
-  void recoverLostTxn();
-  void takeWrites(bool& taken, int waitMs, int refusedCode, const char* refusedText);
-  void giveWritesBack(bool& taken);
-  bool startJoint(PgBackend& g);
-  bool endJoint(bool keep = true);
-  bool endBuffering();
-  bool discardBuffering();
+  bool canJoin(const TransactingBackend& guestFile) const override;
+  bool lendConnection(TransactingBackend& guestFile) override;
+  bool takeConnectionBack(TransactingBackend& guestFile) override;
+  bool commitLeftOpen(bool ok) override;
   bool insertNumbered(int64_t& rec);
-  bool readHeaderBlob(const char* kind, std::string& out, bool& found);
-  bool ensureKey();
-  bool storeCheckIfMissing();
+  bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
+  bool storeCheck(const std::string& check) override;
 };
 
 }  // namespace rt::storage

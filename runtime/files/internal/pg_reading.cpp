@@ -84,28 +84,6 @@ void PgBackend::positionOn(const sql::Row& row, bool numbersOnly) {
   nextAfter = prevBefore = row.columnInt(0);
 }
 
-void PgBackend::position(int key, Place where, int32_t recordNumber) {
-  dropAhead();
-  order = key;
-  switch (where) {
-    case Place::Start: anchor = Anchor::Start; break;
-    case Place::End: anchor = Anchor::End; break;
-    case Place::AtValue:
-      anchor = Anchor::At;
-      at = codec.keyFromBuffer(key, true);
-      nextAfter = std::numeric_limits<int64_t>::min();
-      prevBefore = std::numeric_limits<int64_t>::max();
-      break;
-    case Place::AtRecord:
-      anchor = Anchor::At;
-      at = codec.keyFromBuffer(key, true);
-      nextAfter = int64_t{recordNumber} - 1;
-      prevBefore = int64_t{recordNumber} + 1;
-      break;
-  }
-  clearError();
-}
-
 bool PgBackend::moveOn(bool forward) {
   checkInvariants();
   if (!isOpen()) return notOpen();
@@ -172,27 +150,12 @@ bool PgBackend::anyBeyond(bool forward) {
   return !one.empty();
 }
 
-void PgBackend::skip(int32_t n) {
-  if (!enter()) return;
-  dropAhead();
-  const bool forward = n > 0;
-  int64_t left = forward ? int64_t{n} : -int64_t{n};
-  while (left > 0) {
-    const int batch = left > 256 ? 256 : static_cast<int>(left);
-    std::deque<sql::Row> rows;
-    if (!fetch(forward, batch, rows, true)) return;
-    if (rows.empty()) {
-      anchor = forward ? Anchor::End : Anchor::Start;
-      break;
-    }
-    positionOn(rows.back(), true);
-    left -= static_cast<int64_t>(rows.size());
-    if (static_cast<int>(rows.size()) < batch) {
-      anchor = forward ? Anchor::End : Anchor::Start;
-      break;
-    }
-  }
-  clearError();
+bool PgBackend::skipOver(bool forward, int n, int& got) {
+  std::deque<sql::Row> rows;
+  if (!fetch(forward, n, rows, true)) return false;
+  got = static_cast<int>(rows.size());
+  if (got > 0) positionOn(rows.back(), true);
+  return true;
 }
 
 void PgBackend::expectReads(int n) {

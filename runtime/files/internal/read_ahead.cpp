@@ -227,28 +227,12 @@ bool SqliteBackend::anyBeyond(bool forward) {
   return !one.empty();
 }
 
-void SqliteBackend::skip(int32_t n) {
-  if (!enter()) return;
-  dropAhead();
-  const bool forward = n > 0;
-  int64_t left = forward ? int64_t{n} : -int64_t{n};
-  while (left > 0) {
-    // In batches, so that a long skip holds few rows in memory.
-    const int batch = left > 256 ? 256 : static_cast<int>(left);
-    sql::RowQueue rows;
-    if (!fetch(forward, batch, rows)) return;
-    if (rows.empty()) {
-      anchor = forward ? Anchor::End : Anchor::Start;
-      break;
-    }
-    positionOn(rows.back());
-    left -= static_cast<int64_t>(rows.size());
-    if (static_cast<int>(rows.size()) < batch) {
-      anchor = forward ? Anchor::End : Anchor::Start;
-      break;
-    }
-  }
-  clearError();
+bool SqliteBackend::skipOver(bool forward, int n, int& got) {
+  sql::RowQueue rows;
+  if (!fetch(forward, n, rows)) return false;
+  got = static_cast<int>(rows.size());
+  if (got > 0) positionOn(rows.back());
+  return true;
 }
 
 void SqliteBackend::expectReads(int n) {

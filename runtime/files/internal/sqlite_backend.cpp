@@ -40,22 +40,8 @@ bool SqliteBackend::encrypted() const { return schema::encrypted(layout); }
 
 void SqliteBackend::checkInvariants() {
   assert((mode == Mode::Closed) == (own == nullptr));
-  assert(mode != Mode::Closed || (!txn && !held && !locked && !streaming && !host && !guest));
-  assert(!(host && guest));
-  assert(!host || (db == host->db && host->guest == this));
-  assert(!streaming || txn);
-  assert(!(held || locked) || tx().txn);
-  assert(order >= 0 && static_cast<size_t>(order) <= layout.keys.size());
-  (void)this;
-}
-
-bool SqliteBackend::notOpen() { return fail(err::FileNotOpen, std::string("File Not Open: ") + layout.fileName); }
-
-// Every operation on an open file starts here: the invariants hold, and a closed file is
-// reported (false) before anything is touched.
-bool SqliteBackend::enter() {
-  checkInvariants();
-  return isOpen() || notOpen();
+  assert(!host || db == tx().db);
+  checkStates();
 }
 
 bool SqliteBackend::sqlFail(int rc) { return sql::failFrom(db, rc, layout.fileName); }
@@ -271,38 +257,13 @@ void SqliteBackend::closeConnection() {
   station.drop();  // after SQLite has let go of the file
   own = db = nullptr;
   sqlText.schema = "main";
-  mode = Mode::Closed;
-  txn = streaming = held = locked = false;
-  pending = 0;
-  keyVerified = false;
+  markClosed();
 }
 
-// False (error recorded) when the writes still open could not be committed: they are lost,
-// and the caller must hear of it.
-bool SqliteBackend::close() {
-  if (!isOpen()) return true;
-  // Whatever was written is kept: buffered writes are committed, a hold is released.
-  bool ok = true;
-  if (guest || host || streaming) ok = endBuffering();
-  if (txn && sqlite3_get_autocommit(db) == 0) {
-    const int rc = sql::exec(db, "COMMIT");
-    if (rc != SQLITE_OK && ok) ok = sqlFail(rc);
-  }
-  txn = false;
-  // Saved by hand, not held: a file closed as the program exits (the global files' destructors)
-  // must not write the error state, which may be gone by then, unless the close failed.
-  const int code = errorCode();
-  const std::string text = errorText();
-  closeConnection();
-  secret.clear();
-  if (!ok) return fail(code, text);
-  return true;
-}
-
-void SqliteBackend::open(bool exclusive) {
-  checkInvariants();
-  close();
-  openConnection(exclusive ? Mode::Exclusive : Mode::Shared, true);
+bool SqliteBackend::commitLeftOpen(bool ok) {
+  if (sqlite3_get_autocommit(db) != 0) return ok;
+  const int rc = sql::exec(db, "COMMIT");
+  return rc == SQLITE_OK ? ok : ok && sqlFail(rc);
 }
 
 void SqliteBackend::create() {
@@ -494,31 +455,6 @@ bool SqliteBackend::inspect(DataFile::Inspection& out, const DataFile::RecordVis
 
 // --- Positioning and reading ---------------------------------------------------------------
 
-void SqliteBackend::position(int key, Place place, int32_t recordNumber) {
-  // Kept read-ahead is dropped: it ran from the old position.
-  dropAhead();
-  order = key;
-  switch (place) {
-    case Place::Start: anchor = Anchor::Start; break;
-    case Place::End: anchor = Anchor::End; break;
-    case Place::AtValue:
-      anchor = Anchor::At;
-      at = codec.keyFromBuffer(key, true);
-      // Every record of the value: next from its first, previous from its last.
-      nextAfter = std::numeric_limits<int64_t>::min();
-      prevBefore = std::numeric_limits<int64_t>::max();
-      break;
-    case Place::AtRecord:
-      anchor = Anchor::At;
-      at = codec.keyFromBuffer(key, true);
-      // Inclusive both ways: next and previous both read the record at (value, number) itself.
-      nextAfter = int64_t{recordNumber} - 1;
-      prevBefore = int64_t{recordNumber} + 1;
-      break;
-  }
-  clearError();
-}
-
 void SqliteBackend::getByKey(int key) {
   const std::vector<sql::Value> v = codec.keyFromBuffer(key, false);
   if (codec.outOfKey(key, v)) {
@@ -592,19 +528,8 @@ void SqliteBackend::add() {
 }
 
 void SqliteBackend::put() {
-  if (!enter()) return;
-  held = false;  // a put ends a hold, whatever its outcome
-  if (last == 0) {
-    settle(true);
-    fail(err::RecordNotFound, "Record Not Found");
-    return;
-  }
-  if (encrypted() && !ensureKey()) {
-    const int code = errorCode();
-    const std::string text = errorText();
-    if (settle(true)) fail(code, text);
-    return;
-  }
+  if (!rewriting()) return;
+  if (encrypted() && !keyForRewrite()) return;
   // Only the fields that differ from the record as read are written, so keys whose fields
   // did not change are left alone. The check value of an owned file may be written too, so
   // that put is then more than one statement.
@@ -614,13 +539,7 @@ void SqliteBackend::put() {
   // Field indexes; fields.size() stands for the memo. An owned file is written whole, sealed.
   static const std::vector<size_t> none;
   const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
-  // A record whose key in the current order changes may move among the rows read ahead.
-  if (order > 0) {
-    const KeyDesc& k = sqlText.keyDesc(order);
-    for (size_t f : changed)
-      for (int c = 0; c < k.componentCount; ++c)
-        if (k.components[c] == f) dropAhead();
-  }
+  dropAheadIfKeyMoves(changed);
   const int recParam = encrypted() ? 2 : static_cast<int>(changed.size()) + 1;
   assert(layout.fields.size() < 64);
   uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
@@ -651,13 +570,7 @@ void SqliteBackend::put() {
 }
 
 void SqliteBackend::remove() {
-  if (!enter()) return;
-  held = false;  // a delete ends a hold, whatever its outcome
-  if (last == 0) {
-    settle(true);
-    fail(err::RecordNotFound, "Record Not Found");
-    return;
-  }
+  if (!rewriting()) return;
   if (!beginWrite(true)) return;
   sql::Statement* del = cached(slots.erase, [&] { return sqlText.erase(); });
   bool ok = del != nullptr;

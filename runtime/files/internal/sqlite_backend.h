@@ -29,10 +29,13 @@
 //  6. Rows read ahead are exactly what the next reads in that direction would find: they are
 //     dropped by every operation that could change that (see read_ahead.h).
 //
+// The states, their transactions and the owner key are kept by TransactingBackend
+// (transacting_backend.h), for both back ends; this one gives it the primitives of SQLite.
 // The pieces, each in a file of its own: the record codec (record_codec.*), the SQL text
-// (key_sql.*), the read-ahead cursor (read_ahead.*), transactions with buffered and joint
-// writing (sqlite_transactions.cpp), the record-number choice (record_numbers.cpp) and the
-// owner key (owner_key.cpp); opening, reading and writing in sqlite_backend.cpp.
+// (key_sql.*), the read-ahead cursor (read_ahead.*), the transaction primitives and joint
+// writing over ATTACH (sqlite_transactions.cpp), the record-number choice (record_numbers.cpp)
+// and the owner key's header entries (owner_key.cpp); opening, reading and writing in
+// sqlite_backend.cpp.
 #pragma once
 #include <sqlite3.h>
 
@@ -41,103 +44,57 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/files/internal/backend.h"
 #include "runtime/files/internal/key_sql.h"
-#include "runtime/files/internal/owner_crypto.h"
 #include "runtime/files/internal/read_ahead.h"
-#include "runtime/files/internal/record_codec.h"
 #include "runtime/files/internal/sqlite_db.h"
 #include "runtime/files/internal/station_lock.h"
+#include "runtime/files/internal/transacting_backend.h"
 
 namespace rt::storage {
 
 // How long a shared file waits for another station's write lock before giving up.
-constexpr int kSharedBusyMs = 5000;
+constexpr int kSharedBusyMs = kWriteWaitMs;
 
-enum class Mode { Closed, Exclusive, Shared };
-enum class Anchor { Start, End, At };
-
-class SqliteBackend final : public Backend {
+class SqliteBackend final : public TransactingBackend {
  public:
-  SqliteBackend(const FileLayout& l, void* rec, char* m) : Backend(l, rec, m), codec(l, record, m), sqlText{l} {}
+  SqliteBackend(const FileLayout& l, void* rec, char* m) : TransactingBackend(l, rec, m), sqlText{l} {}
   ~SqliteBackend() override;
 
   // --- Backend ---------------------------------------------------------------------------
-  bool enter() override;
   void checkInvariants() override;
-  bool isOpen() const override { return mode != Mode::Closed; }
-  void open(bool exclusive) override;
   void create() override;
   void buildKeys() override;
-  bool close() override;
   bool inspect(DataFile::Inspection& out, const DataFile::RecordVisit& visit, bool fillBuffers) override;
-  void position(int key, Place place, int32_t recordNumber) override;
   void move(bool forward) override { (void)moveOn(forward); }
   bool anyBeyond(bool forward) override;
-  void skip(int32_t n) override;
   int64_t nextSkipping(const DataFile::NumberTest& passOver) override { return walkNumbers(passOver); }
   void expectReads(int n) override;
   void getByKey(int key) override;
   void getByNumber(int32_t recordNumber) override;
-  int32_t pointer() const override { return last; }
   int32_t records() override;
-  int64_t recordsRead() const override { return recordsReadCount; }
   void add() override;
   void put() override;
   void remove() override;
   bool duplicate(int key) override;
-  void hold(int seconds) override;
-  void release() override;
-  void lock(int seconds) override;
-  void unlock() override;
-  void stream() override;
-  void flush() override;
-  void discard() override;
-  void streamJoint(Backend& other) override;
-  void setStreamGroup(int writes) override;
-  int streamGroup() const override { return group; }
   void bufferKey(int key, double factor) override;
   void unbufferKey(int key) override;
-  void setOwnerPassword(std::string_view password) override;
 
  private:
-  RecordCodec codec;
   KeySql sqlText;  // its schema: the database the file is in on the connection in use
 
   sqlite3* own = nullptr;  // this file's connection
   sqlite3* db = nullptr;   // the connection in use: own, or the joint host's
-  Mode mode = Mode::Closed;
   std::unordered_map<std::string, std::unique_ptr<sql::Statement>> cache;
-
-  int order = 0;  // 0 physical, k >= 1 the k-th key
-  Anchor anchor = Anchor::Start;
-  std::vector<sql::Value> at;  // key values of the position (Anchor::At)
-  int64_t nextAfter = 0, prevBefore = 0;
-  int32_t last = 0;
-
-  // The transaction lives on the connection's owner (tx()): this file, or the joint host.
-  bool txn = false, streaming = false;
-  uint64_t txSerial = 0;  // counts the write transactions begun, so that each is told apart
-  int pending = 0, group = DataFile::DefaultStreamGroup;
-  bool held = false, locked = false;
-  SqliteBackend* host = nullptr;   // on a joint guest: the file whose connection it uses
-  SqliteBackend* guest = nullptr;  // on a joint host
-
-  OwnerSecret secret;
-  bool keyVerified = false;
 
   // The station lock beside the file, held while it is open.
   StationLock station;
 
-  // The record count as last read, and the file's change counter at that time. `countInFile`:
-  // the file keeps its count (the tally table); else it is counted (a file that could not be
-  // given one, for it cannot be written).
-  int32_t count = 0;
+  // The file's change counter when the count was last read. `countInFile`: the file keeps
+  // its count (the tally table); else it is counted (a file that could not be given one, for
+  // it cannot be written).
   uint32_t countVersion = 0;
-  bool countKnown = false, countInFile = false;
+  bool countInFile = false;
 
-  // Records read into the buffers (next, previous, get) since the DataFile was made.
-  int64_t recordsReadCount = 0;
   // The page cache size of this file's own connection, in KiB, as last set (0: unknown), so
   // that a table entered again does not set it anew.
   int64_t cacheKib = 0;
@@ -158,9 +115,8 @@ class SqliteBackend final : public Backend {
   ReadAhead ra;
 
   // --- Basics (sqlite_backend.cpp) -------------------------------------------------------
-  SqliteBackend& tx() { return host ? *host : *this; }
+  SqliteBackend& tx() { return host ? static_cast<SqliteBackend&>(*host) : *this; }
   bool encrypted() const;
-  bool notOpen();
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
   bool sqlFail(int rc);
   void setCacheKib(int64_t kib);
@@ -177,10 +133,10 @@ class SqliteBackend final : public Backend {
   bool takeGot(sql::Statement& s);
   void dropCache();
   bool restoreUnfinished() const;
-  bool openConnection(Mode m, bool checkKeys);
+  bool openConnection(Mode m, bool checkKeys) override;
   bool findKeptCount();
   bool useRollbackJournal();
-  void closeConnection();
+  void closeConnection() override;
 
   // --- Read-ahead (read_ahead.cpp) -------------------------------------------------------
   sql::Statement* seekStmt(SeekKind kind, bool forward, bool numbersOnly);
@@ -189,7 +145,8 @@ class SqliteBackend final : public Backend {
   void positionOn(const sql::Row& row);
   void positionOnNumbers(const sql::Row& row);
   void dropNumbers() { ra.dropNumbers(); }
-  void dropAhead() { ra.dropAll(); }
+  void dropAhead() override { ra.dropAll(); }
+  bool skipOver(bool forward, int n, int& got) override;
   bool changeCounter(uint32_t& out);
   bool unchangedSince(uint32_t seen);
   bool insideOwnWrite();
@@ -202,25 +159,18 @@ class SqliteBackend final : public Backend {
   friend class SnapshotRead;
 
   // --- Transactions (sqlite_transactions.cpp) --------------------------------------------
-  bool groupCommitIfDue();
-  bool begin(int ms);
-  bool commit();
-  void forgetUndone();
-  void rollback();
-  bool anyHeldOrLocked() const { return held || locked || (guest && (guest->held || guest->locked)); }
+  bool begin(int ms, bool lockTable) override;
+  bool commit() override;
+  void rollback() override;
   bool runCached(sql::Statement*& slot, const char* text);
   bool beginWrite(bool steps);
   bool endWrite(bool ok, bool steps);
-  bool txnLost() const { return txn && db && sqlite3_get_autocommit(db) != 0; }
-  void recoverLostTxn();
-  bool settle(bool ok);
-  void takeWrites(bool& taken, int waitMs, int refusedCode, const char* refusedText);
-  void giveWritesBack(bool& taken);
-  bool startJoint(SqliteBackend& g);
-  bool endJoint(bool keep = true);
+  bool txnLost() const override { return txn && db && sqlite3_get_autocommit(db) != 0; }
+  bool canJoin(const TransactingBackend&) const override { return true; }
+  bool lendConnection(TransactingBackend& guestFile) override;
+  bool takeConnectionBack(TransactingBackend& guestFile) override;
   bool reclaimOwnLock();
-  bool endBuffering();
-  bool discardBuffering();
+  bool commitLeftOpen(bool ok) override;
 
   // --- Record numbers (record_numbers.cpp) -----------------------------------------------
   bool chooseNumber(bool& steps, int64_t& rec);
@@ -229,9 +179,8 @@ class SqliteBackend final : public Backend {
   bool withinLongs(int64_t rec, bool steps);
 
   // --- Owner key (owner_key.cpp) ---------------------------------------------------------
-  bool readHeaderBlob(const char* kind, std::string& out, bool& found);
-  bool ensureKey();
-  bool storeCheckIfMissing();
+  bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
+  bool storeCheck(const std::string& check) override;
 };
 
 }  // namespace rt::storage
