@@ -8,13 +8,19 @@
 #include <memory>
 #include <random>
 
-#include "runtime/files/internal/pg_admin.h"
-
 namespace support {
 namespace {
 
-using rt::pgadmin::Connection;
-using rt::pgadmin::Result;
+// The handles of libpq, owned. The tests read the server's answers as text, which the data
+// files' own wrapper (binary results, errors recorded as the runtime's) does not give.
+struct ConnectionCloser {
+  void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+struct ResultClearer {
+  void operator()(PGresult* result) const { PQclear(result); }
+};
+using Connection = std::unique_ptr<PGconn, ConnectionCloser>;
+using Result = std::unique_ptr<PGresult, ResultClearer>;
 
 // A connection for one statement: the suite's tests share the server's connections, so none
 // is kept between statements.
