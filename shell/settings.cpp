@@ -1,9 +1,6 @@
 #include "shell/settings.h"
 
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "runtime/base/settings_lines.h"
 #include "runtime/base/values.h"
@@ -86,28 +83,10 @@ SettingsError applySettings(std::string_view text) {
 
 bool loadSettings(SettingsError& error) {
   error = {};
-  std::error_code ec;
-  if (!std::filesystem::exists(SettingsFileName, ec) && !ec) return true;
-  std::ifstream in(SettingsFileName, std::ios::binary);
-  if (!in || !std::filesystem::is_regular_file(SettingsFileName, ec)) {
-    error.message = std::string(SettingsFileName) + " cannot be read";
-    return false;
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    error.message = std::string(SettingsFileName) + " cannot be read";
-    return false;
-  }
-  error = applySettings(text.str());
-  if (error.line != 0) return false;
-  const std::optional<rt::DatabasePlace> place = rt::dataSetSettings(text.str(), error.line, error.message);
-  if (error.line != 0) return false;
-  if (place)
-    rt::keepDataSetIn("", *place);
-  else
-    rt::keepDataSetInFiles("");
-  return true;
+  std::string text;
+  if (!rt::readSettingsFile(SettingsFileName, text, error.message)) return false;
+  error = applySettings(text);
+  return error.line == 0 && rt::keepDataSetAsSettings("", text, error.line, error.message);
 }
 
 }  // namespace shell

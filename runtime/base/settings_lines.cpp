@@ -1,5 +1,9 @@
 #include "runtime/base/settings_lines.h"
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "runtime/base/values.h"
 
 namespace rt {
@@ -36,6 +40,21 @@ std::vector<SettingLine> settingLines(std::string_view text) {
     lines.push_back(std::move(setting));
   }
   return lines;
+}
+
+bool readSettingsFile(const std::string& path, std::string& text, std::string& error) {
+  text.clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec) && !ec) return true;
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream read;
+  if (in) read << in.rdbuf();
+  if (!in || in.bad() || !std::filesystem::is_regular_file(path, ec)) {
+    error = path + " cannot be read";
+    return false;
+  }
+  text = read.str();
+  return true;
 }
 
 }  // namespace rt

@@ -26,4 +26,8 @@ std::string_view trimBlanks(std::string_view s);
 // Every line that is not blank or a comment, in order.
 std::vector<SettingLine> settingLines(std::string_view text);
 
+// Reads the settings file at `path` into `text` ("" when there is none). False with `error`
+// ("PATH cannot be read") when it is there but cannot be read, or is no regular file.
+bool readSettingsFile(const std::string& path, std::string& text, std::string& error);
+
 }  // namespace rt

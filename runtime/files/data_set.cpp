@@ -5,10 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "runtime/base/settings_lines.h"
 
@@ -112,22 +110,7 @@ std::optional<DatabasePlace> dataSetSettings(std::string_view text, int& badLine
   return place;
 }
 
-bool keepDataSetAsSet(const std::string& directory, std::string& error) {
-  error.clear();
-  const std::string path = (directory.empty() ? std::string() : directory + "/") + SettingsFileName;
-  std::error_code ec;
-  std::string text;
-  if (std::filesystem::exists(path, ec) || ec) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream read;
-    if (in) read << in.rdbuf();
-    if (!in || in.bad() || !std::filesystem::is_regular_file(path, ec)) {
-      error = path + " cannot be read";
-      return false;
-    }
-    text = read.str();
-  }
-  int badLine = 0;
+bool keepDataSetAsSettings(const std::string& directory, std::string_view text, int& badLine, std::string& error) {
   const std::optional<DatabasePlace> place = dataSetSettings(text, badLine, error);
   if (!error.empty()) return false;
   if (place)
@@ -135,6 +118,15 @@ bool keepDataSetAsSet(const std::string& directory, std::string& error) {
   else
     keepDataSetInFiles(directory);
   return true;
+}
+
+bool keepDataSetAsSet(const std::string& directory, std::string& error) {
+  error.clear();
+  std::string text;
+  if (!readSettingsFile((directory.empty() ? std::string() : directory + "/") + SettingsFileName, text, error))
+    return false;
+  int badLine = 0;
+  return keepDataSetAsSettings(directory, text, badLine, error);
 }
 
 }  // namespace rt

@@ -46,9 +46,12 @@ std::string schemaRefusal(const std::string& schema);
 // the line, `badLine` is its number.
 std::optional<DatabasePlace> dataSetSettings(std::string_view text, int& badLine, std::string& error);
 
-// Reads `directory`'s SUNDRY.INI, when it has one, and from now on keeps the directory's data
-// set where it says. False, with `error`, when the file cannot be read or a setting of the
-// data set is refused; the directory's data set is then left as it was.
+// From now on keeps `directory`'s data set where the settings `text` say. False, with
+// `error` and `badLine` as dataSetSettings gives them, when a setting of the data set is
+// refused; the directory's data set is then left as it was.
+bool keepDataSetAsSettings(const std::string& directory, std::string_view text, int& badLine, std::string& error);
+// The same for `directory`'s SUNDRY.INI, when it has one; also false, with `error`, when the
+// file cannot be read.
 bool keepDataSetAsSet(const std::string& directory, std::string& error);
 
 // A data set copied into a database whole or not at all: filled in a staging schema of its
