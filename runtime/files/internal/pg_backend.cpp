@@ -26,8 +26,6 @@ PgBackend::~PgBackend() { close(); }
 
 // --- Basics --------------------------------------------------------------------------------
 
-bool PgBackend::encrypted() const { return schema::encrypted(layout); }
-
 void PgBackend::checkInvariants() {
   assert((mode == Mode::Closed) == !own.connected());
   checkStates();
@@ -306,62 +304,32 @@ int32_t PgBackend::records() {
 
 // --- Writing ----------------------------------------------------------------------------------
 
-void PgBackend::add() {
-  if (!enter()) return;
-  if (encrypted() && !ensureKey()) return;
-  dropAhead();
-  if (!beginWrite(encrypted())) return;
-  bool ok = !encrypted() || storeCheckIfMissing();
-  int64_t rec = 0;
-  if (ok) ok = insertNumbered(rec);
-  if (!endWrite(ok)) return;
-  last = static_cast<int32_t>(rec);
-  codec.keepImage(last);
-  clearError();
-}
-
-void PgBackend::put() {
-  if (!rewriting()) return;
-  if (encrypted() && !keyForRewrite()) return;
-  if (!beginWrite(encrypted())) return;
-  bool ok = !encrypted() || storeCheckIfMissing();
-  static const std::vector<size_t> none;
-  const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
-  dropAheadIfKeyMoves(changed);
-  if (ok) {
-    pg::Params p;
-    std::string sets;
-    if (encrypted()) {
-      sets = "sealed = $1";
-      p.push_back(pg::Param::bytes(secret.seal(last, record, layout.recordSize)));
-    } else {
-      for (size_t f : changed) {
-        sets += (p.empty() ? "" : ", ") +
-                (f < layout.fields.size() ? schema::column(layout.fields[f]) : sql::quoted(layout.memoName)) + " = $" +
-                std::to_string(p.size() + 1);
-        if (f < layout.fields.size())
-          p.push_back(pg::Param::of(codec.fieldValue(layout.fields[f], false)));
-        else
-          p.push_back(pg::Param::text(textOfField(memo, layout.memoSize)));
-      }
-      if (changed.empty()) sets = "rec = rec";  // only whether the record is there
+bool PgBackend::rewriteRecord(const std::vector<size_t>& changed) {
+  pg::Params p;
+  std::string sets;
+  if (encrypted()) {
+    sets = "sealed = $1";
+    p.push_back(pg::Param::bytes(secret.seal(last, record, layout.recordSize)));
+  } else {
+    for (size_t f : changed) {
+      sets += (p.empty() ? "" : ", ") +
+              (f < layout.fields.size() ? schema::column(layout.fields[f]) : sql::quoted(layout.memoName)) + " = $" +
+              std::to_string(p.size() + 1);
+      if (f < layout.fields.size())
+        p.push_back(pg::Param::of(codec.fieldValue(layout.fields[f], false)));
+      else
+        p.push_back(pg::Param::text(textOfField(memo, layout.memoSize)));
     }
-    p.push_back(pg::Param::of(last));
-    const pg::Result r =
-        exec("UPDATE " + names.table + " SET " + sets + " WHERE rec = $" + std::to_string(p.size()), p);
-    if (!r.ok())
-      ok = dbFail(r);
-    else if (r.affected() == 0)
-      ok = fail(err::RecordNotFound, "Record Not Found");
+    if (changed.empty()) sets = "rec = rec";  // only whether the record is there
   }
-  if (!endWrite(ok)) return;
-  if (!encrypted()) codec.keepImage(last);
-  clearError();
+  p.push_back(pg::Param::of(last));
+  const pg::Result r = exec("UPDATE " + names.table + " SET " + sets + " WHERE rec = $" + std::to_string(p.size()), p);
+  if (!r.ok()) return dbFail(r);
+  if (r.affected() == 0) return fail(err::RecordNotFound, "Record Not Found");
+  return true;
 }
 
-void PgBackend::remove() {
-  if (!rewriting()) return;
-  if (!beginWrite(false)) return;
+bool PgBackend::removeRecord() {
   // The record, its count, and (in a file that reuses them) its number kept for the next add,
   // in one statement.
   const bool reuse = schema::reusesNumbers(layout);
@@ -372,9 +340,9 @@ void PgBackend::remove() {
                       : std::string()) +
                " SELECT count(*) FROM gone",
            {pg::Param::of(last), pg::Param::text(names.file)});
-  bool ok = r.ok() || dbFail(r);
-  if (ok && r.integer(0, 0) == 0) ok = fail(err::RecordNotFound, "Record Not Found");
-  if (endWrite(ok)) clearError();
+  if (!r.ok()) return dbFail(r);
+  if (r.integer(0, 0) == 0) return fail(err::RecordNotFound, "Record Not Found");
+  return true;
 }
 
 bool PgBackend::duplicate(int key) {

@@ -60,9 +60,6 @@ class PgBackend final : public TransactingBackend {
   void getByNumber(int32_t recordNumber) override;
   int32_t records() override;
   int64_t roundTrips() const override { return own.roundTrips(); }
-  void add() override;
-  void put() override;
-  void remove() override;
   bool duplicate(int key) override;
   void bufferKey(int, double) override;
   void unbufferKey(int) override;
@@ -86,7 +83,6 @@ class PgBackend final : public TransactingBackend {
   // --- Basics (pg_backend.cpp) --------------------------------------------------------------
   PgBackend& tx() { return host ? static_cast<PgBackend&>(*host) : *this; }
   const pg::Connection& conn() const { return host ? static_cast<const PgBackend*>(host)->own : own; }
-  bool encrypted() const;
   bool dbFail(const pg::Result& r);
   pg::Result exec(const std::string& text, const pg::Params& params = {}) { return conn().exec(text, params); }
   bool run(const std::string& text, const pg::Params& params = {});
@@ -120,14 +116,17 @@ class PgBackend final : public TransactingBackend {
   void rollback() override;
   // The transaction this file began is gone: undone by the server, or with the connection.
   bool txnLost() const override { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
-  bool beginWrite(bool multi);
-  bool endWrite(bool ok);
-  bool stepped = false, singleTxn = false;  // the write in hand: a savepoint, or a transaction of its own
+  bool beginWrite(bool multi) override;
+  bool endWrite(bool ok, bool steps) override;
+  bool rewriteRecord(const std::vector<size_t>& changed) override;
+  bool removeRecord() override;
+  bool removalSteps() const override { return false; }  // one statement does all
+  bool stepped = false, singleTxn = false;              // the write in hand: a savepoint, or a transaction of its own
   bool canJoin(const TransactingBackend& guestFile) const override;
   bool lendConnection(TransactingBackend& guestFile) override;
   bool takeConnectionBack(TransactingBackend& guestFile) override;
   bool commitLeftOpen(bool ok) override;
-  bool insertNumbered(int64_t& rec);
+  bool insertNumbered(bool& steps, int64_t& rec) override;
   bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
   bool storeCheck(const std::string& check) override;
 };

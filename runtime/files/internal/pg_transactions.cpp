@@ -82,7 +82,7 @@ bool PgBackend::beginWrite(bool multi) {
   return true;
 }
 
-bool PgBackend::endWrite(bool ok) {
+bool PgBackend::endWrite(bool ok, bool /*steps: every write here is a step*/) {
   if (stepped) {
     stepped = false;
     // A failed statement leaves the transaction failed until it goes back to the savepoint;
@@ -132,7 +132,7 @@ bool PgBackend::takeConnectionBack(TransactingBackend& guestFile) {
 // The number of a new record: the lowest freed one in a file that reuses them, else one past
 // the highest the file ever gave (kept in its tally row, whose lock orders the writers, so no
 // number is given twice). The count goes up in the same statement.
-bool PgBackend::insertNumbered(int64_t& rec) {
+bool PgBackend::insertNumbered(bool& /*steps: one statement whatever the number*/, int64_t& rec) {
   const bool reuse = schema::reusesNumbers(layout);
   std::string numbered =
       reuse ? "WITH f AS (DELETE FROM " + names.freed + " WHERE rec = (SELECT min(rec) FROM " + names.freed +

@@ -36,8 +36,6 @@ SqliteBackend::~SqliteBackend() { close(); }
 
 // --- Basics --------------------------------------------------------------------------------
 
-bool SqliteBackend::encrypted() const { return schema::encrypted(layout); }
-
 void SqliteBackend::checkInvariants() {
   assert((mode == Mode::Closed) == (own == nullptr));
   assert(!host || db == tx().db);
@@ -509,82 +507,41 @@ int32_t SqliteBackend::records() {
 
 // --- Writing -------------------------------------------------------------------------------
 
-void SqliteBackend::add() {
-  if (!enter()) return;
-  if (encrypted() && !ensureKey()) return;
-  dropAhead();  // the new record may fall among the rows read ahead
-  // An add of one statement (the INSERT and the triggers that count it) is undone whole by
-  // SQLite when it fails; one that also takes a deleted number, or writes an owned file's check
-  // value, is one step of several statements (a savepoint).
-  bool steps = encrypted();
-  if (!beginWrite(steps)) return;
-  bool ok = !encrypted() || storeCheckIfMissing();
-  int64_t rec = 0;
-  if (ok) ok = insertNumbered(steps, rec);
-  if (!endWrite(ok, steps)) return;
-  last = static_cast<int32_t>(rec);
-  codec.keepImage(last);
-  clearError();
-}
-
-void SqliteBackend::put() {
-  if (!rewriting()) return;
-  if (encrypted() && !keyForRewrite()) return;
-  // Only the fields that differ from the record as read are written, so keys whose fields
-  // did not change are left alone. The check value of an owned file may be written too, so
-  // that put is then more than one statement.
-  const bool steps = encrypted();
-  if (!beginWrite(steps)) return;
-  bool ok = !encrypted() || storeCheckIfMissing();
-  // Field indexes; fields.size() stands for the memo. An owned file is written whole, sealed.
-  static const std::vector<size_t> none;
-  const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
-  dropAheadIfKeyMoves(changed);
+bool SqliteBackend::rewriteRecord(const std::vector<size_t>& changed) {
   const int recParam = encrypted() ? 2 : static_cast<int>(changed.size()) + 1;
   assert(layout.fields.size() < 64);
   uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
   for (size_t f : changed) mask |= uint64_t{1} << f;
   sql::Statement*& slot = putSlots[mask];
   // The statement for this set of columns, made once.
-  if (ok && !slot) slot = stmt(sqlText.update(changed, encrypted(), recParam));
-  sql::Statement* s = ok ? slot : nullptr;
-  ok = s != nullptr;
-  if (ok) {
-    sql::ResetOnExit done(*s);
-    if (encrypted()) {
-      bindRecord(*s, 1, last);
-    } else {
-      int i = 1;
-      for (size_t f : changed) codec.bindField(*s, i++, f);
-    }
-    s->bindInt(recParam, last);
-    const int rc = s->step();
-    if (rc != SQLITE_DONE)
-      ok = sqlFail(rc);
-    else if (sqlite3_changes(db) == 0)
-      ok = fail(err::RecordNotFound, "Record Not Found");
+  if (!slot) slot = stmt(sqlText.update(changed, encrypted(), recParam));
+  sql::Statement* s = slot;
+  if (!s) return false;
+  sql::ResetOnExit done(*s);
+  if (encrypted()) {
+    bindRecord(*s, 1, last);
+  } else {
+    int i = 1;
+    for (size_t f : changed) codec.bindField(*s, i++, f);
   }
-  if (!endWrite(ok, steps)) return;
-  if (!encrypted()) codec.keepImage(last);
-  clearError();
+  s->bindInt(recParam, last);
+  const int rc = s->step();
+  if (rc != SQLITE_DONE) return sqlFail(rc);
+  if (sqlite3_changes(db) == 0) return fail(err::RecordNotFound, "Record Not Found");
+  return true;
 }
 
-void SqliteBackend::remove() {
-  if (!rewriting()) return;
-  if (!beginWrite(true)) return;
+bool SqliteBackend::removeRecord() {
   sql::Statement* del = cached(slots.erase, [&] { return sqlText.erase(); });
-  bool ok = del != nullptr;
-  if (ok) {
+  if (!del) return false;
+  {
     sql::ResetOnExit done(*del);
     del->bindInt(1, last);
     const int rc = del->step();
-    if (rc != SQLITE_DONE)
-      ok = sqlFail(rc);
-    else if (sqlite3_changes(db) == 0)
-      ok = fail(err::RecordNotFound, "Record Not Found");
+    if (rc != SQLITE_DONE) return sqlFail(rc);
+    if (sqlite3_changes(db) == 0) return fail(err::RecordNotFound, "Record Not Found");
   }
-  if (ok) ok = giveBackNumber(last);
-  if (endWrite(ok, true)) clearError();
+  return giveBackNumber(last);
 }
 
 bool SqliteBackend::duplicate(int key) {

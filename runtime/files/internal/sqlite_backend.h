@@ -72,9 +72,6 @@ class SqliteBackend final : public TransactingBackend {
   void getByKey(int key) override;
   void getByNumber(int32_t recordNumber) override;
   int32_t records() override;
-  void add() override;
-  void put() override;
-  void remove() override;
   bool duplicate(int key) override;
   void bufferKey(int key, double factor) override;
   void unbufferKey(int key) override;
@@ -116,7 +113,6 @@ class SqliteBackend final : public TransactingBackend {
 
   // --- Basics (sqlite_backend.cpp) -------------------------------------------------------
   SqliteBackend& tx() { return host ? static_cast<SqliteBackend&>(*host) : *this; }
-  bool encrypted() const;
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
   bool sqlFail(int rc);
   void setCacheKib(int64_t kib);
@@ -163,8 +159,11 @@ class SqliteBackend final : public TransactingBackend {
   bool commit() override;
   void rollback() override;
   bool runCached(sql::Statement*& slot, const char* text);
-  bool beginWrite(bool steps);
-  bool endWrite(bool ok, bool steps);
+  bool beginWrite(bool steps) override;
+  bool endWrite(bool ok, bool steps) override;
+  bool rewriteRecord(const std::vector<size_t>& changed) override;
+  bool removeRecord() override;
+  bool removalSteps() const override { return true; }  // the number given back beside the delete
   bool txnLost() const override { return txn && db && sqlite3_get_autocommit(db) != 0; }
   bool canJoin(const TransactingBackend&) const override { return true; }
   bool lendConnection(TransactingBackend& guestFile) override;
@@ -174,7 +173,7 @@ class SqliteBackend final : public TransactingBackend {
 
   // --- Record numbers (record_numbers.cpp) -----------------------------------------------
   bool chooseNumber(bool& steps, int64_t& rec);
-  bool insertNumbered(bool& steps, int64_t& rec);
+  bool insertNumbered(bool& steps, int64_t& rec) override;
   bool giveBackNumber(int32_t rec);
   bool withinLongs(int64_t rec, bool steps);
 

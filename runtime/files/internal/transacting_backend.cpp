@@ -10,6 +10,7 @@
 
 #include "runtime/base/errors.h"
 #include "runtime/base/saved_error.h"
+#include "runtime/files/internal/sqlite_schema.h"
 
 namespace rt::storage {
 namespace {
@@ -422,6 +423,53 @@ void TransactingBackend::setOwnerPassword(std::string_view password) {
     return;
   }
   clearError();
+}
+
+bool TransactingBackend::encrypted() const { return schema::encrypted(layout); }
+
+// --- Writing ---------------------------------------------------------------------------------
+
+void TransactingBackend::add() {
+  if (!enter()) return;
+  if (encrypted() && !ensureKey()) return;
+  dropAhead();  // the new record may fall among the rows read ahead
+  // An owned file's add may also write its check value: more than one statement.
+  bool steps = encrypted();
+  if (!beginWrite(steps)) return;
+  bool ok = !encrypted() || storeCheckIfMissing();
+  int64_t rec = 0;
+  if (ok) ok = insertNumbered(steps, rec);
+  if (!endWrite(ok, steps)) return;
+  last = static_cast<int32_t>(rec);
+  codec.keepImage(last);
+  clearError();
+}
+
+void TransactingBackend::put() {
+  if (!rewriting()) return;
+  if (encrypted() && !keyForRewrite()) return;
+  // Only the fields that differ from the record as read are written, so keys whose fields
+  // did not change are left alone. The check value of an owned file may be written too, so
+  // that put is then more than one statement.
+  const bool steps = encrypted();
+  if (!beginWrite(steps)) return;
+  bool ok = !encrypted() || storeCheckIfMissing();
+  // Field indexes; fields.size() stands for the memo. An owned file is written whole, sealed.
+  static const std::vector<size_t> none;
+  const std::vector<size_t>& changed = encrypted() ? none : codec.changedFields(last);
+  dropAheadIfKeyMoves(changed);
+  if (ok) ok = rewriteRecord(changed);
+  if (!endWrite(ok, steps)) return;
+  if (!encrypted()) codec.keepImage(last);
+  clearError();
+}
+
+void TransactingBackend::remove() {
+  if (!rewriting()) return;
+  const bool steps = removalSteps();
+  if (!beginWrite(steps)) return;
+  const bool ok = removeRecord();
+  if (endWrite(ok, steps)) clearError();
 }
 
 }  // namespace rt::storage

@@ -35,6 +35,13 @@ class TransactingBackend : public Backend {
   int32_t pointer() const override { return last; }
   int64_t recordsRead() const override { return recordsReadCount; }
 
+  // The frame of a write is the same on every store (the owner key, the rows read ahead, the
+  // step begun and ended, an owned file's check value, the image kept); its statements are
+  // each back end's (the write's primitives below).
+  void add() final;
+  void put() final;
+  void remove() final;
+
   void hold(int seconds) override;
   void release() override;
   void lock(int seconds) override;
@@ -105,7 +112,24 @@ class TransactingBackend : public Backend {
   // is recorded only while `ok` (an earlier one outlives it). The result: `ok` and that.
   virtual bool commitLeftOpen(bool ok) = 0;
 
+  // --- The write's primitives ---------------------------------------------------------------
+  // A write begun and ended as one step of the transaction it is in; `steps`: it may take
+  // more than one statement, which must be undone together when it fails.
+  virtual bool beginWrite(bool steps) = 0;
+  virtual bool endWrite(bool ok, bool steps) = 0;
+  // Adds the buffer under the number the file gives (`rec`); `steps` is set when taking that
+  // number made the add more than one statement.
+  virtual bool insertNumbered(bool& steps, int64_t& rec) = 0;
+  // Rewrites record `last`: the fields `changed` (an owned file's record whole, sealed).
+  virtual bool rewriteRecord(const std::vector<size_t>& changed) = 0;
+  // Deletes record `last`, with what its number becomes; `removalSteps` whether that is more
+  // than one statement.
+  virtual bool removeRecord() = 0;
+  virtual bool removalSteps() const = 0;
+
   // --- The state machine (transacting_backend.cpp) -----------------------------------------
+  // An owned file: its records are kept sealed.
+  bool encrypted() const;
   bool notOpen();
   void markClosed();
   // The invariants of the states both back ends keep (sqlite_backend.h).
