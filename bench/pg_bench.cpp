@@ -123,10 +123,9 @@ int32_t dateOf(int i) { return kFirstDate + static_cast<int32_t>((static_cast<in
 // Creates the twelve files in `where` and adds `entries` log entries through the data layer in
 // buffered writing (the fastest load the program offers on either back end); returns its time.
 // Buffered writing commits its groups only just before a read, so a load is one transaction
-// whatever its group size; on the server every add rewrites the file's tally row, whose
-// versions pile up until the commit: each add grows slower with the adds before it in the
-// transaction. The load therefore ends its buffering every kLoadGroup adds (0.69 ms an add
-// for 5,000 in one transaction, 1.8 ms for 20,000; 0.45 ms in groups of 1,000).
+// whatever its group size. The load ends its buffering every kLoadGroup adds, so that its
+// figures compare with earlier ones, taken when every add on the server rewrote the file's
+// tally row and each add grew slower with the adds before it in the transaction.
 constexpr int kLoadGroup = 1000;
 double makeDataSet(const std::string& where, int entries) {
   for (const data::FileEntry& e : data::allFiles()) {

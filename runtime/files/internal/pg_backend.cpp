@@ -9,6 +9,7 @@
 #include <cassert>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "runtime/base/errors.h"
 #include "runtime/base/saved_error.h"
@@ -89,14 +90,29 @@ bool PgBackend::openConnection(Mode m, bool checkKeys) {
 
 void PgBackend::closeConnection() {
   own.finish();  // the station lock goes with the session
+  tallies.clear();
   markClosed();
   dropAhead();
 }
 
-// A transaction a failed statement left failed cannot be committed: it is rolled back.
+// A transaction a failed statement left failed cannot be committed: it is rolled back. One
+// committed takes with it the count its writes left.
 bool PgBackend::commitLeftOpen(bool ok) {
+  const bool failed = own.inFailedTransaction();
+  bool wrote = true;
+  if (own.inTransaction() && !failed) {
+    std::optional<SavedError> earlier;  // an earlier failure outlives this one
+    if (!ok) earlier.emplace();
+    wrote = writeTallies();
+  }
+  tallies.clear();
   if (!own.inTransaction()) return ok;
-  const pg::Result r = own.exec(own.inFailedTransaction() ? "ROLLBACK" : "COMMIT");
+  if (!wrote) {
+    const SavedError failure;
+    pg::Result undo = own.exec("ROLLBACK");
+    return false;
+  }
+  const pg::Result r = own.exec(failed ? "ROLLBACK" : "COMMIT");
   return r.ok() ? ok : ok && dbFail(r);
 }
 
@@ -282,6 +298,11 @@ void PgBackend::getByNumber(int32_t recordNumber) {
 
 int32_t PgBackend::records() {
   if (!enter()) return 0;
+  // Inside a write transaction that took the tally row, the row's copy is the count.
+  if (const Tally* t = tx().tallyOf(names)) {
+    clearError();
+    return clampTo<int32_t>(t->records);
+  }
   // The kept count is one row; it is read again unless no other station can have changed it
   // since (exclusive use, or inside this file's own write transaction, where the count follows
   // its own writes).
@@ -331,17 +352,30 @@ bool PgBackend::rewriteRecord(const std::vector<size_t>& changed) {
 
 bool PgBackend::removeRecord() {
   // The record, its count, and (in a file that reuses them) its number kept for the next add,
-  // in one statement.
+  // in one statement; inside a write transaction the count goes down in the tally row's copy.
   const bool reuse = schema::reusesNumbers(layout);
+  const size_t before = tx().tallies.size();
+  Tally* tally = nullptr;
+  if (stepped && !takeTally(tally)) return false;
+  pg::Params p{pg::Param::of(last)};
+  if (!tally) p.push_back(pg::Param::text(names.file));
   const pg::Result r =
-      exec("WITH gone AS (DELETE FROM " + names.table + " WHERE rec = $1 RETURNING rec), counted AS (UPDATE " +
-               names.tally + " SET records = records - (SELECT count(*) FROM gone) WHERE file = $2)" +
+      exec("WITH gone AS (DELETE FROM " + names.table + " WHERE rec = $1 RETURNING rec)" +
+               (tally ? std::string()
+                      : ", counted AS (UPDATE " + names.tally +
+                            " SET records = records - (SELECT count(*) FROM gone) WHERE file = $2)") +
                (reuse ? ", freed AS (INSERT INTO " + names.freed + " (rec) SELECT rec FROM gone ON CONFLICT DO NOTHING)"
                       : std::string()) +
                " SELECT count(*) FROM gone",
-           {pg::Param::of(last), pg::Param::text(names.file)});
+           p);
+  const bool gone = r.ok() && r.integer(0, 0) > 0;
+  if (!gone) dropTallyTakenSince(before);
   if (!r.ok()) return dbFail(r);
-  if (r.integer(0, 0) == 0) return fail(err::RecordNotFound, "Record Not Found");
+  if (!gone) return fail(err::RecordNotFound, "Record Not Found");
+  if (tally) {
+    tally->records -= r.integer(0, 0);
+    tally->changed = true;
+  }
   return true;
 }
 

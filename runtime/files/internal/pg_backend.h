@@ -22,8 +22,15 @@
 //    (expectReads): they come from one statement, the page as the server held it at one
 //    instant, and the rows left over are dropped when the page's reads are done, at any other
 //    operation on the file and at a new hint;
-//  - record numbers and the count: the tally row of the file, changed in the same transaction
-//    as every add and delete; its row lock orders the writers, so numbers are given once.
+//  - record numbers and the count: the tally row of the file, whose row lock orders the
+//    writers, so numbers are given once. A single write changes it in its own statement.
+//    Inside a write transaction the first add or delete takes the row (SELECT ... FOR UPDATE)
+//    and the writes after it change only the copy kept here, which is written back once, just
+//    before the commit; every rewrite of the row would leave a version that stays until the
+//    commit and slows each later write of the row. The copy is the transaction's: kept on the
+//    connection's owner (a joint guest's too), read by records(), dropped with the
+//    transaction, and with the savepoint of a failed write that took it, for the row's lock
+//    goes with that savepoint.
 #pragma once
 #include <cstdint>
 #include <deque>
@@ -127,6 +134,19 @@ class PgBackend final : public TransactingBackend {
   bool takeConnectionBack(TransactingBackend& guestFile) override;
   bool commitLeftOpen(bool ok) override;
   bool insertNumbered(bool& steps, int64_t& rec) override;
+  // A tally row taken in the write transaction: the file's count and highest number as this
+  // transaction's writes left them.
+  struct Tally {
+    std::string table, file;
+    int64_t records = 0, highest = 0;
+    bool changed = false;
+  };
+  std::vector<Tally> tallies;  // on the connection's owner, tx()
+  Tally* tallyOf(const pgschema::Names& n);
+  bool takeTally(Tally*& out);
+  void dropTallyTakenSince(size_t before);
+  bool writeTallies();
+  bool numberedInsert(const std::string& numbered, pg::Params& p, int64_t& rec);
   bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
   bool storeCheck(const std::string& check) override;
 };

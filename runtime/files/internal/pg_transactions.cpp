@@ -21,7 +21,7 @@ std::string undoneText(const FileLayout& l) {
 // Begins this file's write transaction; `lockTable` (a hold or a lock) also keeps other
 // stations from writing the table until it ends, waiting for them at most `ms`.
 bool PgBackend::begin(int ms, bool lockTable) {
-  assert(!txn);
+  assert(!txn && tallies.empty());
   if (!run("BEGIN")) return false;
   bool ok = true;
   if (lockTable) {
@@ -47,6 +47,11 @@ bool PgBackend::commit() {
     rollback();
     return fail(err::DiskError, undoneText(layout));
   }
+  if (!writeTallies()) {
+    const SavedError failure;
+    rollback();
+    return false;
+  }
   const pg::Result r = exec("COMMIT");
   txn = false;
   if (r.ok()) return true;
@@ -58,6 +63,7 @@ bool PgBackend::commit() {
 void PgBackend::rollback() {
   if (conn().inTransaction()) pg::Result undo = exec("ROLLBACK");
   txn = false;
+  tallies.clear();
   forgetUndone();
 }
 
@@ -129,13 +135,68 @@ bool PgBackend::takeConnectionBack(TransactingBackend& guestFile) {
 
 // --- Record numbers ---------------------------------------------------------------------------
 
+PgBackend::Tally* PgBackend::tallyOf(const pgschema::Names& n) {
+  for (Tally& t : tallies)
+    if (t.table == n.tally && t.file == n.file) return &t;
+  return nullptr;
+}
+
+// Inside a write transaction: this file's tally row, taken at the first add or delete. The
+// row lock keeps every other station's add and delete waiting until this transaction ends, so
+// the copy stays what the row would hold. Null, without an error, for a file that has no
+// tally row: its writes keep their single statements, and fail as those do.
+bool PgBackend::takeTally(Tally*& out) {
+  PgBackend& owner = tx();
+  out = owner.tallyOf(names);
+  if (out) return true;
+  const pg::Result r = exec("SELECT records, highest FROM " + names.tally + " WHERE file = $1 FOR UPDATE",
+                            {pg::Param::text(names.file)});
+  if (!r.ok()) return dbFail(r);
+  if (r.rows() == 0) return true;
+  owner.tallies.push_back({names.tally, names.file, r.integer(0, 0), r.integer(0, 1), false});
+  out = &owner.tallies.back();
+  return true;
+}
+
+// A failed write that took the row: going back to its savepoint lets go of the row's lock, so
+// the copy must be taken again. A copy taken before it stays (it holds nothing of this write).
+void PgBackend::dropTallyTakenSince(size_t before) {
+  std::vector<Tally>& kept = tx().tallies;
+  if (kept.size() > before) kept.resize(before);
+}
+
+// Just before the commit: each row the transaction's writes changed, written once.
+bool PgBackend::writeTallies() {
+  bool ok = true;
+  for (const Tally& t : tallies)
+    if (ok && t.changed)
+      ok = run("UPDATE " + t.table + " SET records = $1, highest = $2 WHERE file = $3",
+               {pg::Param::of(t.records), pg::Param::of(t.highest), pg::Param::text(t.file)});
+  tallies.clear();
+  return ok;
+}
+
 // The number of a new record: the lowest freed one in a file that reuses them, else one past
 // the highest the file ever gave (kept in its tally row, whose lock orders the writers, so no
-// number is given twice). The count goes up in the same statement.
+// number is given twice). A single write raises the count in the same statement; inside a
+// write transaction the number comes from the row taken and the count goes up in the copy.
 bool PgBackend::insertNumbered(bool& /*steps: one statement whatever the number*/, int64_t& rec) {
   const bool reuse = schema::reusesNumbers(layout);
-  std::string numbered =
-      reuse ? "WITH f AS (DELETE FROM " + names.freed + " WHERE rec = (SELECT min(rec) FROM " + names.freed +
+  const size_t before = tx().tallies.size();
+  Tally* tally = nullptr;
+  if (stepped && !takeTally(tally)) return false;
+  std::string numbered;
+  pg::Params p;
+  if (tally) {
+    numbered = reuse ? "WITH f AS (DELETE FROM " + names.freed + " WHERE rec = (SELECT min(rec) FROM " + names.freed +
+                           ") RETURNING rec), n AS (SELECT coalesce((SELECT rec FROM f), $1::bigint) AS rec WHERE "
+                           "EXISTS (SELECT 1 FROM f) OR $1::bigint <= 2147483647) "
+                     : "WITH n AS (SELECT $1::bigint AS rec WHERE $1::bigint <= 2147483647) ";
+    p.push_back(pg::Param::of(tally->highest + 1));
+  } else {
+    numbered =
+        reuse
+            ? "WITH f AS (DELETE FROM " + names.freed + " WHERE rec = (SELECT min(rec) FROM " + names.freed +
                   ") RETURNING rec), n AS (UPDATE " + names.tally +
                   " SET records = records + 1, highest = CASE WHEN EXISTS (SELECT 1 FROM f) THEN highest ELSE highest "
                   "+ 1 END WHERE file = $1 AND (highest < 2147483647 OR EXISTS (SELECT 1 FROM f)) RETURNING "
@@ -143,7 +204,23 @@ bool PgBackend::insertNumbered(bool& /*steps: one statement whatever the number*
             : "WITH n AS (UPDATE " + names.tally +
                   " SET records = records + 1, highest = highest + 1 WHERE file = $1 AND highest < 2147483647 "
                   "RETURNING highest AS rec) ";
-  pg::Params p{pg::Param::text(names.file)};
+    p.push_back(pg::Param::text(names.file));
+  }
+  if (!numberedInsert(numbered, p, rec)) {
+    dropTallyTakenSince(before);
+    return false;
+  }
+  if (tally) {
+    ++tally->records;
+    if (rec > tally->highest) tally->highest = rec;  // not a freed number
+    tally->changed = true;
+  }
+  return true;
+}
+
+// The add's statements after `numbered`, a WITH list whose `n` gives the number (no row: none
+// left); `p` holds its parameters.
+bool PgBackend::numberedInsert(const std::string& numbered, pg::Params& p, int64_t& rec) {
   pg::Result r;
   if (encrypted()) {
     // A sealed record is bound to its number: the number first, then the record.

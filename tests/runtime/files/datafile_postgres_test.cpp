@@ -59,6 +59,15 @@ class PgDataFile : public support::ServerTest {
     file.close();
   }
 
+  // `n` entries added to `file`, dated 100 on.
+  void addEntries(rt::DataFile& file, int n) {
+    for (int i = 0; i < n; ++i) {
+      dftest::setLog(rec, "P", "C", 100 + i, "buffered");
+      file.add();
+      ASSERT_CODE(0);
+    }
+  }
+
   support::ScratchDir dir;
   data::LogRecord rec{};
 };
@@ -134,11 +143,7 @@ TEST_F(PgDataFile, ARunWhoseConnectionTheServerEndsIsUndoneWhole) {
   file.share();
   ASSERT_CODE(0);
   file.stream();
-  for (int i = 0; i < 5; ++i) {
-    dftest::setLog(rec, "P", "C", 100 + i, "buffered");
-    file.add();
-    ASSERT_CODE(0);
-  }
+  ASSERT_NO_FATAL_FAILURE(addEntries(file, 5));
   // The session that holds the file's station lock: this file's connection, and no other test's.
   ASSERT_EQ(support::serverValue("SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE locktype = 'advisory' "
                                  "AND ((classid::bigint << 32) | objid::bigint) = hashtextextended('" +
@@ -270,6 +275,167 @@ TEST_F(PgDataFile, AWorkClaimIsHeldOnTheServerForEveryStationOfTheDataSet) {
   first.drop();
   EXPECT_TRUE(second.take(other, "tags", "Tags In Use")) << rt::errorText();
   rt::keepDataSetInFiles(elsewhere.path());
+}
+
+// --- The tally inside a write transaction ---------------------------------------------------
+
+// The file's tally row, as the server holds it: records, highest.
+std::string tallyOf(const std::string& tally, const std::string& file = "log") {
+  return support::serverValue("SELECT records || ',' || highest FROM " + tally + " WHERE file = '" + file + "'")
+      .value_or("");
+}
+
+// Each rewrite of a row leaves its earlier version on the page until the commit, the new one
+// on the next line: the row's line tells how often the transaction wrote it.
+TEST_F(PgDataFile, ATransactionOfManyAddsAndDeletesWritesTheTallyRowOnce) {
+  makeLog(3);
+  auto line = [&] {
+    const std::string ctid =
+        support::serverValue("SELECT ctid::text FROM " + table("tally") + " WHERE file = 'log'").value_or("(0,0)");
+    int page = -1, item = -1;
+    EXPECT_EQ(std::sscanf(ctid.c_str(), "(%d,%d)", &page, &item), 2) << ctid;
+    return std::pair{page, item};
+  };
+  const auto before = line();
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  shareHere(file);
+  ASSERT_CODE(0);
+  file.stream();
+  ASSERT_NO_FATAL_FAILURE(addEntries(file, 40));
+  for (int32_t gone : {2, 10}) {
+    file.get(gone);
+    file.remove();
+    ASSERT_CODE(0);
+  }
+  EXPECT_EQ(file.records(), 41) << "the count inside the transaction follows its writes";
+  EXPECT_EQ(tallyOf(table("tally")), "3,3") << "nothing of it is seen before the commit";
+  file.flush();
+  ASSERT_CODE(0);
+  const auto after = line();
+  EXPECT_EQ(after.first, before.first);
+  EXPECT_LE(after.second, before.second + 1) << "the row was written " << after.second - before.second << " times";
+  EXPECT_EQ(tallyOf(table("tally")), "41,43");
+  EXPECT_EQ(support::serverValue("SELECT count(*) FROM " + table("log")), "41");
+  EXPECT_EQ(file.records(), 41);
+}
+
+// The numbers and the count a transaction gives: a failed add (a duplicate key) gives back
+// what it took; one that was the transaction's first add lets go of the row, so another
+// station's add meanwhile is counted and its number not given again; freed numbers are
+// reused; a discarded transaction gives back all it took.
+TEST_F(PgDataFile, ATransactionsNumbersAndCountAreThoseOfItsWritesThatStayed) {
+  makeLog(5);
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  shareHere(file);
+  ASSERT_CODE(0);
+  file.stream();
+  file.get(2);
+  file.remove();
+  ASSERT_CODE(0);
+  dftest::setLog(rec, "P", "C", 100, "reused");
+  file.add();
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.pointer(), 2) << "the freed number first";
+  file.add();
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.pointer(), 6);
+  EXPECT_EQ(file.records(), 6);
+  file.discard();
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.records(), 5) << "the discarded writes are not counted";
+  EXPECT_EQ(tallyOf(table("tally")), "5,5");
+  file.add();
+  ASSERT_CODE(0);
+  EXPECT_EQ(file.pointer(), 6) << "the discarded delete freed nothing; the discarded add's number is given again";
+  EXPECT_EQ(tallyOf(table("tally")), "6,6");
+}
+
+TEST_F(PgDataFile, AFailedAddInATransactionGivesBackItsNumberAndTheTallyRow) {
+  data::ProjectRecord prj{};
+  auto setProject = [&](const char* code) {
+    std::memset(&prj, ' ', sizeof prj);
+    prj.CODE.set(code);
+  };
+  rt::DataFile mine(data::PRJ_LAYOUT, &prj), other(data::PRJ_LAYOUT, &prj);
+  mine.setDirectory(dir.path());
+  mine.create();
+  ASSERT_CODE(0);
+  setProject("A");
+  mine.add();
+  ASSERT_CODE(0);
+  mine.close();
+  shareHere(mine);
+  shareHere(other);
+  ASSERT_CODE(0);
+  mine.stream();
+  struct Step {
+    const char* id;
+    rt::DataFile& by;
+    const char* code;
+    int wantCode;
+    int32_t wantNumber;  // of an add that is kept
+  };
+  const Step steps[] = {
+      {"the transaction's first add fails (a duplicate key)", mine, "A", rt::err::DuplicateKey, 0},
+      {"another station adds at once: nothing holds the row", other, "B", 0, 2},
+      {"that station's number is not given again", mine, "C", 0, 3},
+      {"an add fails after the row was taken", mine, "C", rt::err::DuplicateKey, 0},
+      {"the failed add took no number", mine, "D", 0, 4},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.id);
+    setProject(step.code);
+    step.by.add();
+    ASSERT_CODE(step.wantCode);
+    if (step.wantCode == 0) { EXPECT_EQ(step.by.pointer(), step.wantNumber); }
+  }
+  EXPECT_EQ(mine.records(), 4);
+  mine.flush();
+  ASSERT_CODE(0);
+  EXPECT_EQ(tallyOf(table("tally"), "projects"), "4,4");
+  EXPECT_EQ(other.records(), 4);
+}
+
+// Two stations adding at once, each in buffered writing, in processes of their own: every
+// add is given a number of its own, and the count is every add.
+TEST_F(PgDataFile, TwoStationsAddingAtOnceInBufferedWritingAreNeverGivenOneNumberTwice) {
+  makeLog(1);
+  constexpr int kStations = 2, kRounds = 15, kAdds = 20;
+  std::vector<pid_t> children;
+  for (int s = 0; s < kStations; ++s) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      data::LogRecord theirs{};
+      rt::DataFile file(data::LOG_LAYOUT, &theirs);
+      file.setDirectory(dir.path());
+      file.share();
+      bool ok = rt::errorCode() == 0;
+      for (int r = 0; ok && r < kRounds; ++r) {
+        file.stream();
+        for (int i = 0; ok && i < kAdds; ++i) {
+          dftest::setLog(theirs, "P", "C", 1000 * s + i, ("station " + std::to_string(s)).c_str());
+          file.add();
+          ok = rt::errorCode() == 0;
+        }
+        if (ok) file.flush();
+        ok = ok && rt::errorCode() == 0;
+      }
+      if (!ok) std::fprintf(stderr, "station %d: %d %s\n", s, rt::errorCode(), rt::errorText().c_str());
+      file.close();
+      ::_exit(ok ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a station's add failed";
+  }
+  const std::string all = std::to_string(1 + kStations * kRounds * kAdds);
+  EXPECT_EQ(support::serverValue("SELECT count(DISTINCT rec) || ',' || max(rec) FROM " + table("log")),
+            all + "," + all);
+  EXPECT_EQ(tallyOf(table("tally")), all + "," + all);
 }
 
 }  // namespace
