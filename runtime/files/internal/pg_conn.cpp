@@ -234,7 +234,9 @@ Connection::Statement* Connection::remember(const std::string& text, bool& first
 
 Result Connection::exec(const std::string& text, const Params& params) const {
   if (!c_ || pid_ != ::getpid()) return Result();
-  if (endsTransaction(text)) ahead_.clear();
+  // A savepoint's statement belongs to its transaction: gone with its end, or with the
+  // transaction itself (the server ended it).
+  if (endsTransaction(text) || PQtransactionStatus(c_) == PQTRANS_IDLE) ahead_.clear();
   bool first = false;
   Statement* st = preparable(text) ? remember(text, first) : nullptr;
   const bool prepare = st && !first && st->name.empty();

@@ -93,7 +93,8 @@ class Connection {
   Result exec(const std::string& text, const Params& params = {}) const;
   // Sends `text` ahead of the next statement, in its exchange: a savepoint's statement, which
   // fails only with its transaction, so its outcome is the next statement's. What waits is
-  // dropped when the next statement ends the transaction, which ends the savepoints too.
+  // dropped when the next statement ends the transaction, which ends the savepoints too, or
+  // finds none.
   void sendAhead(std::string text) const;
   // Takes `text` back if it is still waiting: whether it was.
   bool takeBack(std::string_view text) const;

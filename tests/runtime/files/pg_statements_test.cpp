@@ -141,6 +141,9 @@ TEST_F(PgStatements, WhatIsSentAheadGoesInTheNextStatementsExchange) {
   EXPECT_TRUE(c.run("ROLLBACK", "T"));
   EXPECT_FALSE(c.inTransaction());
   EXPECT_FALSE(c.takeBack("RELEASE a"));
+  // Nor does anything wait for a transaction that is gone.
+  c.sendAhead("RELEASE a");
+  EXPECT_EQ(valueOf(byNumber(), 1), "v1");
 }
 
 TEST_F(PgStatements, AStatementDroppedInAFailedTransactionGoesAfterItsEnd) {
