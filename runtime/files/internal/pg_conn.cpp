@@ -177,9 +177,12 @@ bool Connection::connect(const std::string& conninfo, std::string_view file) {
   // The server's notices (a schema already there) are no one's business on a terminal.
   PQsetNoticeProcessor(
       c_, [](void*, const char*) {}, nullptr);
-  // Text in the form the record codec gives it, whatever the server's defaults.
+  // Text in the form the record codec gives it, whatever the server's defaults. A prepared
+  // statement keeps one plan whatever its parameters: the back end's reads and writes seek
+  // their rows in an index either way, and left to choose the server keeps planning the
+  // reads at every run (measured: positioning 2.3x the raw query so, 1.2x with one plan).
   ++trips_;
-  Result r(PQexec(c_, "SET client_encoding = 'UTF8'"));
+  Result r(PQexec(c_, "SET client_encoding = 'UTF8'; SET plan_cache_mode = force_generic_plan"));
   return true;
 }
 

@@ -11,7 +11,8 @@
 // is not prepared at all. The names belong to the session: a reconnect starts with none.
 // Whatever has to go to the server besides (a prepare, a dropped statement's DEALLOCATE, a
 // savepoint's statement sent ahead) goes in the same exchange as the statement, through
-// libpq's pipeline mode, so it costs no round trip of its own.
+// libpq's pipeline mode, so it costs no round trip of its own. A session keeps one plan for
+// each prepared statement, whatever its parameters (connect).
 #pragma once
 #include <libpq-fe.h>
 #include <sys/types.h>
@@ -106,8 +107,9 @@ class Connection {
   std::string identifier(std::string_view name) const;
 
   // Exchanges with the server since this object was made, over every session it has had: one
-  // for each connect and each statement sent, whatever its outcome. What a command costs over
-  // a network is this times the latency, so tests and benchmarks read it.
+  // for each connect and each statement sent (with whatever goes in its exchange), whatever
+  // its outcome. What a command costs over a network is this times the latency, so tests and
+  // benchmarks read it.
   [[nodiscard]] int64_t roundTrips() const { return trips_; }
 
  private:
