@@ -26,6 +26,57 @@ std::string firstLine(std::string_view m) {
   return std::string(end == std::string_view::npos ? m : m.substr(0, end));
 }
 
+// The `n`th word of a statement's text (from 0), in upper case.
+std::string word(std::string_view text, int n) {
+  size_t at = 0;
+  for (;; --n) {
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\n' || text[at] == '(')) ++at;
+    size_t end = at;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\n' && text[end] != '(') ++end;
+    if (n == 0) {
+      std::string w(text.substr(at, end - at));
+      for (char& ch : w)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+      return w;
+    }
+    if (end == at) return {};
+    at = end;
+  }
+}
+
+// Whether the server can prepare the statement: a query or a write of rows. A transaction's or
+// a savepoint's statement, a SET (whose value is in its text) or DDL is sent as it is.
+bool preparable(std::string_view text) {
+  const std::string w = word(text, 0);
+  return w == "SELECT" || w == "WITH" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "VALUES";
+}
+
+// Whether the statement ends the transaction block, and with it every savepoint.
+bool endsTransaction(std::string_view text) {
+  const std::string w = word(text, 0);
+  return (w == "COMMIT" || w == "END" || w == "ABORT" || w == "ROLLBACK") && word(text, 1) != "TO";
+}
+
+// A prepared statement the session no longer has as it was: the name gone, or the tables it
+// reads changed so that its result would change its columns.
+bool stale(const Result& r) {
+  const std::string state = r.sqlState();
+  return state == "26000" || state == "0A000";
+}
+
+struct Bound {
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  explicit Bound(const Params& params) : values(params.size()), lengths(params.size()), formats(params.size()) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      values[i] = params[i].null ? nullptr : params[i].value.data();
+      lengths[i] = static_cast<int>(params[i].value.size());
+      formats[i] = params[i].binary ? 1 : 0;
+    }
+  }
+  int count() const { return static_cast<int>(values.size()); }
+};
+
 }  // namespace
 
 Param Param::of(const sql::Value& v, bool fold) {
@@ -126,13 +177,17 @@ bool Connection::connect(const std::string& conninfo, std::string_view file) {
   // The server's notices (a schema already there) are no one's business on a terminal.
   PQsetNoticeProcessor(
       c_, [](void*, const char*) {}, nullptr);
-  // Text in the form the record codec gives it, whatever the server's defaults.
+  // Text in the form the record codec gives it, whatever the server's defaults. A prepared
+  // statement keeps one plan whatever its parameters: the back end's reads and writes seek
+  // their rows in an index either way, and left to choose the server keeps planning the
+  // reads at every run (measured: positioning 2.3x the raw query so, 1.2x with one plan).
   ++trips_;
-  Result r(PQexec(c_, "SET client_encoding = 'UTF8'"));
+  Result r(PQexec(c_, "SET client_encoding = 'UTF8'; SET plan_cache_mode = force_generic_plan"));
   return true;
 }
 
 void Connection::finish() {
+  forget();
   if (!c_) return;
   if (pid_ == ::getpid()) {
     PQfinish(c_);
@@ -148,18 +203,122 @@ void Connection::finish() {
 bool Connection::inTransaction() const { return c_ && PQtransactionStatus(c_) != PQTRANS_IDLE; }
 bool Connection::inFailedTransaction() const { return c_ && PQtransactionStatus(c_) == PQTRANS_INERROR; }
 
+void Connection::forget() {
+  statements_.clear();
+  ahead_.clear();
+  dropped_.clear();
+}
+
+void Connection::sendAhead(std::string text) const { ahead_.push_back(std::move(text)); }
+
+bool Connection::takeBack(std::string_view text) const {
+  for (auto at = ahead_.begin(); at != ahead_.end(); ++at)
+    if (*at == text) {
+      ahead_.erase(at);
+      return true;
+    }
+  return false;
+}
+
+// The text's entry, made on its first run (`first`); past the bound the least recently run
+// goes, and its prepared statement with the next exchange.
+Connection::Statement* Connection::remember(const std::string& text, bool& first) const {
+  auto [at, made] = statements_.try_emplace(text);
+  at->second.lastRun = ++runs_;
+  first = made;
+  if (!made || statements_.size() <= kPreparedKept) return &at->second;
+  auto oldest = statements_.begin();
+  for (auto it = statements_.begin(); it != statements_.end(); ++it)
+    if (it->second.lastRun < oldest->second.lastRun) oldest = it;
+  if (!oldest->second.name.empty()) dropped_.push_back("DEALLOCATE " + oldest->second.name);
+  statements_.erase(oldest);
+  return &statements_.find(text)->second;
+}
+
 Result Connection::exec(const std::string& text, const Params& params) const {
   if (!c_ || pid_ != ::getpid()) return Result();
-  ++trips_;
-  std::vector<const char*> values(params.size());
-  std::vector<int> lengths(params.size()), formats(params.size());
-  for (size_t i = 0; i < params.size(); ++i) {
-    values[i] = params[i].null ? nullptr : params[i].value.data();
-    lengths[i] = static_cast<int>(params[i].value.size());
-    formats[i] = params[i].binary ? 1 : 0;
+  // A savepoint's statement belongs to its transaction: gone with its end, or with the
+  // transaction itself (the server ended it).
+  if (endsTransaction(text) || PQtransactionStatus(c_) == PQTRANS_IDLE) ahead_.clear();
+  bool first = false;
+  Statement* st = preparable(text) ? remember(text, first) : nullptr;
+  const bool prepare = st && !first && st->name.empty();
+  if (prepare) st->name = "st" + std::to_string(++named_);
+  std::vector<std::string> before;
+  before.swap(ahead_);
+  // A DEALLOCATE would fail in a failed transaction, and the statement after it with it.
+  if (!dropped_.empty() && PQtransactionStatus(c_) != PQTRANS_INERROR) {
+    before.insert(before.end(), dropped_.begin(), dropped_.end());
+    dropped_.clear();
   }
-  return Result(PQexecParams(c_, text.c_str(), static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
-                             formats.data(), 1));
+  const bool wasIdle = PQtransactionStatus(c_) == PQTRANS_IDLE;
+  Result r = before.empty() && !prepare ? send(text, params, st) : exchange(before, text, params, st, prepare);
+  if (st && !st->name.empty() && !r.ok() && stale(r)) {
+    // Prepared again at its next run. Outside a transaction block the failure cost nothing
+    // else, so the text is run afresh at once.
+    if (r.sqlState() != "26000") dropped_.push_back("DEALLOCATE " + st->name);
+    statements_.erase(text);
+    if (wasIdle && PQtransactionStatus(c_) == PQTRANS_IDLE) r = send(text, params, nullptr);
+  }
+  return r;
+}
+
+// One statement, one exchange: by name when it is prepared.
+Result Connection::send(const std::string& text, const Params& params, const Statement* st) const {
+  ++trips_;
+  const Bound b(params);
+  if (st && !st->name.empty())
+    return Result(
+        PQexecPrepared(c_, st->name.c_str(), b.count(), b.values.data(), b.lengths.data(), b.formats.data(), 1));
+  return Result(
+      PQexecParams(c_, text.c_str(), b.count(), nullptr, b.values.data(), b.lengths.data(), b.formats.data(), 1));
+}
+
+// The statements `before`, the prepare of `st` when `prepare`, and the statement, sent in one
+// pipeline with one sync: one exchange. Its result is the first failure's, else the
+// statement's. A failure ahead of the statement leaves the rest undone (the pipeline aborted)
+// and, inside a transaction block, the transaction failed, as the statement's own would.
+Result Connection::exchange(const std::vector<std::string>& before, const std::string& text, const Params& params,
+                            Statement* st, bool prepare) const {
+  ++trips_;
+  if (PQenterPipelineMode(c_) != 1) {
+    if (prepare) st->name.clear();
+    return Result();
+  }
+  const Bound b(params);
+  bool sent = true;
+  for (const std::string& t : before)
+    sent = sent && PQsendQueryParams(c_, t.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  if (prepare) sent = sent && PQsendPrepare(c_, st->name.c_str(), text.c_str(), b.count(), nullptr) == 1;
+  if (st && !st->name.empty())
+    sent = sent && PQsendQueryPrepared(c_, st->name.c_str(), b.count(), b.values.data(), b.lengths.data(),
+                                       b.formats.data(), 1) == 1;
+  else
+    sent = sent && PQsendQueryParams(c_, text.c_str(), b.count(), nullptr, b.values.data(), b.lengths.data(),
+                                     b.formats.data(), 1) == 1;
+  sent = sent && PQpipelineSync(c_) == 1;
+  const size_t queued = before.size() + (prepare ? 2 : 1);
+  std::vector<Result> results;
+  while (sent && results.size() < queued) {
+    Result r(PQgetResult(c_));
+    if (!r.get()) break;  // the connection lost
+    while (PGresult* rest = PQgetResult(c_)) PQclear(rest);
+    results.push_back(std::move(r));
+  }
+  // Up to the sync; a lost connection gives no more.
+  for (int guard = 0; sent && guard < 4; ++guard) {
+    PGresult* s = PQgetResult(c_);
+    if (!s && PQstatus(c_) != CONNECTION_OK) break;
+    const bool synced = s && PQresultStatus(s) == PGRES_PIPELINE_SYNC;
+    PQclear(s);
+    if (synced) break;
+  }
+  PQexitPipelineMode(c_);
+  if (prepare && (results.size() <= before.size() || !results[before.size()].ok())) st->name.clear();
+  for (Result& r : results)
+    if (!r.ok()) return std::move(r);
+  if (results.size() < queued) return Result();
+  return std::move(results.back());
 }
 
 bool Connection::run(const std::string& text, std::string_view file, const Params& params) const {

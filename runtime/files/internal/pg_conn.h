@@ -2,6 +2,17 @@
 // is never used or finished across a fork, statements run with parameters only (values are
 // never pasted into SQL text), results in binary form copied into the rows the record codec
 // reads, and the mapping of SQLSTATEs to the runtime's error codes (built through rt::fail).
+//
+// A statement's text is parsed and planned by the server at every PQexecParams; a connection
+// therefore prepares a statement (a name of its own) the second time it runs its text, and runs
+// it by name from then on. Only statements the server can prepare are kept (a query or a
+// DML statement: never a transaction's, a savepoint's, a SET or DDL), and only so many, the
+// least recently run dropped from the session. A statement run once (the checks of an open)
+// is not prepared at all. The names belong to the session: a reconnect starts with none.
+// Whatever has to go to the server besides (a prepare, a dropped statement's DEALLOCATE, a
+// savepoint's statement sent ahead) goes in the same exchange as the statement, through
+// libpq's pipeline mode, so it costs no round trip of its own. A session keeps one plan for
+// each prepared statement, whatever its parameters (connect).
 #pragma once
 #include <libpq-fe.h>
 #include <sys/types.h>
@@ -9,6 +20,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/files/internal/sqlite_db.h"
@@ -80,20 +92,45 @@ class Connection {
   bool alive() const { return c_ && PQstatus(c_) == CONNECTION_OK; }
 
   Result exec(const std::string& text, const Params& params = {}) const;
+  // Sends `text` ahead of the next statement, in its exchange: a savepoint's statement, which
+  // fails only with its transaction, so its outcome is the next statement's. What waits is
+  // dropped when the next statement ends the transaction, which ends the savepoints too, or
+  // finds none.
+  void sendAhead(std::string text) const;
+  // Takes `text` back if it is still waiting: whether it was.
+  bool takeBack(std::string_view text) const;
+  // The most statements a session keeps prepared.
+  static constexpr size_t kPreparedKept = 96;
   // Runs `text`; false with the error recorded naming `file`.
   bool run(const std::string& text, std::string_view file, const Params& params = {}) const;
 
   std::string identifier(std::string_view name) const;
 
   // Exchanges with the server since this object was made, over every session it has had: one
-  // for each connect and each statement sent, whatever its outcome. What a command costs over
-  // a network is this times the latency, so tests and benchmarks read it.
+  // for each connect and each statement sent (with whatever goes in its exchange), whatever
+  // its outcome. What a command costs over a network is this times the latency, so tests and
+  // benchmarks read it.
   [[nodiscard]] int64_t roundTrips() const { return trips_; }
 
  private:
+  // A text seen on this session: its prepared statement's name once it has one.
+  struct Statement {
+    std::string name;
+    uint64_t lastRun = 0;
+  };
+  Statement* remember(const std::string& text, bool& first) const;
+  Result send(const std::string& text, const Params& params, const Statement* st) const;
+  Result exchange(const std::vector<std::string>& before, const std::string& text, const Params& params, Statement* st,
+                  bool prepare) const;
+  void forget();
+
   PGconn* c_ = nullptr;
   pid_t pid_ = 0;
   mutable int64_t trips_ = 0;
+  mutable std::unordered_map<std::string, Statement> statements_;
+  mutable uint64_t runs_ = 0, named_ = 0;
+  // Savepoints' statements sent ahead of the next one; DEALLOCATEs of statements dropped.
+  mutable std::vector<std::string> ahead_, dropped_;
 };
 
 // Records the runtime error for a failed statement on `c` while working on `file`: a unique

@@ -12,6 +12,8 @@
 namespace rt::storage {
 namespace {
 
+constexpr const char* kSavepoint = "SAVEPOINT write";
+
 std::string undoneText(const FileLayout& l) {
   return std::string("Writes Undone: ") + l.fileName + ": by an earlier failure";
 }
@@ -69,7 +71,9 @@ void PgBackend::rollback() {
 
 // A write inside an open transaction is a savepoint, so that its failure undoes it alone; a
 // write of several statements outside one is a transaction of its own; any other write is one
-// statement, whole or not at all.
+// statement, whole or not at all. The savepoint costs no exchange of its own: it goes with the
+// write's first statement, and its release with the next statement after the write (or not at
+// all, when that ends the transaction), since neither can fail but with the transaction.
 bool PgBackend::beginWrite(bool multi) {
   countKnown = false;
   stepped = singleTxn = false;
@@ -79,7 +83,7 @@ bool PgBackend::beginWrite(bool multi) {
     return fail(err::DiskError, undoneText(layout));
   }
   if (t.txn) {
-    if (!run("SAVEPOINT write")) return settle(false);
+    conn().sendAhead(kSavepoint);
     stepped = true;
   } else if (multi) {
     if (!run("BEGIN")) return false;
@@ -91,17 +95,15 @@ bool PgBackend::beginWrite(bool multi) {
 bool PgBackend::endWrite(bool ok, bool /*steps: every write here is a step*/) {
   if (stepped) {
     stepped = false;
-    // A failed statement leaves the transaction failed until it goes back to the savepoint;
-    // only a transaction the server ended (the connection lost) is gone whole.
-    if (!ok && PQtransactionStatus(conn().get()) == PQTRANS_INERROR) {
-      const SavedError failure;
-      run("ROLLBACK TO write");
-    }
-    if (ok) {
-      ok = tx().txnLost() || run("RELEASE write");
-    } else if (!tx().txnLost()) {
-      const SavedError failure;
-      run("RELEASE write");
+    // A write that sent nothing has nothing to undo or release.
+    if (!conn().takeBack(kSavepoint)) {
+      // A failed statement leaves the transaction failed until it goes back to the savepoint;
+      // only a transaction the server ended (the connection lost) is gone whole.
+      if (!ok && PQtransactionStatus(conn().get()) == PQTRANS_INERROR) {
+        const SavedError failure;
+        run("ROLLBACK TO write");
+      }
+      if (!tx().txnLost()) conn().sendAhead("RELEASE write");
     }
   } else if (singleTxn) {
     singleTxn = false;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -591,10 +592,11 @@ class PgRoundTrips : public PgDataFile {
     }
   }
 
-  void report(const char* command, int64_t trips, int per = 1) {
+  double report(const char* command, int64_t trips, int per = 1) {
     const double each = static_cast<double>(trips) / per;
     std::printf("round trips: %-72s %6.1f\n", command, each);
     RecordProperty(command, std::to_string(each));
+    return each;
   }
 };
 
@@ -685,9 +687,9 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
   const int64_t clientSave = clients.roundTrips() - before;
   report("form save of a client (read, hold, check, put)", clientSave);
   // Measured: the read and the hold's BEGIN and LOCK TABLE with its time-out, the re-read, the
-  // savepointed write with its count, the COMMIT.
-  EXPECT_LE(logSave, 9);
-  EXPECT_LE(clientSave, 10);
+  // write with its count (its savepoint sent with it, the release with the COMMIT), the COMMIT.
+  EXPECT_LE(logSave, 7);
+  EXPECT_LE(clientSave, 8);
   clients.close();
   log.close();
 
@@ -704,6 +706,7 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
   enum class Way { Buffered, Shared, Exclusive };
   constexpr int kRun = 20;
   int tagged = 0;
+  std::map<std::string, double> buffered;  // per record, by command
   for (Way way : {Way::Buffered, Way::Shared, Way::Exclusive}) {
     const char* name = way == Way::Buffered ? "buffered" : way == Way::Shared ? "shared" : "exclusive";
     for (rt::DataFile* f : {&log, &archive, &tags}) way == Way::Exclusive ? f->open() : f->share();
@@ -715,7 +718,9 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
       if (way == Way::Buffered)
         for (rt::DataFile* f : {&log, &archive, &tags}) f->flush();
       ASSERT_CODE(0);
-      report((command + ", per record, " + name).c_str(), tripsOf({&log, &archive, &tags}) - before, kRun);
+      const double perRecord =
+          report((command + ", per record, " + name).c_str(), tripsOf({&log, &archive, &tags}) - before, kRun);
+      if (way == Way::Buffered) buffered[command] = perRecord;
     };
     if (way == Way::Buffered) log.stream();
     measure("mark printed", [&] {
@@ -749,6 +754,10 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
     });
     for (rt::DataFile* f : {&log, &archive, &tags}) f->close();
   }
+  // Inside buffered writing each write is one exchange, its savepoint and release riding with
+  // the statements; the reads are fetched ahead.
+  EXPECT_LE(buffered["mark printed"], 1.5);
+  EXPECT_LE(buffered["archive"], 2.5);
 }
 
 }  // namespace
