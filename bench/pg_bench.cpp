@@ -637,12 +637,13 @@ void freshRun(int backend, LongRun r) {
   checkOnce(backend, runName(r));
 }
 
-int64_t runCount(int backend, const char* table, const std::string& where = "") {
+// The records of `table` in the run's copy; with `column`, only those where it holds BIG.
+int64_t runCount(int backend, const char* table, const std::string& column = "") {
   const rt::FileLayout& l = std::string(table) == "log"       ? data::LOG_LAYOUT
                             : std::string(table) == "archive" ? data::ARC_LAYOUT
                                                               : data::TF_LAYOUT;
-  const std::string pgWhere = where.empty() ? "" : " WHERE \"" + where + "\" = '" + kBig + "'";
-  const std::string sqWhere = where.empty() ? "" : " WHERE " + where + " = '" + kBig + "'";
+  const std::string pgWhere = column.empty() ? "" : " WHERE \"" + column + "\" = '" + kBig + "'";
+  const std::string sqWhere = column.empty() ? "" : " WHERE " + column + " = '" + kBig + "'";
   return rawNumber(backend, "SELECT count(*) FROM " + inRun(table) + pgWhere, "SELECT count(*) FROM records" + sqWhere,
                    runDir(kSqlite, false) + "/" + l.fileName);
 }
