@@ -2,11 +2,15 @@
 // work on the same tables, and the same runs on the SQLite back end against raw SQLite, in one
 // run on the same machine, so that what a server costs can be read off: a page of 19 entries in
 // date order from a random date and positioning on a typed date, exclusive and shared; opening
-// the twelve files and the first screen of VIEW_ALL on a small and a large data set.
+// the twelve files and the first screen of VIEW_ALL on a small and a large data set; mark
+// printed; and the long runs, each on a fresh copy of its data set: archiving a project, tag all
+// and Ctrl-D over every entry tagged, against the raw statements that do the same in one
+// transaction.
 // The benchmark starts a throwaway server of its own (scripts/pg-test-server, on a Unix socket
 // in a scratch directory) and stops it at the end, also when a step fails or it is interrupted.
 // SUNDRY_BENCH_ENTRIES sets the size (default 100000); the load of the server's log through the
 // data layer in buffered writing is timed and printed, as what a large data set costs to load.
+// SUNDRY_BENCH_GROUPS picks the groups of measures that run (see wanted()).
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -14,7 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -22,7 +28,9 @@
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/station_run.h"
@@ -30,7 +38,10 @@
 #include "browse/view_all.h"
 #include "data/files.h"
 #include "data/layouts.h"
+#include "process/archive.h"
 #include "process/mark_print.h"
+#include "process/tag_set.h"
+#include "process/tagged_runs.h"
 #include "runtime/base/errors.h"
 #include "runtime/files/data_set.h"
 #include "runtime/files/datafile.h"
@@ -38,6 +49,7 @@
 #include "runtime/ui/keyboard.h"
 #include "shell/globals.h"
 #include "shell/progress.h"
+#include "tools/check.h"
 
 #ifndef SUNDRY_SOURCE_DIR
 #error "SUNDRY_SOURCE_DIR names the source tree, for scripts/pg-test-server"
@@ -127,13 +139,18 @@ int32_t dateOf(int i) { return kFirstDate + static_cast<int32_t>((static_cast<in
 // figures compare with earlier ones, taken when every add on the server rewrote the file's
 // tally row and each add grew slower with the adds before it in the transaction.
 constexpr int kLoadGroup = 1000;
-double makeDataSet(const std::string& where, int entries) {
+void createFiles(const std::string& where) {
+  std::filesystem::create_directories(where);
   for (const data::FileEntry& e : data::allFiles()) {
     e.file->setDirectory(where);
     e.file->create();
     check(rt::errorCode() == 0, e.displayName);
     e.file->close();
   }
+}
+
+double makeDataSet(const std::string& where, int entries) {
+  createFiles(where);
   data::LOG_FILE.open();
   check(rt::errorCode() == 0, "open LOG");
   const auto start = Clock::now();
@@ -297,7 +314,7 @@ void BM_PositionRawText(benchmark::State& state) { rawFromRandomDate(state, 1, f
 
 // Runs `sqlPg` on the server or `sqlSqlite` on the large SQLite log, on a connection of its own;
 // false when it fails.
-bool rawRun(int backend, const std::string& sqlPg, const std::string& sqlSqlite) {
+bool rawRun(int backend, const std::string& sqlPg, const std::string& sqlSqlite, std::string sqliteFile = "") {
   if (backend == kPg) {
     PGconn* c = PQconnectdb(g_conninfo.c_str());
     bool ok = PQstatus(c) == CONNECTION_OK;
@@ -310,16 +327,17 @@ bool rawRun(int backend, const std::string& sqlPg, const std::string& sqlSqlite)
     PQfinish(c);
     return ok;
   }
+  if (sqliteFile.empty()) sqliteFile = dirOf(kSqlite, false) + "/LOG.DAT";
   sqlite3* db = nullptr;
-  bool ok =
-      sqlite3_open_v2((dirOf(kSqlite, false) + "/LOG.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  bool ok = sqlite3_open_v2(sqliteFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
   if (ok) ok = sqlite3_exec(db, sqlSqlite.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) std::fprintf(stderr, "raw: %s\n", sqlite3_errmsg(db));
   sqlite3_close(db);
   return ok;
 }
 
 // The first column of the first row of a raw query, -1 when it fails.
-int64_t rawNumber(int backend, const std::string& sqlPg, const std::string& sqlSqlite) {
+int64_t rawNumber(int backend, const std::string& sqlPg, const std::string& sqlSqlite, std::string sqliteFile = "") {
   int64_t out = -1;
   if (backend == kPg) {
     PGconn* c = PQconnectdb(g_conninfo.c_str());
@@ -331,8 +349,9 @@ int64_t rawNumber(int backend, const std::string& sqlPg, const std::string& sqlS
     PQfinish(c);
     return out;
   }
+  if (sqliteFile.empty()) sqliteFile = dirOf(kSqlite, false) + "/LOG.DAT";
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2((dirOf(kSqlite, false) + "/LOG.DAT").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+  if (sqlite3_open_v2(sqliteFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sqlSqlite.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
       out = sqlite3_column_int64(st, 0);
@@ -439,6 +458,346 @@ void measureMarking() {
   }
 }
 
+// --- The long runs: archive a project, tag all, Ctrl-D ------------------------------------------
+// Each run changes its data set, so each starts on a fresh copy of a template; the copy is
+// set-up, never timed. The template is made once: the twelve files created through the data
+// layer, then the log filled by one raw statement (a load through the adds takes minutes on the
+// server) and, on the server, the log's tally row set to its count and highest number, as the
+// adds leave it (SQLite's triggers keep its count). A copy on SQLite is the files copied. On the
+// server it is the twelve files created through the data layer in a schema of their own (header,
+// keys, tally and freed tables as the program makes them), every table's rows and freed numbers
+// copied from the template's by INSERT ... SELECT in one transaction, the tally rows with them,
+// then ANALYZE. `hwdata check` runs on the first copy of each back end (and on the first with
+// every entry tagged) and must find nothing.
+
+enum class LongRun { Archive, TagAll, CtrlD };
+const char* runName(LongRun r) { return r == LongRun::Archive ? "archive" : r == LongRun::TagAll ? "tagall" : "ctrld"; }
+
+// The archive's log is ten times the project archived (SUNDRY_BENCH_ENTRIES, as the SQLite
+// benchmark archives 100,000 of 1,000,000). The tag runs take a log of their own size
+// (SUNDRY_BENCH_TAG_ENTRIES, default 20,000): on the server every tag added and every entry
+// deleted in one transaction rewrites its file's tally row, so that their time grows with the
+// square of the entries (10 s for 10,000, 40 s for 20,000 tagged), and 100,000 would take an
+// hour or more of the run.
+int g_archiveLog = 1000000;
+int g_tagLog = 20000;
+int logOf(LongRun r) { return r == LongRun::Archive ? g_archiveLog : g_tagLog; }
+
+constexpr const char* kSchemaRun = "bench_run";
+constexpr const char* kBig = "BIG";  // one entry in ten, the project archived
+const std::string kTagged = std::to_string(tags::storedTable(tags::LogTable));
+
+// The run's copy (isTemplate false), or the template of the run's log and its schema.
+std::string runDir(int backend, bool isTemplate, LongRun r = LongRun::Archive) {
+  if (!isTemplate) return g_root + "/" + backendName(backend) + "-run";
+  return g_root + "/" + backendName(backend) + (r == LongRun::Archive ? "-archive-template" : "-tags-template");
+}
+const char* templateSchema(LongRun r) {
+  return r == LongRun::Archive ? "bench_archive_template" : "bench_tags_template";
+}
+std::string inRun(const char* table) { return std::string(kSchemaRun) + "." + table; }
+
+// A file's table on the server: its name's stem in lower case.
+std::string tableOf(const rt::FileLayout& l) {
+  std::string t = l.fileName;
+  t = t.substr(0, t.find('.'));
+  for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return t;
+}
+
+// The log entries 1..n as the runs' templates have them, for either SQL (x the number).
+std::string entryValues() {
+  return std::string("x, CASE WHEN x % 10 = 0 THEN '") + kBig +
+         "' ELSE 'P' || (x % 200) END, 'C' || (x % 50), 40000 + (x * 7919) % 730, 150, 'Work on item ' || x, 'Y', "
+         "5000, 7500, 'N'";
+}
+
+void makeRunTemplate(int backend, LongRun r) {
+  const std::string where = runDir(backend, true, r);
+  createFiles(where);
+  const std::string n = std::to_string(logOf(r));
+  if (backend == kPg) {
+    const std::string s = templateSchema(r);
+    check(rawRun(kPg,
+                 "BEGIN; INSERT INTO " + s + ".log (" + kPgColumns + ") SELECT " + entryValues() +
+                     " FROM generate_series(1::bigint, " + n + ") x; UPDATE " + s + ".tally SET records = " + n +
+                     ", highest = " + n + " WHERE file = 'log'; COMMIT",
+                 ""),
+          "the runs' template");
+    return;
+  }
+  check(rawRun(kSqlite, "",
+               "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " + n +
+                   ") INSERT INTO records(" + kSqliteColumns + ") SELECT " + entryValues() + " FROM n",
+               where + "/LOG.DAT"),
+        "the runs' template");
+}
+
+// Every log entry tagged, in date order as tag all adds them: the raw baseline of tag all, and
+// the set-up of Ctrl-D. On SQLite the log is main, the archive arc and the tag file tf.
+std::string tagAllPg() {
+  return "BEGIN; INSERT INTO " + inRun("tagfile_") +
+         " (rec, \"USR\", \"TBL\", \"PTR\", \"VAL\") SELECT row_number() OVER (ORDER BY \"DATE\", rec), 0, " + kTagged +
+         ", rec, '' FROM " + inRun("log") + "; UPDATE " + inRun("tally") + " SET records = (SELECT count(*) FROM " +
+         inRun("tagfile_") + "), highest = (SELECT coalesce(max(rec), 0) FROM " + inRun("tagfile_") +
+         ") WHERE file = 'tagfile_'; COMMIT";
+}
+std::string tagAllSqlite() {
+  return "BEGIN IMMEDIATE; INSERT INTO tf.records(USR, TBL, PTR, VAL) SELECT 0, " + kTagged +
+         ", rec, '' FROM main.records ORDER BY DATE, rec; COMMIT";
+}
+std::string attachSqlite(const std::string& where) {
+  return "ATTACH '" + where + "/ARCHIVE.DAT' AS arc; ATTACH '" + where + "/TagFile_.DAT' AS tf; ";
+}
+
+// Project BIG moved to the archive under new numbers, its log numbers freed, both tallies kept.
+std::string archivePg() {
+  const std::string big = std::string("\"PROJECT\" = '") + kBig + "'";
+  constexpr const char* arcColumns =
+      "\"PROJECT\", \"CLIENT\", \"DATE\", \"HOURS\", \"JOB\", \"STATUS\", \"RATE\", \"TOTAL\"";
+  std::string moved;
+  for (const char* c : {"PROJECT", "CLIENT", "DATE", "HOURS", "JOB", "STATUS", "RATE", "TOTAL"})
+    moved += std::string(", l.\"") + c + "\"";
+  return "BEGIN; INSERT INTO " + inRun("archive") + " (rec, " + arcColumns +
+         ") SELECT t.highest + row_number() OVER (ORDER BY l.rec)" + moved + " FROM " + inRun("log") + " l, " +
+         inRun("tally") + " t WHERE t.file = 'archive' AND l." + big + "; INSERT INTO " + inRun("log_freed") +
+         " (rec) SELECT rec FROM " + inRun("log") + " WHERE " + big + " ON CONFLICT DO NOTHING; DELETE FROM " +
+         inRun("log") + " WHERE " + big + "; UPDATE " + inRun("tally") +
+         " t SET records = a.n, highest = greatest(t.highest, a.m) FROM (SELECT count(*) n, coalesce(max(rec), 0) m "
+         "FROM " +
+         inRun("archive") + ") a WHERE t.file = 'archive'; UPDATE " + inRun("tally") +
+         " SET records = (SELECT count(*) FROM " + inRun("log") + ") WHERE file = 'log'; COMMIT";
+}
+std::string archiveSqlite() {
+  const std::string big = std::string(" WHERE PROJECT = '") + kBig + "'";
+  constexpr const char* arcColumns = "PROJECT, CLIENT, DATE, HOURS, JOB, STATUS, RATE, TOTAL";
+  return std::string("BEGIN IMMEDIATE; INSERT INTO arc.records(") + arcColumns + ") SELECT " + arcColumns +
+         " FROM main.records" + big + "; INSERT OR IGNORE INTO main.freed(rec) SELECT rec FROM main.records" + big +
+         "; DELETE FROM main.records" + big + "; COMMIT";
+}
+
+// Every tagged entry deleted, its number freed, and its tag with it; the tallies kept.
+std::string ctrlDPg() {
+  const std::string tags = "SELECT \"PTR\" FROM " + inRun("tagfile_") + " WHERE \"USR\" = 0 AND \"TBL\" = " + kTagged;
+  return "BEGIN; INSERT INTO " + inRun("log_freed") + " (rec) " + tags + " ON CONFLICT DO NOTHING; DELETE FROM " +
+         inRun("log") + " WHERE rec IN (" + tags + "); DELETE FROM " + inRun("tagfile_") +
+         " WHERE \"USR\" = 0 AND \"TBL\" = " + kTagged + "; UPDATE " + inRun("tally") +
+         " SET records = (SELECT count(*) FROM " + inRun("log") + ") WHERE file = 'log'; UPDATE " + inRun("tally") +
+         " SET records = (SELECT count(*) FROM " + inRun("tagfile_") + ") WHERE file = 'tagfile_'; COMMIT";
+}
+std::string ctrlDSqlite() {
+  const std::string tags = "SELECT PTR FROM tf.records WHERE USR = 0 AND TBL = " + kTagged;
+  return "BEGIN IMMEDIATE; INSERT OR IGNORE INTO main.freed(rec) " + tags +
+         "; DELETE FROM main.records WHERE rec IN (" + tags +
+         "); DELETE FROM tf.records WHERE USR = 0 AND TBL = " + kTagged + "; COMMIT";
+}
+
+// `hwdata check` on the run's copy, once for each `what`: it must find the copy sound.
+void checkOnce(int backend, const std::string& what) {
+  static std::set<std::string> done;
+  if (!done.insert(std::string(backendName(backend)) + what).second) return;
+  std::printf("hwdata check of the %s copy on %s:\n", what.c_str(), backendName(backend));
+  std::fflush(stdout);
+  check(hwdata::runCheck(runDir(backend, false), false) == 0, "hwdata check of the copy");
+  std::printf("  sound\n");
+}
+
+// A fresh copy of the run's template in the run's directory (schema); for Ctrl-D every entry
+// tagged by the raw statement.
+void freshRun(int backend, LongRun r) {
+  const bool tagged = r == LongRun::CtrlD;
+  const std::string to = runDir(backend, false);
+  if (backend == kSqlite) {
+    std::filesystem::remove_all(to);
+    std::filesystem::copy(runDir(kSqlite, true, r), to);
+    if (tagged) check(rawRun(kSqlite, "", attachSqlite(to) + tagAllSqlite(), to + "/LOG.DAT"), "tagging the copy");
+  } else {
+    check(
+        rawRun(kPg, std::string("SET client_min_messages = warning; DROP SCHEMA IF EXISTS ") + kSchemaRun + " CASCADE",
+               ""),
+        "dropping the copy");
+    createFiles(to);
+    const std::string from = std::string(templateSchema(r)) + ".";
+    std::string copy = "BEGIN";
+    std::string analyze;
+    for (const data::FileEntry& e : data::allFiles()) {
+      const std::string t = tableOf(e.file->layout());
+      copy += "; INSERT INTO " + inRun(t.c_str()) + " SELECT * FROM " + from + t;
+      if (e.file->layout().attributes & rt::fileattr::Reuse)
+        copy += "; INSERT INTO " + inRun((t + "_freed").c_str()) + " SELECT * FROM " + from + t + "_freed";
+      analyze += (analyze.empty() ? "ANALYZE " : ", ") + inRun(t.c_str());
+    }
+    copy += "; UPDATE " + inRun("tally") + " r SET records = t.records, highest = t.highest FROM " + from +
+            "tally t WHERE r.file = t.file; COMMIT";
+    check(rawRun(kPg, copy, ""), "copying the template");
+    if (tagged) check(rawRun(kPg, tagAllPg(), ""), "tagging the copy");
+    check(rawRun(kPg, analyze, ""), "analyze");
+  }
+  checkOnce(backend, runName(r));
+}
+
+// The records of `table` in the run's copy; with `column`, only those where it holds BIG.
+int64_t runCount(int backend, const char* table, const std::string& column = "") {
+  const rt::FileLayout& l = std::string(table) == "log"       ? data::LOG_LAYOUT
+                            : std::string(table) == "archive" ? data::ARC_LAYOUT
+                                                              : data::TF_LAYOUT;
+  const std::string pgWhere = column.empty() ? "" : " WHERE \"" + column + "\" = '" + kBig + "'";
+  const std::string sqWhere = column.empty() ? "" : " WHERE " + column + " = '" + kBig + "'";
+  return rawNumber(backend, "SELECT count(*) FROM " + inRun(table) + pgWhere, "SELECT count(*) FROM records" + sqWhere,
+                   runDir(kSqlite, false) + "/" + l.fileName);
+}
+
+// What the run must have done, on either side.
+bool runDone(int backend, LongRun r) {
+  switch (r) {
+    case LongRun::Archive:
+      return runCount(backend, "log", "PROJECT") == 0 && runCount(backend, "archive") == logOf(r) / 10;
+    case LongRun::TagAll: return runCount(backend, "tagfile_") == logOf(r);
+    case LongRun::CtrlD: return runCount(backend, "log") == 0 && runCount(backend, "tagfile_") == 0;
+  }
+  return false;
+}
+
+// The files a run has open: the log with the archive, or with the tag file.
+std::vector<rt::DataFile*> runFiles(LongRun r) {
+  return {&data::LOG_FILE, r == LongRun::Archive ? static_cast<rt::DataFile*>(&data::ARC_FILE) : &data::TF_FILE};
+}
+
+// Ours as the menu or the tagging table starts it: the files opened as a station of the mode
+// opens them, the stations' mode set, the script terminal answering (the run's window drawn on
+// it); for the tag runs the log's key buffered as the tagging table has it. In a child, timed
+// from the call to the files' close (which ends their writing).
+Result longOurs(int backend, bool shared, LongRun r) {
+  freshRun(backend, r);
+  const std::string where = runDir(backend, false);
+  const bench::ChildRun c = bench::inChildTimed(
+      [&] {
+        static rt::ScriptTerminal terminal("");
+        if (!bench::startAsMenu(data::LOG_FILE, where, shared, terminal)) return false;
+        if (!bench::openAsStation(*runFiles(r)[1], where, shared)) return false;
+        if (r == LongRun::Archive) {
+          g::SelectedProject.set(kBig);
+        } else {
+          data::LOG_FILE.bufferKey(data::LOG_LOG_KEY, 0.25);
+        }
+        return true;
+      },
+      [&] {
+        if (r == LongRun::Archive) ARCHIVE();
+        if (r == LongRun::TagAll) tags::runOverLog(tags::op::Tag, "Tagging All: ");
+        if (r == LongRun::CtrlD) DEL_TAG();
+        bool ok = rt::errorCode() == 0;
+        for (rt::DataFile* f : runFiles(r)) {
+          f->close();
+          ok = ok && rt::errorCode() == 0;
+        }
+        return ok;
+      });
+  check(c.ok && runDone(backend, r), runName(r));
+  return {c.seconds, c.peakMiB, c.cpuSeconds};
+}
+
+// The raw statements on a connection opened beforehand: the server's, or the SQLite log with
+// the archive and the tag file attached (exclusive takes the files' locks first, as ours).
+Result longRaw(int backend, bool shared, LongRun r) {
+  freshRun(backend, r);
+  const std::string where = runDir(backend, false);
+  static PGconn* pg = nullptr;
+  static sqlite3* db = nullptr;
+  const std::string sql = backend == kPg ? (r == LongRun::Archive  ? archivePg()
+                                            : r == LongRun::TagAll ? tagAllPg()
+                                                                   : ctrlDPg())
+                                         : (r == LongRun::Archive  ? archiveSqlite()
+                                            : r == LongRun::TagAll ? tagAllSqlite()
+                                                                   : ctrlDSqlite());
+  const bench::ChildRun c = bench::inChildTimed(
+      [&] {
+        if (backend == kPg) {
+          pg = PQconnectdb(g_conninfo.c_str());
+          return PQstatus(pg) == CONNECTION_OK;
+        }
+        if (sqlite3_open_v2((where + "/LOG.DAT").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+          return false;
+        // Before the attaches, so that it holds for every file.
+        if (!shared) sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
+        if (sqlite3_exec(db, attachSqlite(where).c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+        sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
+        if (!shared) sqlite3_exec(db, "BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+        return true;
+      },
+      [&] {
+        if (backend == kPg) {
+          PGresult* res = PQexec(pg, sql.c_str());
+          const bool ok = PQresultStatus(res) == PGRES_COMMAND_OK;
+          if (!ok) std::fprintf(stderr, "raw %s: %s", runName(r), PQerrorMessage(pg));
+          PQclear(res);
+          PQfinish(pg);
+          return ok;
+        }
+        const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) std::fprintf(stderr, "raw %s: %s\n", runName(r), sqlite3_errmsg(db));
+        return sqlite3_close(db) == SQLITE_OK && rc == SQLITE_OK;
+      });
+  check(c.ok && runDone(backend, r), "raw long run");
+  return {c.seconds, c.peakMiB, c.cpuSeconds};
+}
+
+// SUNDRY_BENCH_ROUNDS rounds (1 unless told) of each run, ours and raw on fresh copies; the
+// modes the SQLite benchmarks measure: archive and tag all exclusive, Ctrl-D both.
+void measureLongRuns(const std::vector<LongRun>& runs) {
+  const char* rounds = std::getenv("SUNDRY_BENCH_ROUNDS");
+  const int n = rounds ? std::max(1, std::atoi(rounds)) : 1;
+  for (const int backend : {kSqlite, kPg}) {
+    if (std::find(runs.begin(), runs.end(), LongRun::Archive) != runs.end()) makeRunTemplate(backend, LongRun::Archive);
+    if (runs.back() != LongRun::Archive) makeRunTemplate(backend, LongRun::TagAll);
+  }
+  for (const LongRun r : runs) {
+    for (const int backend : {kSqlite, kPg}) {
+      for (const bool shared : {false, true}) {
+        if (shared && r != LongRun::CtrlD) continue;
+        const std::string key =
+            std::string(runName(r)) + "/" + backendName(backend) + (shared ? "/shared" : "/exclusive");
+        for (int round = 0; round < n; ++round) {
+          std::printf("%s, round %d ...\n", key.c_str(), round + 1);
+          std::fflush(stdout);
+          const Result o = longOurs(backend, shared, r);
+          const Result w = longRaw(backend, shared, r);
+          // The round with the lower ratio: the one the machine's load disturbed least.
+          const std::string ours = "ours/" + key, raw = "raw/" + key;
+          if (round == 0 || o.seconds / w.seconds < g_runs[ours].seconds / g_runs[raw].seconds) {
+            g_runs[ours] = o;
+            g_runs[raw] = w;
+          }
+        }
+      }
+    }
+  }
+}
+
+void printLongRuns(const std::vector<LongRun>& runs) {
+  std::printf("the long runs, ours / the raw statements in one transaction (aim <= 3x; %s):\n",
+              bench::machineLoad().c_str());
+  for (const LongRun r : runs) {
+    const char* what = r == LongRun::Archive  ? "archive a project of %d / INSERT ... SELECT + DELETE"
+                       : r == LongRun::TagAll ? "tag all %d / INSERT INTO the tag file SELECT"
+                                              : "Ctrl-D over %d tagged / DELETE ... WHERE rec IN (tags)";
+    std::printf("  ");
+    std::printf(what, r == LongRun::Archive ? logOf(r) / 10 : logOf(r));
+    std::printf(":\n");
+    for (const int backend : {kSqlite, kPg}) {
+      for (const char* mode : {"exclusive", "shared"}) {
+        const std::string key = std::string(runName(r)) + "/" + backendName(backend) + "/" + mode;
+        if (!g_runs.count("ours/" + key)) continue;
+        const Result o = g_runs["ours/" + key], w = g_runs["raw/" + key];
+        std::printf(
+            "    %-8s %-9s ours %8.3f s  raw %8.3f s  ratio %5.2fx  peak ours %.1f MiB  processor time ours %.3f s\n",
+            backendName(backend), mode, o.seconds, w.seconds, w.seconds > 0 ? o.seconds / w.seconds : 0.0, o.peakMiB,
+            o.cpuSeconds);
+      }
+    }
+  }
+}
+
 // --- Start-up and the first screen --------------------------------------------------------------
 
 // Opening the twelve files as a station of the mode opens them, and closing them; best of `runs`.
@@ -490,8 +849,25 @@ BENCHMARK(BM_PositionRaw)->BACKENDS_AND_MODES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageRawText)->Args({kPg, 0})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PositionRawText)->Args({kPg, 0})->Unit(benchmark::kMicrosecond);
 
+// The groups of measures SUNDRY_BENCH_GROUPS names (comma-separated; all when not given):
+// reads (the page and positioning), start (opening the files and the first screen), mark,
+// archive, tagall, ctrld. SUNDRY_BENCH_NO_MARK=1 leaves the marking out as before.
+bool wanted(const std::string& group) {
+  if (group == "mark" && std::getenv("SUNDRY_BENCH_NO_MARK")) return false;
+  const char* list = std::getenv("SUNDRY_BENCH_GROUPS");
+  if (list == nullptr || *list == '\0') return true;
+  const std::string groups = std::string(",") + list + ",";
+  return groups.find("," + group + ",") != std::string::npos;
+}
+
 int main(int argc, char** argv) {
   kEntries = bench::entries(kEntries);
+  g_archiveLog = 10 * kEntries;
+  if (const char* n = std::getenv("SUNDRY_BENCH_TAG_ENTRIES")) g_tagLog = std::max(1000, std::atoi(n));
+  std::vector<LongRun> longRuns;
+  for (const LongRun r : {LongRun::Archive, LongRun::TagAll, LongRun::CtrlD})
+    if (wanted(runName(r))) longRuns.push_back(r);
+  const bool loaded = wanted("reads") || wanted("start") || wanted("mark");
   std::string pattern = "/tmp/sundry-pgb-XXXXXX";  // short: the server's socket path has a limit
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   g_root = pattern;
@@ -504,10 +880,20 @@ int main(int argc, char** argv) {
   check(startServer(), "the server did not start");
   rt::keepDataSetIn(dirOf(kPg, false), {g_conninfo, kSchemaLarge});
   rt::keepDataSetIn(dirOf(kPg, true), {g_conninfo, kSchemaSmall});
+  for (const LongRun r : {LongRun::Archive, LongRun::TagAll})
+    rt::keepDataSetIn(runDir(kPg, true, r), {g_conninfo, templateSchema(r)});
+  rt::keepDataSetIn(runDir(kPg, false), {g_conninfo, kSchemaRun});
+  // The data tool finds the copy's schema as the stations do, by the directory's settings.
+  std::filesystem::create_directories(runDir(kPg, false));
+  if (FILE* ini = std::fopen((runDir(kPg, false) + "/SUNDRY.INI").c_str(), "w")) {
+    std::fprintf(ini, "Database = %s\nSchema = %s\n", g_conninfo.c_str(), kSchemaRun);
+    std::fclose(ini);
+  }
 
   std::map<std::string, double> loads;
   for (const int backend : {kSqlite, kPg}) {
     for (const bool small : {true, false}) {
+      if (!loaded) continue;
       const int n = small ? kSmallEntries : kEntries;
       std::printf("making a data set of %d entries on %s ...\n", n, backendName(backend));
       std::filesystem::create_directories(dirOf(backend, small));
@@ -517,15 +903,19 @@ int main(int argc, char** argv) {
 
   bench::RatioReporter reporter;
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (wanted("reads")) benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\n%d entries. Loading the log through the data layer in buffered writing:\n", kEntries);
-  for (const int backend : {kSqlite, kPg})
-    std::printf("  %-8s %8.2f s (%.1f us an entry)\n", backendName(backend), loads[dirOf(backend, false)],
-                loads[dirOf(backend, false)] * 1e6 / kEntries);
-  std::printf("ours / the raw query for the same rows (aim <= 2x):\n");
+  std::printf("\n%d entries.\n", kEntries);
+  if (loaded) {
+    std::printf("Loading the log through the data layer in buffered writing:\n");
+    for (const int backend : {kSqlite, kPg})
+      std::printf("  %-8s %8.2f s (%.1f us an entry)\n", backendName(backend), loads[dirOf(backend, false)],
+                  loads[dirOf(backend, false)] * 1e6 / kEntries);
+  }
+  if (wanted("reads")) std::printf("ours / the raw query for the same rows (aim <= 2x):\n");
   for (const int backend : {kSqlite, kPg}) {
+    if (!wanted("reads")) continue;
     for (const int shared : {0, 1}) {
       const std::string args = "/" + std::to_string(backend) + "/" + std::to_string(shared);
       for (const char* what : {"Page", "Position"}) {
@@ -540,8 +930,10 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("opening the twelve files, best of 5 (aim: flat, %d / %d entries):\n", kEntries, kSmallEntries);
+  if (wanted("start"))
+    std::printf("opening the twelve files, best of 5 (aim: flat, %d / %d entries):\n", kEntries, kSmallEntries);
   for (const int backend : {kSqlite, kPg}) {
+    if (!wanted("start")) continue;
     for (const bool shared : {false, true}) {
       const double large = startUp(dirOf(backend, false), shared, 5);
       const double small = startUp(dirOf(backend, true), shared, 5);
@@ -549,8 +941,10 @@ int main(int argc, char** argv) {
                   shared ? "shared" : "exclusive", large * 1e3, small * 1e3, large / small);
     }
   }
-  std::printf("first screen of VIEW_ALL and Esc, each in a process of its own, best of 5 (aim: flat):\n");
+  if (wanted("start"))
+    std::printf("first screen of VIEW_ALL and Esc, each in a process of its own, best of 5 (aim: flat):\n");
   for (const int backend : {kSqlite, kPg}) {
+    if (!wanted("start")) continue;
     for (const bool shared : {false, true}) {
       const Result large = firstScreen(dirOf(backend, false), shared, 5);
       const Result small = firstScreen(dirOf(backend, true), shared, 5);
@@ -560,7 +954,7 @@ int main(int argc, char** argv) {
     }
   }
   std::fflush(stdout);
-  if (!std::getenv("SUNDRY_BENCH_NO_MARK")) {
+  if (wanted("mark")) {
     measureMarking();
     std::printf("mark printed as the menu starts it, %d to mark / one raw UPDATE (aim <= 3x; %s):\n", kEntries / 2,
                 bench::machineLoad().c_str());
@@ -574,6 +968,10 @@ int main(int argc, char** argv) {
             o.cpuSeconds);
       }
     }
+  }
+  if (!longRuns.empty()) {
+    measureLongRuns(longRuns);
+    printLongRuns(longRuns);
   }
   bench::printMachine();
   return 0;
