@@ -55,6 +55,7 @@ bool SqliteBackend::collect(sql::Statement* s, sql::RowQueue& out) {
 // first: whole, or as rows of numbers (numberList). False (error recorded) when the file
 // cannot be read.
 bool SqliteBackend::fetch(bool forward, int n, sql::RowQueue& out, bool numbersOnly) {
+  flushBeforeRead();
   if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
   if (anchor != Anchor::At) {  // the order's first or last records
     sql::Statement* s = seekStmt(FromEnd, forward, numbersOnly);
@@ -205,6 +206,7 @@ bool SqliteBackend::moveOn(bool forward) {
   last = static_cast<int32_t>(row.columnInt(0));
   ++recordsReadCount;
   positionOn(row);
+  tookInHand();
   ra.ahead.popFront();
   clearError();
   return true;
@@ -263,6 +265,7 @@ bool SqliteBackend::fetchNumbers(bool& versioned) {
 // Loads record `rec` whole into the buffers and puts the position on it; false with 35 when
 // it is gone, false (error recorded) when it cannot be read.
 bool SqliteBackend::loadNumbered(int64_t rec) {
+  flushBeforeRead();
   sql::Statement* s = byNumberStmt();
   if (!s) return false;
   sql::ResetOnExit done(*s);
@@ -275,6 +278,7 @@ bool SqliteBackend::loadNumbered(int64_t rec) {
   last = static_cast<int32_t>(rec);
   ++recordsReadCount;
   positionOn(ra.loaded);
+  tookInHand();
   return true;
 }
 
