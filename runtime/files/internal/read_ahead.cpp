@@ -179,8 +179,10 @@ bool SqliteBackend::moveOn(bool forward) {
     const bool inOwnWrite = insideOwnWrite();
     const bool versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
     // 1 for a lone read (a get-like next), then enough for the rest of a table's page of
-    // 19 in one fetch, then 64; a table that announced its page's reads gets them at once.
-    int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
+    // 19 in one fetch, then 64; a table that announced its page's reads gets them at once. A
+    // pass inside its own write transaction (buffered) goes on in batches of 256, which also
+    // lets its rewrites be grouped for longer (sqlite_grouped_puts.cpp).
+    int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 18 : run < 4 || !inOwnWrite ? 64 : 256;
     if (versioned && ra.expected > batch) batch = std::min(ra.expected, 256);
     ra.expected = 0;
     if (!fetch(forward, batch, ra.ahead)) {

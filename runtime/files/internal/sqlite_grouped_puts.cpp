@@ -14,7 +14,7 @@
 namespace rt::storage {
 namespace {
 
-constexpr size_t kPutGroup = 64;
+constexpr size_t kPutGroup = 128;
 
 bool sameValue(const sql::Value& a, const sql::Value& b) {
   if (a.kind != b.kind) return false;
