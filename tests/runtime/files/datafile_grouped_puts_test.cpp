@@ -23,18 +23,17 @@ constexpr int kEntries = 600;  // many pages, and many rows read ahead at a time
 
 class DataFileGroupedPuts : public dftest::OnEachBackend {};
 
-// The log of kEntries entries, all "N", job "entry <n>", in `dir`, closed.
-void makeLog(dftest::TwoStations& s) {
-  auto& [rec, theirs, file, other] = s;
-  file.create();
-  file.stream();
-  for (int i = 1; i <= kEntries; ++i) {
-    dftest::setLog(rec, "P", "C", 100 + i % 7, ("entry " + std::to_string(i)).c_str());
-    file.add();
-  }
-  file.flush();
-  file.close();
+// The log of kEntries entries, all "N", shared by both stations, and a buffered pass of the
+// first begun in record-number order.
+void beginPass(dftest::TwoStations& s) {
+  dftest::makeSharedLog(s, kEntries, 1);
+  ASSERT_CODE(0);
+  s.file.setPhysical();
+  s.file.stream();
 }
+
+// Entry n is record n: the jobs count from 0.
+int entryNumber(const data::LogRecord& r) { return std::stoi(r.JOB.str().substr(6)) + 1; }
 
 // The status of every entry as a station reads it in record-number order, one letter each.
 std::string statuses(rt::DataFile& f, data::LogRecord& r) {
@@ -58,10 +57,10 @@ TEST_P(DataFileGroupedPuts, EveryReadSeesTheRewritesPutBeforeItAndTheCommitKeeps
        [](rt::DataFile& f, data::LogRecord& r) {
          f.previous();
          EXPECT_CODE(0);
-         EXPECT_EQ(r.JOB.str(), "entry 300");
+         EXPECT_EQ(entryNumber(r), 300);
          EXPECT_EQ(r.STATUS.view(), "Y");
          f.next();  // the pass goes on after it
-         EXPECT_EQ(r.JOB.str(), "entry 301");
+         EXPECT_EQ(entryNumber(r), 301);
        },
        'N'},
       {"reading a marked entry by number",
@@ -104,14 +103,9 @@ TEST_P(DataFileGroupedPuts, EveryReadSeesTheRewritesPutBeforeItAndTheCommitKeeps
     TempDir dir;
     dftest::TwoStations stations(dir.path());
     auto& [rec, theirs, file, other] = stations;
-    makeLog(stations);
-    file.share();
-    other.share();
-    ASSERT_CODE(0);
-    file.setPhysical();
-    file.stream();
+    beginPass(stations);
     for (file.next(); rt::errorCode() == 0; file.next()) {
-      const int n = std::stoi(rec.JOB.str().substr(6));
+      const int n = entryNumber(rec);
       if (n == 301) c.between(file, rec);
       ASSERT_CODE(0);
       if (n % 2 != 0) continue;
@@ -136,20 +130,18 @@ TEST_P(DataFileGroupedPuts, DiscardedRewritesAreNoneOfThem) {
   TempDir dir;
   dftest::TwoStations stations(dir.path());
   auto& [rec, theirs, file, other] = stations;
-  makeLog(stations);
-  file.share();
-  file.setPhysical();
-  file.stream();
+  beginPass(stations);
   for (file.next(); rt::errorCode() == 0; file.next()) {
     rec.STATUS.set("Y");
     file.put();
     ASSERT_CODE(0);
-    if (rec.JOB.str() == "entry 100") break;
+    if (entryNumber(rec) == 100) break;
   }
   file.discard();
   EXPECT_CODE(0);
   EXPECT_EQ(statuses(file, rec), std::string(kEntries, 'N'));
   file.close();
+  other.close();
 }
 
 TEST_P(DataFileGroupedPuts, AWriteTheDiskRefusesIsReportedByAPutAndUndoesTheTransaction) {
@@ -158,16 +150,11 @@ TEST_P(DataFileGroupedPuts, AWriteTheDiskRefusesIsReportedByAPutAndUndoesTheTran
   support::VfsShim shim;
   dftest::TwoStations stations(dir.path());
   auto& [rec, theirs, file, other] = stations;
-  makeLog(stations);
-  file.share();
-  other.share();
-  ASSERT_CODE(0);
-  file.setPhysical();
-  file.stream();
+  beginPass(stations);
   bool failedByPut = false;
   for (file.next(); rt::errorCode() == 0; file.next()) {
     // From entry 200 on, every page not yet written in this transaction fails to journal.
-    const int n = std::stoi(rec.JOB.str().substr(6));
+    const int n = entryNumber(rec);
     if (n == 200) shim.failWrites(true);
     if (n % 2 != 0) continue;  // groups that end where the rows read ahead do, not when full
     rec.STATUS.set("Y");
