@@ -37,8 +37,10 @@ void SqliteBackend::tookInHand() { handTx = insideOwnWrite() ? tx().txSerial : 0
 // record read in the write transaction still open, no field of a key (or the memo) among those
 // set, the file not owned. And the next read is served from the rows read ahead, and no group
 // commit falls before it: the put after which the next read needs a statement is made at once
-// and writes the group before it, so that a write the disk refuses is still reported by a put.
-// Only the commit of a run's turn, which follows a put, finds a group to write.
+// and writes the group before it, so that a write the disk refuses is mostly still reported by
+// a put. A read after rows that were not rewritten, or the commit of a run's turn, may still
+// find a group to write: the read writes it first and the next write or the commit reports a
+// failure (flushBeforeRead), the commit its own.
 bool SqliteBackend::groupable(const std::vector<size_t>& changed) const {
   if (changed.empty() || last == 0 || encrypted() || !ra.aheadForward || ra.ahead.empty()) return false;
   const SqliteBackend& t = host ? static_cast<const SqliteBackend&>(*host) : *this;
