@@ -90,21 +90,28 @@ std::string KeySql::insert() const {
   return "INSERT OR FAIL INTO " + table() + "(" + cols + ") VALUES (" + params + ")";
 }
 
-std::string KeySql::update(const std::vector<size_t>& changed, bool sealed, int recParam) const {
+std::string KeySql::setList(const std::vector<size_t>& changed, bool sealed) const {
+  if (sealed) return "sealed = ?1";
   std::string sets;
-  if (sealed) {
-    sets = "sealed = ?1";
-  } else {
-    int i = 1;
-    for (size_t f : changed) {
-      if (i > 1) sets += ", ";
-      sets += (f < layout.fields.size() ? schema::column(layout.fields[f]) : sql::quoted(layout.memoName)) + " = ?" +
-              std::to_string(i);
-      ++i;
-    }
-    if (changed.empty()) sets = "rec = rec";  // nothing changed: only whether the record is there
+  int i = 1;
+  for (size_t f : changed) {
+    if (i > 1) sets += ", ";
+    sets += (f < layout.fields.size() ? schema::column(layout.fields[f]) : sql::quoted(layout.memoName)) + " = ?" +
+            std::to_string(i);
+    ++i;
   }
-  return "UPDATE " + table() + " SET " + sets + " WHERE rec = ?" + std::to_string(recParam);
+  return changed.empty() ? "rec = rec" : sets;  // nothing changed: only whether the record is there
+}
+
+std::string KeySql::update(const std::vector<size_t>& changed, bool sealed, int recParam) const {
+  return "UPDATE " + table() + " SET " + setList(changed, sealed) + " WHERE rec = ?" + std::to_string(recParam);
+}
+
+std::string KeySql::updateAll(const std::vector<size_t>& changed, int records) const {
+  std::string numbers;
+  const int first = static_cast<int>(changed.size()) + 1;
+  for (int i = 0; i < records; ++i) numbers += (i > 0 ? ", ?" : "?") + std::to_string(first + i);
+  return "UPDATE " + table() + " SET " + setList(changed, false) + " WHERE rec IN (" + numbers + ")";
 }
 
 std::string KeySql::erase() const { return "DELETE FROM " + table() + " WHERE rec = ?1"; }

@@ -42,7 +42,13 @@ struct KeySql {
   std::string duplicateOf(int key) const;  // another record of a unique key's value
   std::string insert() const;              // a record, numbered ?1 (NULL: by SQLite)
   std::string update(const std::vector<size_t>& changed, bool sealed, int recParam) const;
+  // The same fields of `records` records set to one set of values (parameters 1 to the number of
+  // fields), the records numbered by the parameters after them.
+  std::string updateAll(const std::vector<size_t>& changed, int records) const;
   std::string erase() const;  // the record numbered ?1
+
+ private:
+  std::string setList(const std::vector<size_t>& changed, bool sealed) const;
 };
 
 }  // namespace rt::storage

@@ -55,6 +55,7 @@ bool SqliteBackend::collect(sql::Statement* s, sql::RowQueue& out) {
 // first: whole, or as rows of numbers (numberList). False (error recorded) when the file
 // cannot be read.
 bool SqliteBackend::fetch(bool forward, int n, sql::RowQueue& out, bool numbersOnly) {
+  flushBeforeRead();
   if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
   if (anchor != Anchor::At) {  // the order's first or last records
     sql::Statement* s = seekStmt(FromEnd, forward, numbersOnly);
@@ -178,8 +179,10 @@ bool SqliteBackend::moveOn(bool forward) {
     const bool inOwnWrite = insideOwnWrite();
     const bool versioned = mode == Mode::Exclusive || inOwnWrite || changeCounter(v);
     // 1 for a lone read (a get-like next), then enough for the rest of a table's page of
-    // 19 in one fetch, then 64; a table that announced its page's reads gets them at once.
-    int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
+    // 19 in one fetch, then 64; a table that announced its page's reads gets them at once. A
+    // pass inside its own write transaction (buffered) goes on in batches of 256, which also
+    // lets its rewrites be grouped for longer (sqlite_grouped_puts.cpp).
+    int batch = !versioned ? 1 : run == 0 ? 1 : run == 1 ? 18 : run < 4 || !inOwnWrite ? 64 : 256;
     if (versioned && ra.expected > batch) batch = std::min(ra.expected, 256);
     ra.expected = 0;
     if (!fetch(forward, batch, ra.ahead)) {
@@ -205,6 +208,7 @@ bool SqliteBackend::moveOn(bool forward) {
   last = static_cast<int32_t>(row.columnInt(0));
   ++recordsReadCount;
   positionOn(row);
+  tookInHand();
   ra.ahead.popFront();
   clearError();
   return true;
@@ -263,6 +267,7 @@ bool SqliteBackend::fetchNumbers(bool& versioned) {
 // Loads record `rec` whole into the buffers and puts the position on it; false with 35 when
 // it is gone, false (error recorded) when it cannot be read.
 bool SqliteBackend::loadNumbered(int64_t rec) {
+  flushBeforeRead();
   sql::Statement* s = byNumberStmt();
   if (!s) return false;
   sql::ResetOnExit done(*s);
@@ -275,6 +280,7 @@ bool SqliteBackend::loadNumbered(int64_t rec) {
   last = static_cast<int32_t>(rec);
   ++recordsReadCount;
   positionOn(ra.loaded);
+  tookInHand();
   return true;
 }
 

@@ -1,5 +1,6 @@
 // The read-ahead cursor's rows. A run of reads in one direction fetches the records after the
-// position in growing batches (1, 18, then 64) with one statement each, run to its end. The
+// position in growing batches (1, 18, then 64; 256 inside the file's own write transaction)
+// with one statement each, run to its end. The
 // rows kept are exactly what the next reads would find as long as the file is unchanged: the
 // batch is dropped at any other operation of this file that could change them (add, a put of
 // a key field of the order, any positioning) and, when the file is shared, as soon as the

@@ -56,8 +56,9 @@ bool SqliteBackend::chooseNumber(bool& steps, int64_t& rec) {
 // counts the records would otherwise ask for). An add that fails for a full disk or an I/O
 // error may then undo the writes not yet committed, as the contract allows.
 bool SqliteBackend::insertNumbered(bool& steps, int64_t& rec) {
+  handTx = 0;
   sql::Statement* ins = cached(slots.insert, [&] { return sqlText.insert(); });
-  if (!ins) return false;
+  if (!ins || !flushPuts()) return false;
   for (;;) {
     if (!chooseNumber(steps, rec)) return false;
     if (rec > std::numeric_limits<int32_t>::max())

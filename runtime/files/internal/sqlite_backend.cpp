@@ -39,6 +39,8 @@ SqliteBackend::~SqliteBackend() { close(); }
 void SqliteBackend::checkInvariants() {
   assert((mode == Mode::Closed) == (own == nullptr));
   assert(!host || db == tx().db);
+  // Grouped rewrites live inside buffered writing only: its commit or undoing ends them.
+  assert(grouped.records.empty() || tx().streaming);
   checkStates();
 }
 
@@ -106,6 +108,7 @@ int SqliteBackend::bindRecord(sql::Statement& s, int first, int64_t rec) {
 bool SqliteBackend::takeGot(sql::Statement& s) {
   dropAhead();
   sql::ResetOnExit done(s);
+  flushBeforeRead();
   if (!groupCommitIfDue()) return false;
   const int rc = s.step();
   if (rc == SQLITE_DONE) return fail(err::RecordNotFound, "Record Not Found");
@@ -115,6 +118,7 @@ bool SqliteBackend::takeGot(sql::Statement& s) {
   last = static_cast<int32_t>(row.columnInt(0));
   ++recordsReadCount;
   positionOn(row);
+  tookInHand();
   clearError();
   return true;
 }
@@ -125,6 +129,8 @@ void SqliteBackend::dropCache() {
   countKnown = false;
   seekSlots.clear();
   putSlots.clear();
+  grouped.records.clear();
+  groupSlots.clear();
   slots = {};
   cache.clear();
 }
@@ -508,6 +514,8 @@ int32_t SqliteBackend::records() {
 // --- Writing -------------------------------------------------------------------------------
 
 bool SqliteBackend::rewriteRecord(const std::vector<size_t>& changed) {
+  if (groupable(changed)) return groupPut(changed);
+  if (!flushPuts()) return false;
   const int recParam = encrypted() ? 2 : static_cast<int>(changed.size()) + 1;
   assert(layout.fields.size() < 64);
   uint64_t mask = 0;  // which columns the statement sets: its slot among the put statements
@@ -541,6 +549,7 @@ bool SqliteBackend::removeRecord() {
     if (rc != SQLITE_DONE) return sqlFail(rc);
     if (sqlite3_changes(db) == 0) return fail(err::RecordNotFound, "Record Not Found");
   }
+  handTx = 0;  // gone: a put of it must find that out
   return giveBackNumber(last);
 }
 

@@ -111,6 +111,24 @@ class SqliteBackend final : public TransactingBackend {
 
   ReadAhead ra;
 
+  // Rewrites inside buffered writing that set the same fields, none of them in a key, to the
+  // same values, kept to be made together by one statement (sqlite_grouped_puts.cpp): a pass
+  // that marks the records it reads pays the statement once a group instead of once a record.
+  struct PutGroup {
+    uint64_t mask = 0;               // the fields set, a bit each
+    std::vector<size_t> fields;      // the same, in the layout's order
+    std::vector<sql::Value> values;  // what they are set to
+    std::vector<int64_t> records;
+  } grouped;
+  std::vector<sql::Value> putValues;                         // a put's values, before they join the group
+  std::unordered_map<uint64_t, sql::Statement*> groupSlots;  // by the set of columns written
+  // The write transaction the record in hand was read in (0: none, or it was deleted since).
+  uint64_t handTx = 0;
+  // On the transaction's owner: why a group written before a read failed, which undid the
+  // transaction; the next write or commit reports it (0: none).
+  int groupFailureCode = 0;
+  std::string groupFailureText;
+
   // --- Basics (sqlite_backend.cpp) -------------------------------------------------------
   SqliteBackend& tx() { return host ? static_cast<SqliteBackend&>(*host) : *this; }
   bool validKey(int key) const { return key >= 1 && static_cast<size_t>(key) <= layout.keys.size(); }
@@ -152,7 +170,17 @@ class SqliteBackend final : public TransactingBackend {
   bool fetchNumbers(bool& versioned);
   bool loadNumbered(int64_t rec);
   int64_t walkNumbers(const DataFile::NumberTest& passOver);
+  void tookInHand();
   friend class SnapshotRead;
+
+  // --- Grouped rewrites (sqlite_grouped_puts.cpp) -------------------------------------------
+  bool groupable(const std::vector<size_t>& changed) const;
+  bool groupPut(const std::vector<size_t>& changed);
+  bool flushPuts();
+  void flushBeforeRead();
+  bool undoneBefore(int code, const std::string& text);
+  bool flushJointPuts();
+  void dropPuts();
 
   // --- Transactions (sqlite_transactions.cpp) --------------------------------------------
   bool begin(int ms, bool lockTable) override;

@@ -25,9 +25,17 @@ bool SqliteBackend::commit() {
   assert(txn);
   if (txnLost()) {
     // Nothing to commit: SQLite undid the transaction at an earlier failure.
+    const int code = groupFailureCode;
+    const std::string text = groupFailureText;
     txn = false;
     forgetUndone();
-    return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
+    groupFailureCode = 0;
+    return undoneBefore(code, text);
+  }
+  if (!flushJointPuts()) {  // the transaction is undone
+    txn = false;
+    forgetUndone();
+    return false;
   }
   const int rc = sql::exec(db, "COMMIT");
   if (rc == SQLITE_OK) {
@@ -41,9 +49,18 @@ bool SqliteBackend::commit() {
   return false;
 }
 
+// The failure of a write transaction undone before this write or commit: `code` and `text`
+// those of a group of rewrites that failed before a read (0: none, the store undid it). False.
+bool SqliteBackend::undoneBefore(int code, const std::string& text) {
+  if (code != 0) return fail(code, text + " (the writes not yet committed were undone)");
+  return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
+}
+
 // ROLLBACK of the open transaction (when SQLite has not undone it already).
 void SqliteBackend::rollback() {
   assert(txn);
+  dropPuts();
+  groupFailureCode = 0;
   if (sqlite3_get_autocommit(db) == 0) sql::exec(db, "ROLLBACK");
   txn = false;
   forgetUndone();
@@ -64,11 +81,14 @@ bool SqliteBackend::beginWrite(bool steps) {
   SqliteBackend& t = tx();
   // An earlier failure (a read's I/O error) may have made SQLite undo the open transaction.
   if (t.txnLost()) {
-    t.recoverLostTxn();
-    return fail(err::DiskError, std::string("Writes Undone: ") + layout.fileName + ": by an earlier failure");
+    const int code = t.groupFailureCode;
+    const std::string text = t.groupFailureText;
+    t.recoverLostTxn();  // its rollback forgets the failure
+    return undoneBefore(code, text);
   }
   if (!t.txn && !t.begin(kSharedBusyMs, false)) return false;
-  if (steps && !runCached(slots.savepoint, "SAVEPOINT write")) {
+  // Grouped rewrites go before the step's savepoint: undoing the step must not undo them.
+  if (steps && (!flushPuts() || !runCached(slots.savepoint, "SAVEPOINT write"))) {
     settle(false);
     return false;
   }

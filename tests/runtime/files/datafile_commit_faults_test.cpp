@@ -619,16 +619,7 @@ TEST_P(DataFileCommitFaults, EndingATransactionThatSQLiteUndidSaysWhetherWritesW
     support::VfsShim shim;
     dftest::TwoStations stations(dir.path());
     auto& [rec, theirs, file, other] = stations;
-    file.create();
-    file.stream();
-    for (int i = 0; i < kEntries; ++i) {
-      dftest::setLog(rec, "P", "C", 100, ("entry " + std::to_string(i)).c_str());
-      file.add();
-    }
-    file.flush();
-    file.close();
-    file.share();
-    other.share();
+    dftest::makeSharedLog(stations, kEntries, 0);
     ASSERT_CODE(0);
     file.get(int32_t{1});
     if (r.kind == Kind::Held) file.hold();

@@ -41,16 +41,7 @@ TEST_P(DataFileFaults, AWriteThatFailsInsideBufferingOrALockKeepsItGoing) {
     support::VfsShim shim;
     dftest::TwoStations stations(dir.path());
     auto& [rec, theirs, file, other] = stations;
-    file.create();
-    file.stream();
-    for (int i = 0; i < kEntries; ++i) {
-      dftest::setLog(rec, "P", "C", 100 + i, ("entry " + std::to_string(i)).c_str());
-      file.add();
-    }
-    file.flush();
-    file.close();
-    file.share();
-    other.share();
+    dftest::makeSharedLog(stations, kEntries, 1);
     ASSERT_CODE(0);
 
     if (r.buffered)

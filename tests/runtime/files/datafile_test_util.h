@@ -154,6 +154,22 @@ inline void setLog(data::LogRecord& r, const char* project, const char* client, 
   r.POSTED.set("N");
 }
 
+// The log made by the first station with `entries` entries, job "entry <i>" from 0, dated 100
+// on in steps of `dateStep`, then opened shared by both.
+inline void makeSharedLog(TwoStations& s, int entries, int dateStep) {
+  auto& [rec, theirs, file, other] = s;
+  file.create();
+  file.stream();
+  for (int i = 0; i < entries; ++i) {
+    setLog(rec, "P", "C", 100 + i * dateStep, ("entry " + std::to_string(i)).c_str());
+    file.add();
+  }
+  file.flush();
+  file.close();
+  file.share();
+  other.share();
+}
+
 #define EXPECT_CODE(code) EXPECT_EQ(rt::errorCode(), (code)) << rt::errorText()
 #define ASSERT_CODE(code) ASSERT_EQ(rt::errorCode(), (code)) << rt::errorText()
 
