@@ -32,7 +32,11 @@ void PgBackend::checkInvariants() {
   checkStates();
 }
 
-bool PgBackend::dbFail(const pg::Result& r) { return pg::failFrom(conn(), r, layout.fileName); }
+bool PgBackend::dbFail(const pg::Result& r) {
+  pg::failFrom(conn(), r, layout.fileName);
+  if (!conn().queuedFailed()) return false;
+  return fail(err::DiskError, "Writes Undone: " + std::string(layout.fileName) + ": " + errorText());
+}
 
 bool PgBackend::run(const std::string& text, const pg::Params& params) {
   const pg::Result r = exec(text, params);
@@ -344,7 +348,16 @@ bool PgBackend::rewriteRecord(const std::vector<size_t>& changed) {
     if (changed.empty()) sets = "rec = rec";  // only whether the record is there
   }
   p.push_back(pg::Param::of(last));
-  const pg::Result r = exec("UPDATE " + names.table + " SET " + sets + " WHERE rec = $" + std::to_string(p.size()), p);
+  const std::string text = "UPDATE " + names.table + " SET " + sets + " WHERE rec = $" + std::to_string(p.size());
+  // The record is there (read, and not deleted since by a write still unanswered) and no other
+  // station can lock or delete it: only whether it is, which an unchanged record asks, waits.
+  const Tally* tally = tx().tallyOf(names);
+  if (stepped && !encrypted() && !changed.empty() && !touchesUniqueKey(changed) && alone() &&
+      !(tally && tally->gone.contains(last))) {
+    queueWrite(text, p);
+    return true;
+  }
+  const pg::Result r = exec(text, p);
   if (!r.ok()) return dbFail(r);
   if (r.affected() == 0) return fail(err::RecordNotFound, "Record Not Found");
   return true;
@@ -359,22 +372,30 @@ bool PgBackend::removeRecord() {
   if (stepped && !takeTally(tally)) return false;
   pg::Params p{pg::Param::of(last)};
   if (!tally) p.push_back(pg::Param::text(names.file));
-  const pg::Result r =
-      exec("WITH gone AS (DELETE FROM " + names.table + " WHERE rec = $1 RETURNING rec)" +
-               (tally ? std::string()
-                      : ", counted AS (UPDATE " + names.tally +
-                            " SET records = records - (SELECT count(*) FROM gone) WHERE file = $2)") +
-               (reuse ? ", freed AS (INSERT INTO " + names.freed + " (rec) SELECT rec FROM gone ON CONFLICT DO NOTHING)"
-                      : std::string()) +
-               " SELECT count(*) FROM gone",
-           p);
-  const bool gone = r.ok() && r.integer(0, 0) > 0;
-  if (!gone) dropTallyTakenSince(before);
-  if (!r.ok()) return dbFail(r);
-  if (!gone) return fail(err::RecordNotFound, "Record Not Found");
+  const std::string text =
+      "WITH gone AS (DELETE FROM " + names.table + " WHERE rec = $1 RETURNING rec)" +
+      (tally ? std::string()
+             : ", counted AS (UPDATE " + names.tally +
+                   " SET records = records - (SELECT count(*) FROM gone) WHERE file = $2)") +
+      (reuse ? ", freed AS (INSERT INTO " + names.freed + " (rec) SELECT rec FROM gone ON CONFLICT DO NOTHING)"
+             : std::string()) +
+      " SELECT count(*) FROM gone";
+  int64_t removed = 1;
+  if (tally && alone() && !tally->gone.contains(last)) {
+    queueWrite(text, p);
+  } else {
+    const pg::Result r = exec(text, p);
+    const bool gone = r.ok() && r.integer(0, 0) > 0;
+    if (!gone) dropTallyTakenSince(before);
+    if (!r.ok()) return dbFail(r);
+    if (!gone) return fail(err::RecordNotFound, "Record Not Found");
+    removed = r.integer(0, 0);
+  }
   if (tally) {
-    tally->records -= r.integer(0, 0);
+    tally->records -= removed;
     tally->changed = true;
+    tally->gone.insert(last);
+    if (reuse && tally->freedKnown) tally->freed.insert(last);
   }
   return true;
 }

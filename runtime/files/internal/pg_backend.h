@@ -30,10 +30,18 @@
 //    commit and slows each later write of the row. The copy is the transaction's: kept on the
 //    connection's owner (a joint guest's too), read by records(), dropped with the
 //    transaction, and with the savepoint of a failed write that took it, for the row's lock
-//    goes with that savepoint.
+//    goes with that savepoint. While the row is taken no other station gives or frees a number
+//    of the file, so the copy also keeps the freed numbers when they are few (none, often);
+//  - queued writes: inside a write transaction a write that cannot be refused (a rewrite that
+//    changes no field of a unique key, a delete, an add whose number the copy gives to a file
+//    without a unique key; each in a file in exclusive use, where no other station can have
+//    deleted the record or lock a row) is sent on the pipeline without a savepoint
+//    and not waited for (pg::Connection::queue). Whatever fails of it undoes the transaction
+//    whole, and is reported at the next statement as an undone transaction is.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,13 +130,20 @@ class PgBackend final : public TransactingBackend {
   bool commit() override;
   void rollback() override;
   // The transaction this file began is gone: undone by the server, or with the connection.
-  bool txnLost() const override { return txn && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS; }
+  // Queued writes owe their answers: the transaction's fate is known at the next statement.
+  bool txnLost() const override {
+    return txn && conn().queued() == 0 && PQtransactionStatus(conn().get()) != PQTRANS_INTRANS;
+  }
   bool beginWrite(bool multi) override;
   bool endWrite(bool ok, bool steps) override;
   bool rewriteRecord(const std::vector<size_t>& changed) override;
   bool removeRecord() override;
   bool removalSteps() const override { return false; }  // one statement does all
   bool stepped = false, singleTxn = false;              // the write in hand: a savepoint, or a transaction of its own
+  bool queuedWrite = false;                             // the write in hand went without its savepoint
+  bool alone() const;
+  bool touchesUniqueKey(const std::vector<size_t>& changed) const;
+  void queueWrite(const std::string& text, const pg::Params& p);
   bool canJoin(const TransactingBackend& guestFile) const override;
   bool lendConnection(TransactingBackend& guestFile) override;
   bool takeConnectionBack(TransactingBackend& guestFile) override;
@@ -140,12 +155,16 @@ class PgBackend final : public TransactingBackend {
     std::string table, file;
     int64_t records = 0, highest = 0;
     bool changed = false;
+    // The file's freed numbers, when `freedKnown`; the numbers this transaction deleted.
+    std::set<int64_t> freed, gone;
+    bool freedKnown = false;
   };
   std::vector<Tally> tallies;  // on the connection's owner, tx()
   Tally* tallyOf(const pgschema::Names& n);
   bool takeTally(Tally*& out);
   void dropTallyTakenSince(size_t before);
   bool writeTallies();
+  bool addAs(Tally& tally, size_t before, int64_t& rec);
   bool numberedInsert(const std::string& numbered, pg::Params& p, int64_t& rec);
   bool readHeaderBlob(const char* kind, std::string& out, bool& found) override;
   bool storeCheck(const std::string& check) override;

@@ -204,6 +204,9 @@ bool Connection::inTransaction() const { return c_ && PQtransactionStatus(c_) !=
 bool Connection::inFailedTransaction() const { return c_ && PQtransactionStatus(c_) == PQTRANS_INERROR; }
 
 void Connection::forget() {
+  queued_ = 0;
+  heldFailure_ = Result();
+  broken_ = queueFailed_ = false;
   statements_.clear();
   ahead_.clear();
   dropped_.clear();
@@ -235,25 +238,52 @@ Connection::Statement* Connection::remember(const std::string& text, bool& first
   return &statements_.find(text)->second;
 }
 
+// Whether `st`, a text run before, is to be prepared in this exchange: it is given its name.
+bool Connection::toPrepare(Statement* st, bool first) const {
+  if (!st || first || !st->name.empty()) return false;
+  st->name = "st" + std::to_string(++named_);
+  return true;
+}
+
+// What goes ahead of the next statement in its exchange: the savepoints' statements sent
+// ahead, and the DEALLOCATEs of statements dropped (but in a failed transaction, where one
+// would fail, and the statement after it with it).
+std::vector<std::string> Connection::takeAhead() const {
+  std::vector<std::string> before;
+  before.swap(ahead_);
+  if (!dropped_.empty() && PQtransactionStatus(c_) != PQTRANS_INERROR) {
+    before.insert(before.end(), dropped_.begin(), dropped_.end());
+    dropped_.clear();
+  }
+  return before;
+}
+
 Result Connection::exec(const std::string& text, const Params& params) const {
+  queueFailed_ = false;
   if (!c_ || pid_ != ::getpid()) return Result();
+  if (broken_) {
+    // A queued write failed: the block is failed and what follows undone, its failure the
+    // answer of this statement, and the end of the block a rollback.
+    broken_ = false;
+    queueFailed_ = true;
+    ahead_.clear();
+    if (endsTransaction(text)) Result undo(send("ROLLBACK", {}, nullptr));
+    return std::move(heldFailure_);
+  }
   // A savepoint's statement belongs to its transaction: gone with its end, or with the
   // transaction itself (the server ended it).
   if (endsTransaction(text) || PQtransactionStatus(c_) == PQTRANS_IDLE) ahead_.clear();
   bool first = false;
   Statement* st = preparable(text) ? remember(text, first) : nullptr;
-  const bool prepare = st && !first && st->name.empty();
-  if (prepare) st->name = "st" + std::to_string(++named_);
-  std::vector<std::string> before;
-  before.swap(ahead_);
-  // A DEALLOCATE would fail in a failed transaction, and the statement after it with it.
-  if (!dropped_.empty() && PQtransactionStatus(c_) != PQTRANS_INERROR) {
-    before.insert(before.end(), dropped_.begin(), dropped_.end());
-    dropped_.clear();
-  }
+  const bool prepare = toPrepare(st, first);
+  const std::vector<std::string> before = takeAhead();
   const bool wasIdle = PQtransactionStatus(c_) == PQTRANS_IDLE;
-  Result r = before.empty() && !prepare ? send(text, params, st) : exchange(before, text, params, st, prepare);
-  if (st && !st->name.empty() && !r.ok() && stale(r)) {
+  Result r =
+      before.empty() && !prepare && queued_ == 0 ? send(text, params, st) : exchange(before, text, params, st, prepare);
+  // The end of a block left undone behind a failed queued write: the block is rolled back.
+  if (queueFailed_ && endsTransaction(text) && PQtransactionStatus(c_) == PQTRANS_INERROR)
+    Result undo(send("ROLLBACK", {}, nullptr));
+  if (st && !st->name.empty() && !r.ok() && !queueFailed_ && stale(r)) {
     // Prepared again at its next run. Outside a transaction block the failure cost nothing
     // else, so the text is run afresh at once.
     if (r.sqlState() != "26000") dropped_.push_back("DEALLOCATE " + st->name);
@@ -261,6 +291,37 @@ Result Connection::exec(const std::string& text, const Params& params) const {
     if (wasIdle && PQtransactionStatus(c_) == PQTRANS_IDLE) r = send(text, params, nullptr);
   }
   return r;
+}
+
+void Connection::queue(const std::string& text, const Params& params) const {
+  // A failed block takes nothing more: the failure is the next statement's answer.
+  if (!c_ || pid_ != ::getpid() || broken_) return;
+  bool first = false;
+  Statement* st = remember(text, first);
+  const bool prepare = toPrepare(st, first);
+  const std::vector<std::string> before = takeAhead();
+  const bool sent = PQenterPipelineMode(c_) == 1 && sendAll(before, text, params, st, prepare);
+  queued_ += before.size() + (prepare ? 2 : 1);
+  // Unsent, the write is failed as a lost connection's would be: read as such at the drain.
+  if (!sent || queued_ >= kQueuedMost) drain();
+}
+
+// Reads the answers of the queued writes in an exchange of their own.
+void Connection::drain() const {
+  ++trips_;
+  const size_t expected = queued_;
+  queued_ = 0;
+  std::vector<Result> results = collect(PQpipelineSync(c_) == 1, expected);
+  for (Result& r : results)
+    if (!r.ok()) {
+      heldFailure_ = std::move(r);
+      broken_ = true;
+      return;
+    }
+  if (results.size() < expected) {
+    heldFailure_ = Result();
+    broken_ = true;
+  }
 }
 
 // One statement, one exchange: by name when it is prepared.
@@ -274,10 +335,11 @@ Result Connection::send(const std::string& text, const Params& params, const Sta
       PQexecParams(c_, text.c_str(), b.count(), nullptr, b.values.data(), b.lengths.data(), b.formats.data(), 1));
 }
 
-// The statements `before`, the prepare of `st` when `prepare`, and the statement, sent in one
-// pipeline with one sync: one exchange. Its result is the first failure's, else the
-// statement's. A failure ahead of the statement leaves the rest undone (the pipeline aborted)
-// and, inside a transaction block, the transaction failed, as the statement's own would.
+// The statements `before`, the prepare of `st` when `prepare`, and the statement, sent on the
+// pipeline after whatever was queued, with one sync: one exchange. Its result is the first
+// failure's, else the statement's. A failure ahead of the statement leaves the rest undone
+// (the pipeline aborted) and, inside a transaction block, the transaction failed, as the
+// statement's own would.
 Result Connection::exchange(const std::vector<std::string>& before, const std::string& text, const Params& params,
                             Statement* st, bool prepare) const {
   ++trips_;
@@ -285,27 +347,48 @@ Result Connection::exchange(const std::vector<std::string>& before, const std::s
     if (prepare) st->name.clear();
     return Result();
   }
+  const size_t owed = queued_;
+  queued_ = 0;
+  const bool sent = sendAll(before, text, params, st, prepare) && PQpipelineSync(c_) == 1;
+  const size_t ahead = owed + before.size(), expected = ahead + (prepare ? 2 : 1);
+  std::vector<Result> results = collect(sent, expected);
+  if (prepare && (results.size() <= ahead || !results[ahead].ok())) st->name.clear();
+  for (size_t i = 0; i < results.size(); ++i)
+    if (!results[i].ok()) {
+      queueFailed_ = i < owed;
+      return std::move(results[i]);
+    }
+  queueFailed_ = owed > 0 && results.size() < owed;
+  if (results.size() < expected) return Result();
+  return std::move(results.back());
+}
+
+// Sends, without a sync, the statements `before`, the prepare of `st` when `prepare`, and the
+// statement.
+bool Connection::sendAll(const std::vector<std::string>& before, const std::string& text, const Params& params,
+                         const Statement* st, bool prepare) const {
   const Bound b(params);
   bool sent = true;
   for (const std::string& t : before)
     sent = sent && PQsendQueryParams(c_, t.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
   if (prepare) sent = sent && PQsendPrepare(c_, st->name.c_str(), text.c_str(), b.count(), nullptr) == 1;
   if (st && !st->name.empty())
-    sent = sent && PQsendQueryPrepared(c_, st->name.c_str(), b.count(), b.values.data(), b.lengths.data(),
+    return sent && PQsendQueryPrepared(c_, st->name.c_str(), b.count(), b.values.data(), b.lengths.data(),
                                        b.formats.data(), 1) == 1;
-  else
-    sent = sent && PQsendQueryParams(c_, text.c_str(), b.count(), nullptr, b.values.data(), b.lengths.data(),
-                                     b.formats.data(), 1) == 1;
-  sent = sent && PQpipelineSync(c_) == 1;
-  const size_t queued = before.size() + (prepare ? 2 : 1);
+  return sent && PQsendQueryParams(c_, text.c_str(), b.count(), nullptr, b.values.data(), b.lengths.data(),
+                                   b.formats.data(), 1) == 1;
+}
+
+// The results of the `expected` statements sent, up to the sync (none when not `sent`), and
+// the connection out of pipeline mode; a lost connection gives fewer.
+std::vector<Result> Connection::collect(bool sent, size_t expected) const {
   std::vector<Result> results;
-  while (sent && results.size() < queued) {
+  while (sent && results.size() < expected) {
     Result r(PQgetResult(c_));
     if (!r.get()) break;  // the connection lost
     while (PGresult* rest = PQgetResult(c_)) PQclear(rest);
     results.push_back(std::move(r));
   }
-  // Up to the sync; a lost connection gives no more.
   for (int guard = 0; sent && guard < 4; ++guard) {
     PGresult* s = PQgetResult(c_);
     if (!s && PQstatus(c_) != CONNECTION_OK) break;
@@ -314,11 +397,7 @@ Result Connection::exchange(const std::vector<std::string>& before, const std::s
     if (synced) break;
   }
   PQexitPipelineMode(c_);
-  if (prepare && (results.size() <= before.size() || !results[before.size()].ok())) st->name.clear();
-  for (Result& r : results)
-    if (!r.ok()) return std::move(r);
-  if (results.size() < queued) return Result();
-  return std::move(results.back());
+  return results;
 }
 
 bool Connection::run(const std::string& text, std::string_view file, const Params& params) const {

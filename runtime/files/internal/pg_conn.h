@@ -13,6 +13,12 @@
 // savepoint's statement sent ahead) goes in the same exchange as the statement, through
 // libpq's pipeline mode, so it costs no round trip of its own. A session keeps one plan for
 // each prepared statement, whatever its parameters (connect).
+//
+// A write whose answer can wait (queue) is sent on the pipeline and not waited for: its result
+// is read in the exchange of the next statement that is waited for, or when so many wait that
+// the server's answers could fill the socket. Inside a transaction block a failure of one
+// leaves the block failed, and the statements after it undone, up to that exchange, whose
+// result is then the queued write's failure (queuedFailed()).
 #pragma once
 #include <libpq-fe.h>
 #include <sys/types.h>
@@ -101,6 +107,14 @@ class Connection {
   bool takeBack(std::string_view text) const;
   // The most statements a session keeps prepared.
   static constexpr size_t kPreparedKept = 96;
+  // Sends `text` on the pipeline without waiting for its answer (see above).
+  void queue(const std::string& text, const Params& params) const;
+  // Writes sent by queue() whose answers are not read yet.
+  [[nodiscard]] size_t queued() const { return queued_; }
+  // Whether the last statement's failure was a queued write's.
+  [[nodiscard]] bool queuedFailed() const { return queueFailed_; }
+  // The most writes that wait for their answers.
+  static constexpr size_t kQueuedMost = 128;
   // Runs `text`; false with the error recorded naming `file`.
   bool run(const std::string& text, std::string_view file, const Params& params = {}) const;
 
@@ -119,9 +133,15 @@ class Connection {
     uint64_t lastRun = 0;
   };
   Statement* remember(const std::string& text, bool& first) const;
+  bool toPrepare(Statement* st, bool first) const;
+  std::vector<std::string> takeAhead() const;
   Result send(const std::string& text, const Params& params, const Statement* st) const;
   Result exchange(const std::vector<std::string>& before, const std::string& text, const Params& params, Statement* st,
                   bool prepare) const;
+  bool sendAll(const std::vector<std::string>& before, const std::string& text, const Params& params,
+               const Statement* st, bool prepare) const;
+  std::vector<Result> collect(bool sent, size_t expected) const;
+  void drain() const;
   void forget();
 
   PGconn* c_ = nullptr;
@@ -131,6 +151,11 @@ class Connection {
   mutable uint64_t runs_ = 0, named_ = 0;
   // Savepoints' statements sent ahead of the next one; DEALLOCATEs of statements dropped.
   mutable std::vector<std::string> ahead_, dropped_;
+  // Answers owed by queued writes; a failure among them read at the bound (`broken_`, its result
+  // kept for the next statement) and whether the last statement's failure was theirs.
+  mutable size_t queued_ = 0;
+  mutable Result heldFailure_;
+  mutable bool broken_ = false, queueFailed_ = false;
 };
 
 // Records the runtime error for a failed statement on `c` while working on `file`: a unique

@@ -3,6 +3,9 @@
 // SHARE ROW EXCLUSIVE mode), joint writing over one connection, record numbers, and the owner
 // key kept in the header.
 #include <cassert>
+#include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "runtime/base/errors.h"
 #include "runtime/base/saved_error.h"
@@ -13,6 +16,8 @@ namespace rt::storage {
 namespace {
 
 constexpr const char* kSavepoint = "SAVEPOINT write";
+// The most freed numbers of a file a transaction's tally copy keeps.
+constexpr size_t kFreedKept = 64;
 
 std::string undoneText(const FileLayout& l) {
   return std::string("Writes Undone: ") + l.fileName + ": by an earlier failure";
@@ -76,7 +81,7 @@ void PgBackend::rollback() {
 // all, when that ends the transaction), since neither can fail but with the transaction.
 bool PgBackend::beginWrite(bool multi) {
   countKnown = false;
-  stepped = singleTxn = false;
+  stepped = singleTxn = queuedWrite = false;
   PgBackend& t = tx();
   if (t.txnLost()) {
     t.recoverLostTxn();
@@ -95,8 +100,8 @@ bool PgBackend::beginWrite(bool multi) {
 bool PgBackend::endWrite(bool ok, bool /*steps: every write here is a step*/) {
   if (stepped) {
     stepped = false;
-    // A write that sent nothing has nothing to undo or release.
-    if (!conn().takeBack(kSavepoint)) {
+    // A queued write has no savepoint, and a write that sent nothing nothing to undo or release.
+    if (!std::exchange(queuedWrite, false) && !conn().takeBack(kSavepoint)) {
       // A failed statement leaves the transaction failed until it goes back to the savepoint;
       // only a transaction the server ended (the connection lost) is gone whole.
       if (!ok && PQtransactionStatus(conn().get()) == PQTRANS_INERROR) {
@@ -115,6 +120,30 @@ bool PgBackend::endWrite(bool ok, bool /*steps: every write here is a step*/) {
   const bool done = settle(ok);
   if (!done) keyVerified = false;
   return done;
+}
+
+// No other station can have written the file's table since this station read it, nor write
+// it until the transaction ends: the file is in exclusive use. (A hold's or a lock's table lock
+// is not enough: the record written may have been read, and deleted by another, before it.)
+bool PgBackend::alone() const { return mode == Mode::Exclusive; }
+
+// Whether a rewrite of the fields `changed` could make a unique key's value another record's.
+bool PgBackend::touchesUniqueKey(const std::vector<size_t>& changed) const {
+  for (const KeyDesc& k : layout.keys) {
+    if (k.attributes & keyattr::Duplicates) continue;
+    for (size_t f : changed)
+      for (int c = 0; c < k.componentCount; ++c)
+        if (k.components[c] == f) return true;
+  }
+  return false;
+}
+
+// The write in hand goes on the pipeline without its savepoint, and is not waited for. A
+// savepoint that already went (with the tally row's statement) is released ahead of it.
+void PgBackend::queueWrite(const std::string& text, const pg::Params& p) {
+  if (!conn().takeBack(kSavepoint)) conn().sendAhead("RELEASE write");
+  queuedWrite = true;
+  conn().queue(text, p);
 }
 
 // --- Joint writing ---------------------------------------------------------------------------
@@ -151,11 +180,36 @@ bool PgBackend::takeTally(Tally*& out) {
   PgBackend& owner = tx();
   out = owner.tallyOf(names);
   if (out) return true;
-  const pg::Result r = exec("SELECT records, highest FROM " + names.tally + " WHERE file = $1 FOR UPDATE",
-                            {pg::Param::text(names.file)});
+  // A file's freed numbers are kept only when they are few: the lowest of them, one more than
+  // that many telling that there are more.
+  const bool reuse = schema::reusesNumbers(layout);
+  const pg::Result r =
+      exec("SELECT records, highest" +
+               (reuse ? ", (SELECT string_agg(rec::text, ',' ORDER BY rec) FROM (SELECT rec FROM " + names.freed +
+                            " ORDER BY rec LIMIT " + std::to_string(kFreedKept + 1) + ") f)"
+                      : std::string()) +
+               " FROM " + names.tally + " WHERE file = $1 FOR UPDATE",
+           {pg::Param::text(names.file)});
   if (!r.ok()) return dbFail(r);
   if (r.rows() == 0) return true;
-  owner.tallies.push_back({names.tally, names.file, r.integer(0, 0), r.integer(0, 1), false});
+  Tally t;
+  t.table = names.tally;
+  t.file = names.file;
+  t.records = r.integer(0, 0);
+  t.highest = r.integer(0, 1);
+  t.freedKnown = !reuse || r.isNull(0, 2);
+  if (reuse && !r.isNull(0, 2)) {
+    const std::string_view list = r.bytes(0, 2);
+    for (size_t from = 0; from < list.size();) {
+      size_t end = list.find(',', from);
+      if (end == std::string_view::npos) end = list.size();
+      t.freed.insert(std::strtoll(std::string(list.substr(from, end - from)).c_str(), nullptr, 10));
+      from = end + 1;
+    }
+    t.freedKnown = t.freed.size() <= kFreedKept;
+    if (!t.freedKnown) t.freed.clear();
+  }
+  owner.tallies.push_back(std::move(t));
   out = &owner.tallies.back();
   return true;
 }
@@ -187,6 +241,7 @@ bool PgBackend::insertNumbered(bool& /*steps: one statement whatever the number*
   const size_t before = tx().tallies.size();
   Tally* tally = nullptr;
   if (stepped && !takeTally(tally)) return false;
+  if (tally && tally->freedKnown && !encrypted()) return addAs(*tally, before, rec);
   std::string numbered;
   pg::Params p;
   if (tally) {
@@ -217,6 +272,40 @@ bool PgBackend::insertNumbered(bool& /*steps: one statement whatever the number*
     if (rec > tally->highest) tally->highest = rec;  // not a freed number
     tally->changed = true;
   }
+  return true;
+}
+
+// An add inside a write transaction whose number the tally copy gives: the lowest freed one,
+// else one past the highest; the copy taken by this write when it holds more than `before`.
+bool PgBackend::addAs(Tally& tally, size_t before, int64_t& rec) {
+  const bool freed = !tally.freed.empty();
+  if (!freed && tally.highest >= 2147483647) {
+    dropTallyTakenSince(before);
+    return fail(err::DiskError, std::string("No Record Numbers Left: ") + layout.fileName);
+  }
+  rec = freed ? *tally.freed.begin() : tally.highest + 1;
+  pg::Params p{pg::Param::of(rec)};
+  bindRecord(p, rec);
+  std::string values = "$1";
+  for (size_t i = 2; i <= p.size(); ++i) values += ", $" + std::to_string(i);
+  const std::string text = (freed ? "WITH f AS (DELETE FROM " + names.freed + " WHERE rec = $1) " : std::string()) +
+                           "INSERT INTO " + names.table + " (" + selectList() + ") VALUES (" + values + ")";
+  // Only a unique key could refuse it.
+  bool unique = false;
+  for (const KeyDesc& k : layout.keys) unique = unique || !(k.attributes & keyattr::Duplicates);
+  if (!unique && alone()) {
+    queueWrite(text, p);
+  } else if (const pg::Result r = exec(text, p); !r.ok()) {
+    dropTallyTakenSince(before);
+    return dbFail(r);
+  }
+  if (freed)
+    tally.freed.erase(tally.freed.begin());
+  else
+    tally.highest = rec;
+  ++tally.records;
+  tally.changed = true;
+  tally.gone.erase(rec);
   return true;
 }
 

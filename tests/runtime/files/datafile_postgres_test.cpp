@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,87 @@ TEST_F(PgDataFile, ARunWhoseConnectionTheServerEndsIsUndoneWhole) {
   file.add();
   EXPECT_CODE(0);
   EXPECT_EQ(file.pointer(), 3) << "the numbers the undone run took are given again";
+}
+
+// A write of a run in exclusive use is not waited for: whatever fails of it undoes the run's
+// transaction whole, and is reported at a later operation, never lost: at the commit, or, in a
+// run of writes long enough for their answers to be read before it, at the next write.
+TEST_F(PgDataFile, AFailedWriteOfARunThatWasNotWaitedForUndoesTheRunAndIsReported) {
+  enum class Write { Put, Add, Remove };
+  enum class Fault { Check, Terminate };
+  const struct {
+    const char* name;
+    Write write;
+    Fault fault;
+    int writes, undone;  // the run's writes; how many of its first are undone
+  } cases[] = {
+      {"a rewrite the table refuses", Write::Put, Fault::Check, 5, 5},
+      {"an add the table refuses", Write::Add, Fault::Check, 5, 5},
+      {"deletes whose connection the server ends", Write::Remove, Fault::Terminate, 5, 5},
+      {"rewrites whose connection the server ends", Write::Put, Fault::Terminate, 5, 5},
+      {"an add the table refuses in a long run", Write::Add, Fault::Check, 200, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dftest::removeDataFile(dir, data::LOG_LAYOUT);
+    const int records = c.writes + 1;
+    ASSERT_NO_FATAL_FAILURE(makeLog(records));
+    ASSERT_TRUE(support::serverRun("ALTER TABLE " + table("log") +
+                                   " ADD CONSTRAINT refused CHECK (\"JOB\" NOT LIKE 'refused%')"));
+    {
+      rt::DataFile file(data::LOG_LAYOUT, &rec);
+      file.setDirectory(dir.path());
+      file.open();
+      ASSERT_CODE(0);
+      file.stream();
+      int firstCode = 0;
+      std::string firstText;
+      const auto seen = [&] {
+        if (firstCode == 0 && rt::errorCode() != 0) {
+          firstCode = rt::errorCode();
+          firstText = rt::errorText();
+        }
+      };
+      for (int i = 0; i < c.writes; ++i) {
+        if (i == 2 && c.fault == Fault::Terminate) {
+          ASSERT_EQ(
+              support::serverValue("SELECT count(pg_terminate_backend(pid)) FROM pg_locks WHERE locktype = "
+                                   "'advisory' AND ((classid::bigint << 32) | objid::bigint) = hashtextextended('" +
+                                   schema().name() + ".log', 0)"),
+              "1");
+        }
+        const char* job = i == 2 && c.fault == Fault::Check ? "refused" : "written";
+        if (c.write == Write::Add) {
+          dftest::setLog(rec, "P", "C", 300 + i, job);
+          file.add();
+        } else {
+          file.next();
+          seen();
+          rec.JOB.set(job);
+          c.write == Write::Put ? file.put() : file.remove();
+        }
+        seen();
+      }
+      file.flush();
+      seen();
+      EXPECT_EQ(firstCode, rt::err::DiskError);
+      // A refusal is told as an undone transaction; a lost connection as it always was.
+      EXPECT_NE(firstText.find(c.fault == Fault::Check ? "Writes Undone: LOG.DAT" : "LOG.DAT"), std::string::npos)
+          << firstText;
+      file.close();
+    }
+    const std::string undone = std::to_string(c.undone);
+    // Each of the log's own records as it was, and none of the adds undone (dated 300 on): the
+    // count of the rows that are not so is none.
+    EXPECT_EQ(support::serverValue("SELECT count(*) FROM " + table("log") +
+                                   " WHERE CASE WHEN \"DATE\" >= 300 THEN \"DATE\" < 300 + " + undone +
+                                   " ELSE rec <= " + undone + " AND \"JOB\" NOT LIKE 'e%' END"),
+              "0")
+        << "none of the undone writes stayed";
+    const std::optional<std::string> count = support::serverValue("SELECT count(*) FROM " + table("log"));
+    EXPECT_EQ(support::serverValue("SELECT records FROM " + table("tally") + " WHERE file = 'log'"), count);
+    if (c.writes == c.undone) { EXPECT_EQ(count, std::to_string(records)); }
+  }
 }
 
 TEST_F(PgDataFile, AServerThatCannotBeReachedIsReportedWithoutTheConninfosPassword) {
@@ -592,6 +674,15 @@ class PgRoundTrips : public PgDataFile {
     }
   }
 
+  // `files` made empty in the scratch directory, then closed.
+  void makeEmpty(std::initializer_list<rt::DataFile*> files) const {
+    for (rt::DataFile* f : files) {
+      f->setDirectory(dir.path());
+      f->create();
+      f->close();
+    }
+  }
+
   double report(const char* command, int64_t trips, int per = 1) {
     const double each = static_cast<double>(trips) / per;
     std::printf("round trips: %-72s %6.1f\n", command, each);
@@ -698,11 +789,7 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
   rt::DataFile archive(data::ARC_LAYOUT, &arcRec);
   data::TagRecord tag{};
   rt::DataFile tags(data::TF_LAYOUT, &tag);
-  for (rt::DataFile* f : {&archive, &tags}) {
-    f->setDirectory(dir.path());
-    f->create();
-    f->close();
-  }
+  makeEmpty({&archive, &tags});
   enum class Way { Buffered, Shared, Exclusive };
   constexpr int kRun = 20;
   int tagged = 0;
@@ -758,6 +845,59 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
   // the statements; the reads are fetched ahead.
   EXPECT_LE(buffered["mark printed"], 1.5);
   EXPECT_LE(buffered["archive"], 2.5);
+}
+
+// In exclusive use a buffered run's writes are not waited for one by one: their answers come
+// with the reads and the commits.
+TEST_F(PgRoundTrips, ABufferedRunInExclusiveUseWaitsForNoWriteByItself) {
+  rt::DataFile log(data::LOG_LAYOUT, &rec);
+  data::ArchiveRecord arcRec{};
+  rt::DataFile archive(data::ARC_LAYOUT, &arcRec);
+  makeEmpty({&log, &archive});
+  constexpr int kRun = 200;
+  log.open();
+  for (int i = 0; i < 3 * kRun; ++i) {
+    dftest::setLog(rec, "P", "C", 1000 + i, ("e" + std::to_string(i)).c_str());
+    log.add();
+  }
+  archive.open();
+  ASSERT_CODE(0);
+  log.setKey(data::LOG_LOG_KEY);
+  const auto measure = [&](const std::string& command, const std::function<void()>& each) {
+    const int64_t before = tripsOf({&log, &archive});
+    for (int i = 0; i < kRun; ++i) each();
+    for (rt::DataFile* f : {&log, &archive}) f->flush();
+    EXPECT_CODE(0);
+    return report((command + ", per record, buffered exclusive").c_str(), tripsOf({&log, &archive}) - before, kRun);
+  };
+  log.stream();
+  const double mark = measure("mark printed", [&] {
+    log.next();
+    rec.STATUS.set("P");
+    log.put();
+  });
+  log.streamJoint(archive);
+  const double archived = measure("archive", [&] {
+    log.next();
+    std::memcpy(&arcRec, &rec, sizeof arcRec);
+    archive.add();
+    log.remove();
+  });
+  log.stream();
+  const double deleted = measure("Ctrl-D (a record deleted from its table)", [&] {
+    log.next();
+    const int32_t n = log.pointer();
+    log.get(n);
+    log.remove();
+  });
+  EXPECT_EQ(log.records(), kRun);
+  EXPECT_EQ(archive.records(), kRun);
+  // Measured: the reads fetched ahead, the writes' answers with the next read or commit; a
+  // record read again by its number is a statement of its own, and so is the next read after a
+  // delete.
+  EXPECT_LE(mark, 0.2);
+  EXPECT_LE(archived, 0.3);
+  EXPECT_LE(deleted, 2.1);
 }
 
 }  // namespace
