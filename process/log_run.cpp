@@ -83,7 +83,8 @@ bool LogRun::takeTurn() {
     return false;
   }
   committed_ = done_;
-  turns_.pause();
+  const rt::DataFile* const files[] = {&data::LOG_FILE, settings_.joint};
+  turns_.pause(files);
   beginWriting();
   if (rt::errorCode() != rt::err::None) {
     CHKERR(settings_.buffer);

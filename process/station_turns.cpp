@@ -1,8 +1,10 @@
 #include "process/station_turns.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
+#include "runtime/files/datafile.h"
 #include "shell/globals.h"
 
 namespace process {
@@ -20,6 +22,16 @@ std::chrono::milliseconds& pauseSetting() {
   return pause;
 }
 
+// A station that still waits stamps its wait at each of its tries, at most 100 ms apart: a
+// stamp that far before the turn began is still that of a station waiting now, however short
+// the turn (tests shorten it).
+constexpr std::chrono::milliseconds kStampSlack{200};
+
+StationTurns::Counts& countsSoFar() {
+  static StationTurns::Counts counts;
+  return counts;
+}
+
 std::function<void()>& betweenHook() {
   static std::function<void()> hook;
   return hook;
@@ -35,8 +47,17 @@ StationTurns::StationTurns() : shared_(g::SingleMulti_ == "M"), since_(std::chro
 
 bool StationTurns::due() { return shared_ && std::chrono::steady_clock::now() - since_ >= turnSetting(); }
 
-void StationTurns::pause() {
-  std::this_thread::sleep_for(pauseSetting());
+StationTurns::Counts StationTurns::counts() { return countsSoFar(); }
+
+// A station that begins to wait just after the look at the stamps is met by the next turn,
+// about a second later: well inside its busy time-out (5 s).
+void StationTurns::pause(std::span<const rt::DataFile* const> files) {
+  ++countsSoFar().turns;
+  const auto from = since_ - kStampSlack;
+  if (std::any_of(files.begin(), files.end(), [&](const rt::DataFile* f) { return f && f->othersWaitedSince(from); })) {
+    ++countsSoFar().pauses;
+    std::this_thread::sleep_for(pauseSetting());
+  }
   since_ = std::chrono::steady_clock::now();
 }
 

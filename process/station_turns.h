@@ -3,11 +3,19 @@
 // takes the next one at once, so a station that waits to write would wait for the whole run
 // and give up after its busy time-out (5 s) on a long one. A run asks due() after each record;
 // about once a second it commits, pauses a little longer than a waiting station's longest
-// wait between two tries (100 ms), and carries on in new buffering. Single-user runs (files
-// opened exclusively) never pause. Owns nothing; no errors.
+// wait between two tries (100 ms), and carries on in new buffering. It pauses only when a
+// station has waited for one of the run's files during the turn (DataFile::othersWaitedSince):
+// most shared runs meet no other station and lose no time. Single-user runs (files opened
+// exclusively) never pause. Owns nothing; no errors.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <span>
+
+namespace rt {
+class DataFile;
+}
 
 namespace process {
 
@@ -16,8 +24,17 @@ class StationTurns {
   StationTurns();
   // Whether the run should let other stations in now (shared files, a turn's time gone by).
   bool due();
-  // Waits while other stations take their turn, and starts the next turn's time.
-  void pause();
+  // Waits while other stations take their turn when one has waited for one of `files` (a null
+  // entry is passed over) since a little before this turn began, and starts the next turn's
+  // time either way.
+  void pause(std::span<const rt::DataFile* const> files);
+
+  // The turns and the pauses taken by every run of the program so far, for tests.
+  struct Counts {
+    int64_t turns = 0;
+    int64_t pauses = 0;
+  };
+  static Counts counts();
 
   // How long a run goes between two pauses, for the whole program (tests shorten it).
   static void setTurn(std::chrono::milliseconds turn);

@@ -108,6 +108,9 @@ void DataFile::get(int32_t recordNumber) { backend_->getByNumber(recordNumber); 
 int32_t DataFile::pointer() const { return backend_->pointer(); }
 int64_t DataFile::recordsRead() const { return backend_->recordsRead(); }
 int64_t DataFile::roundTrips() const { return backend_->roundTrips(); }
+bool DataFile::othersWaitedSince(std::chrono::steady_clock::time_point since) const {
+  return backend_->othersWaitedSince(since);
+}
 int32_t DataFile::records() { return backend_->records(); }
 
 // --- Writing ----------------------------------------------------------------------------------

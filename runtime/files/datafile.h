@@ -6,6 +6,7 @@
 // code of rt::err; nothing throws. Buffers are left as they were when an operation fails,
 // unless the operation says otherwise.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -223,6 +224,12 @@ class DataFile {
   void release();
   void lock(int seconds);  // whole file, waits at most `seconds` (32 on time-out)
   void unlock();
+  // Whether a station has waited for a write lock on the file at or after `since` (a station's
+  // wait is seen whichever DataFile, process or thread it waits in, this one's own included):
+  // so a long run in shared files pauses for other stations only when one waited. True when
+  // the file cannot tell: closed, in a place without its lock file, or a back end that keeps
+  // no such sign. Sets no error and leaves the error state as it was.
+  [[nodiscard]] bool othersWaitedSince(std::chrono::steady_clock::time_point since) const;
 
   // --- Buffering ---
   // While buffered, writes are grouped into atomic commits of about setStreamGroup() writes

@@ -169,5 +169,45 @@ TEST_F(LogRunTest, ARunToItsEndCommitsOnceCountsEveryStepDoneAndNotThosePassedOv
   EXPECT_FALSE(std::filesystem::exists(shell::ErrorLogName));
 }
 
+// A run in shared files with every step a turn: it pauses only at the turns after another
+// station waited for the log, here one in this process whose hold meets the run's write lock
+// and gives up after its time-out.
+TEST_F(LogRunTest, ARunInSharedFilesPausesAtItsTurnsOnlyWhenAnotherStationWaited) {
+  struct Case {
+    const char* id;
+    bool stationWaits;
+  } cases[] = {{"nobody waits", false}, {"another station waits", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    addProject("AB", 4);
+    const TurnKept turnKept;
+    process::StationTurns::setTurn(std::chrono::milliseconds(0));
+    const process::StationTurns::Counts before = process::StationTurns::counts();
+    int steps = 0, waited = -1;
+    ASSERT_TRUE(process::positionAtProject("AB"));
+    {
+      LogRun run(LogRun::Settings("T/BUFFER", "T/READ", "T/COMMIT"), [](int64_t) {});
+      ASSERT_TRUE(run.begun());
+      run.over([] { return process::nextOfProject("AB"); },
+               [&] {
+                 if (c.stationWaits && ++steps == 2) {
+                   support::Station<data::LogRecord> other(data::LOG_FILE);
+                   other.file().hold(1);
+                   waited = rt::errorCode();
+                   rt::clearError();
+                 }
+                 data::LOG_FILE.remove();
+                 return process::afterWrite("T/DELETE");
+               });
+      EXPECT_TRUE(run.end());
+    }
+    const process::StationTurns::Counts after = process::StationTurns::counts();
+    EXPECT_EQ(waited, c.stationWaits ? rt::err::HeldByAnother : -1) << "the station met the run's write lock";
+    EXPECT_EQ(after.turns - before.turns, 4) << "every step a turn";
+    EXPECT_EQ(after.pauses > before.pauses, c.stationWaits);
+    EXPECT_TRUE(logEntries().empty());
+  }
+}
+
 }  // namespace
 }  // namespace processtest

@@ -5,6 +5,7 @@
 // runs (0 on success) and never throws. The buffers and the layout belong to the DataFile:
 // the back end fills and reads them.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -79,6 +80,8 @@ class Backend {
   virtual int64_t recordsRead() const = 0;
   // Exchanges with a database server (DataFile::roundTrips); none for a store of files.
   virtual int64_t roundTrips() const { return 0; }
+  // DataFile::othersWaitedSince; a back end that cannot tell answers yes.
+  virtual bool othersWaitedSince(std::chrono::steady_clock::time_point) const { return true; }
 
   // Writing, with the record numbers of the contract.
   virtual void add() = 0;

@@ -180,7 +180,11 @@ bool SqliteBackend::openConnection(Mode m, bool checkKeys) {
   mode = m;
   // Check before taking the exclusive lock: a write transaction on an empty file would
   // write a database header into it.
-  sqlite3_busy_timeout(c, m == Mode::Exclusive ? 0 : kSharedBusyMs);
+  busyWait = BusyWait{.ms = kSharedBusyMs, .stamps = {&station, nullptr}};
+  if (m == Mode::Exclusive)
+    sqlite3_busy_timeout(c, 0);
+  else
+    sqlite3_busy_handler(c, &SqliteBackend::waitBusy, &busyWait);
   if (m == Mode::Exclusive) sql::exec(c, "PRAGMA locking_mode = EXCLUSIVE");
   bool ok = schema::check(c, layout, checkKeys);
   if (ok && m == Mode::Exclusive) {

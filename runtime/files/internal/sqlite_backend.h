@@ -73,6 +73,9 @@ class SqliteBackend final : public TransactingBackend {
   void getByNumber(int32_t recordNumber) override;
   int32_t records() override;
   bool duplicate(int key) override;
+  bool othersWaitedSince(std::chrono::steady_clock::time_point since) const override {
+    return station.waitedSince(since);
+  }
   void bufferKey(int key, double factor) override;
   void unbufferKey(int key) override;
 
@@ -85,6 +88,17 @@ class SqliteBackend final : public TransactingBackend {
 
   // The station lock beside the file, held while it is open.
   StationLock station;
+
+  // The busy wait of a shared connection: SQLite's own steps of sleep up to `ms`, and at each
+  // of them a stamp in the lock file of every file on the connection (this one's, and the
+  // joint guest's while it borrows the connection), so that the station holding the write
+  // lock sees that someone waits (DataFile::othersWaitedSince).
+  struct BusyWait {
+    int ms = kSharedBusyMs;
+    const StationLock* stamps[2] = {nullptr, nullptr};
+  };
+  BusyWait busyWait;
+  static int waitBusy(void* wait, int tries);
 
   // The file's change counter when the count was last read. `countInFile`: the file keeps
   // its count (the tally table); else it is counted (a file that could not be given one, for

@@ -1,19 +1,39 @@
 // The SQLite back end's primitives of the transaction state machine (transacting_backend.h):
 // BEGIN IMMEDIATE with a busy wait, COMMIT and ROLLBACK, each write a savepoint of its own when
 // it takes several statements, and joint writing over two files on one connection (ATTACH).
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 
 #include "runtime/base/errors.h"
 #include "runtime/base/saved_error.h"
 #include "runtime/files/internal/sqlite_backend.h"
 
 namespace rt::storage {
+
+// SQLite's own busy wait, step for step (a waiting station tries again at least every 100 ms,
+// which the run's pause relies on), with a stamp at every try that failed.
+int SqliteBackend::waitBusy(void* wait, int tries) {
+  static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+  static constexpr int kSteps = static_cast<int>(std::size(kDelays));
+  const auto& w = *static_cast<const BusyWait*>(wait);
+  int prior = 0;
+  for (int i = 0; i < std::min(tries, kSteps); ++i) prior += kDelays[i];
+  if (tries > kSteps) prior += kDelays[kSteps - 1] * (tries - kSteps);
+  const int delay = std::min(kDelays[std::min(tries, kSteps - 1)], w.ms - prior);
+  if (delay <= 0) return 0;
+  for (const StationLock* lock : w.stamps)
+    if (lock) lock->stampWaiting();
+  sqlite3_sleep(delay);
+  return 1;
+}
+
 // BEGIN IMMEDIATE, waiting at most `ms` for another station's write; false when it could not.
 bool SqliteBackend::begin(int ms, bool) {
   assert(!txn);
-  if (mode == Mode::Shared) sqlite3_busy_timeout(db, ms);
+  busyWait.ms = ms;
   const int rc = sql::exec(db, "BEGIN IMMEDIATE");
-  if (mode == Mode::Shared) sqlite3_busy_timeout(db, kSharedBusyMs);
+  busyWait.ms = kSharedBusyMs;
   if (rc != SQLITE_OK) return sqlFail(rc);
   txn = true;
   ++txSerial;
@@ -140,6 +160,7 @@ bool SqliteBackend::lendConnection(TransactingBackend& guestFile) {
   }
   g.db = db;
   g.sqlText.schema = "joint";
+  busyWait.stamps[1] = &g.station;
   // The guest's own connection is idle while joint: the pages it cached (a run that read the
   // guest before, as DEL_TAG reads the tags) are given back rather than kept beside the
   // joint connection's.
@@ -153,6 +174,7 @@ bool SqliteBackend::takeConnectionBack(TransactingBackend& guestFile) {
   g.dropCache();
   g.db = g.own;
   g.sqlText.schema = "main";
+  busyWait.stamps[1] = nullptr;
   sql::exec(db, "DETACH DATABASE joint");
   return g.reclaimOwnLock();
 }

@@ -6,8 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace rt::storage {
+namespace {
+
+int64_t nanoseconds(std::chrono::steady_clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
 
 StationLock::Result StationLock::take(const std::string& dataPath, bool exclusive, int& osError, const char* suffix) {
   drop();
@@ -49,6 +57,22 @@ StationLock::Result StationLock::take(const std::string& dataPath, bool exclusiv
   }
   osError = EAGAIN;
   return Result::Failed;
+}
+
+void StationLock::stampWaiting() const {
+  if (fd_ < 0) return;
+  const int64_t now = nanoseconds(std::chrono::steady_clock::now());
+  // A lock file of a place this station cannot write refuses it: the stamp is a hint only.
+  (void)!::pwrite(fd_, &now, sizeof now, 0);
+}
+
+bool StationLock::waitedSince(std::chrono::steady_clock::time_point since) const {
+  if (fd_ < 0) return true;
+  int64_t stamp = 0;
+  const ssize_t n = ::pread(fd_, &stamp, sizeof stamp, 0);
+  if (n == 0) return false;  // nobody has waited since the file was made
+  if (n != static_cast<ssize_t>(sizeof stamp)) return true;
+  return stamp >= nanoseconds(since);
 }
 
 void StationLock::drop() {

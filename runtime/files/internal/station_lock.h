@@ -4,7 +4,13 @@
 // so a crash leaves nothing locked. It is a lock on another file than the database, so SQLite's
 // own POSIX locks on the database are never touched (closing any descriptor of the database
 // would drop them). Neither kind of take waits.
+//
+// The lock file holds one thing: the time (steady_clock, in nanoseconds) at which a station
+// last waited for another's write lock on the data file, eight bytes at its start. Every
+// station of the file has it open, on the one host that shares a SQLite file, so a long run
+// can see whether anyone waited for it before it pauses for them.
 #pragma once
+#include <chrono>
 #include <string>
 
 namespace rt::storage {
@@ -27,6 +33,12 @@ class StationLock {
   // Lets go; the last station out removes the lock file. Harmless when nothing is held.
   void drop();
   bool held() const { return fd_ >= 0; }
+
+  // Stamps "a station waits" now. Nothing when the lock is not held or cannot be written.
+  void stampWaiting() const;
+  // Whether a station stamped a wait at or after `since`; true when no lock file tells (none
+  // held, or it cannot be read): the caller then assumes someone waits.
+  [[nodiscard]] bool waitedSince(std::chrono::steady_clock::time_point since) const;
 
  private:
   int fd_ = -1;

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/layouts.h"
@@ -311,6 +312,54 @@ TEST_P(DataFileStations, AHoldKeepsOtherStationsFromWritingUntilPut) {
   f.share();
   f.get(int32_t{2});
   EXPECT_EQ(rec.JOB.str(), "second station");
+}
+
+// A station that waits for the write lock leaves a sign that the station holding it sees, so
+// that a long run pauses for it. A database keeps no such sign: the answer there is always
+// yes, and a run pauses at every turn as it did before.
+TEST_P(DataFileStations, AStationWaitingForTheWriteLockIsSeenByTheStationHoldingIt) {
+  TempDir dir;
+  makeLog(dir, 3);
+  // The waiting station first, before this process opens the file (a child must not inherit
+  // this process's open database).
+  Child waiter([&](Child& self) {
+    data::LogRecord r{};
+    rt::DataFile g(data::LOG_LAYOUT, &r);
+    g.setDirectory(dir.path());
+    g.share();
+    if (rt::errorCode() != 0) return 1;
+    self.tellParent();
+    self.awaitParent();
+    g.hold(5);
+    g.get(int32_t{1});
+    return rt::errorCode() == 0 ? 0 : 2;
+  });
+  ASSERT_TRUE(waiter.awaitChild());
+  data::LogRecord rec{};
+  rt::DataFile f(data::LOG_LAYOUT, &rec);
+  f.setDirectory(dir.path());
+  EXPECT_TRUE(f.othersWaitedSince(std::chrono::steady_clock::now())) << "a closed file cannot tell";
+  f.share();
+  const auto since = std::chrono::steady_clock::now();
+  EXPECT_EQ(f.othersWaitedSince(since), onDatabase()) << "nobody has waited";
+  f.hold();
+  f.get(int32_t{1});
+  ASSERT_CODE(0);
+  waiter.tellChild();
+  bool seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!seen && std::chrono::steady_clock::now() < deadline) {
+    seen = f.othersWaitedSince(since);
+    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_CODE(0) << "asking sets no error";
+  if (!onDatabase()) {
+    EXPECT_FALSE(f.othersWaitedSince(std::chrono::steady_clock::now() + std::chrono::seconds(1)))
+        << "the wait is stamped when it happened";
+  }
+  f.release();
+  EXPECT_EQ(waiter.wait(), 0) << "the waiting station got in once the hold ended";
 }
 
 TEST_P(DataFileStations, AWriteThatFailsUnderAHoldStillEndsTheHold) {
