@@ -247,6 +247,75 @@ TEST_F(PgDataFile, AFailedWriteOfARunThatWasNotWaitedForUndoesTheRunAndIsReporte
   }
 }
 
+// In shared use a run's reads keep what they read from the other stations until its turn
+// ends: another station's delete of a record the run read, and its hold of the file, wait for
+// the run's commit and then get in, and the run's own writes are refused by neither.
+TEST_F(PgDataFile, AnotherStationsWriteOrHoldWaitsForTheTurnOfARunThatReadTheRecord) {
+  enum class Other { Delete, Hold };
+  const struct {
+    const char* name;
+    Other other;
+    const char* waits;  // what the other station's statement waits in, as the server shows it
+  } cases[] = {
+      {"a delete of the record the run read", Other::Delete, "DELETE"},
+      {"a hold of the file", Other::Hold, "LOCK TABLE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dftest::removeDataFile(dir, data::LOG_LAYOUT);
+    ASSERT_NO_FATAL_FAILURE(makeLog(3));
+    rt::DataFile file(data::LOG_LAYOUT, &rec);
+    shareHere(file);
+    file.setStreamGroup(1);  // a turn after each write
+    file.stream();
+    file.next();
+    ASSERT_CODE(0);
+    const int32_t read = file.pointer();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rt::DataFile other(data::LOG_LAYOUT, &rec);
+      shareHere(other);
+      if (c.other == Other::Delete) {
+        other.get(read);
+        if (rt::errorCode() == 0) other.remove();
+      } else {
+        other.hold();
+        if (rt::errorCode() == 0) other.release();
+      }
+      ::_exit(rt::errorCode() & 0xff);
+    }
+    bool waited = false;
+    for (int i = 0; i < 400 && !waited; ++i) {
+      waited = support::serverValue(
+                   "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                   "query LIKE '%" +
+                   std::string(c.waits) + "%" + schema().name() + "%'") == "1";
+      if (!waited) ::usleep(10000);
+    }
+    EXPECT_TRUE(waited) << "the other station got in during the run's turn";
+    rec.JOB.set("marked");
+    file.put();
+    EXPECT_CODE(0);
+    file.next();  // the turn: committed, and taken again once the other station is done
+    EXPECT_CODE(0);
+    file.flush();
+    EXPECT_CODE(0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other station's code " << WEXITSTATUS(status);
+    EXPECT_EQ(file.records(), c.other == Other::Delete ? 2 : 3);
+    file.get(read);
+    if (c.other == Other::Delete) {
+      EXPECT_CODE(rt::err::RecordNotFound);
+    } else {
+      EXPECT_CODE(0);
+      EXPECT_EQ(rec.JOB.str(), "marked");
+    }
+    file.close();
+  }
+}
+
 TEST_F(PgDataFile, AServerThatCannotBeReachedIsReportedWithoutTheConninfosPassword) {
   rt::keepDataSetIn(dir.path(), {"host=/nonexistent-socket-dir user=sundry password=hunter2 dbname=none", "x"});
   rt::DataFile file(data::LOG_LAYOUT, &rec);
@@ -841,10 +910,11 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
     });
     for (rt::DataFile* f : {&log, &archive, &tags}) f->close();
   }
-  // Inside buffered writing each write is one exchange, its savepoint and release riding with
-  // the statements; the reads are fetched ahead.
-  EXPECT_LE(buffered["mark printed"], 1.5);
-  EXPECT_LE(buffered["archive"], 2.5);
+  // Inside buffered writing the reads are fetched ahead, their rows locked by a statement of
+  // their own; a rewrite or a delete of a record read is not waited for, the add to the archive
+  // is one exchange, its savepoint and release riding with the statements.
+  EXPECT_LE(buffered["mark printed"], 0.5);
+  EXPECT_LE(buffered["archive"], 2.0);
 }
 
 // In exclusive use a buffered run's writes are not waited for one by one: their answers come
