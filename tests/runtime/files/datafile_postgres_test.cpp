@@ -47,6 +47,37 @@ class PgDataFile : public support::ServerTest {
     file.share();
   }
 
+  // Another station: a process of its own that does `work` with the log shared here; its
+  // error code is its exit status (otherCode).
+  pid_t otherStation(const std::function<void(rt::DataFile&)>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      rt::DataFile other(data::LOG_LAYOUT, &rec);
+      shareHere(other);
+      if (rt::errorCode() == 0) work(other);
+      ::_exit(rt::errorCode() & 0xff);
+    }
+    return child;
+  }
+  static int otherCode(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  // Whether a statement of another session that holds `text` and names this test's schema
+  // waits for a lock, within 4 s.
+  bool waitsOnTheServer(const std::string& text) const {
+    for (int i = 0; i < 400; ++i) {
+      if (support::serverValue(
+              "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query LIKE '%" + text + "%" +
+              schema().name() + "%'") == "1")
+        return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+
   // A log of `n` records, closed.
   void makeLog(int n) {
     rt::DataFile file(data::LOG_LAYOUT, &rec);
@@ -271,11 +302,7 @@ TEST_F(PgDataFile, AnotherStationsWriteOrHoldWaitsForTheTurnOfARunThatReadTheRec
     file.next();
     ASSERT_CODE(0);
     const int32_t read = file.pointer();
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      rt::DataFile other(data::LOG_LAYOUT, &rec);
-      shareHere(other);
+    const pid_t child = otherStation([&](rt::DataFile& other) {
       if (c.other == Other::Delete) {
         other.get(read);
         if (rt::errorCode() == 0) other.remove();
@@ -283,17 +310,9 @@ TEST_F(PgDataFile, AnotherStationsWriteOrHoldWaitsForTheTurnOfARunThatReadTheRec
         other.hold();
         if (rt::errorCode() == 0) other.release();
       }
-      ::_exit(rt::errorCode() & 0xff);
-    }
-    bool waited = false;
-    for (int i = 0; i < 400 && !waited; ++i) {
-      waited = support::serverValue(
-                   "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
-                   "query LIKE '%" +
-                   std::string(c.waits) + "%" + schema().name() + "%'") == "1";
-      if (!waited) ::usleep(10000);
-    }
-    EXPECT_TRUE(waited) << "the other station got in during the run's turn";
+    });
+    ASSERT_GE(child, 0);
+    EXPECT_TRUE(waitsOnTheServer(c.waits)) << "the other station got in during the run's turn";
     rec.JOB.set("marked");
     file.put();
     EXPECT_CODE(0);
@@ -301,9 +320,7 @@ TEST_F(PgDataFile, AnotherStationsWriteOrHoldWaitsForTheTurnOfARunThatReadTheRec
     EXPECT_CODE(0);
     file.flush();
     EXPECT_CODE(0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other station's code " << WEXITSTATUS(status);
+    EXPECT_EQ(otherCode(child), 0);
     EXPECT_EQ(file.records(), c.other == Other::Delete ? 2 : 3);
     file.get(read);
     if (c.other == Other::Delete) {
@@ -314,6 +331,36 @@ TEST_F(PgDataFile, AnotherStationsWriteOrHoldWaitsForTheTurnOfARunThatReadTheRec
     }
     file.close();
   }
+}
+
+// A run that deletes has the file's tally row until its turn; another station's delete of a
+// record ahead of the run has that record's row and waits for the tally row. The run's read of
+// the record waits for no row: it reads the record as it is, and the other station's delete
+// gets in at the run's turn.
+TEST_F(PgDataFile, ARunsReadOfARecordAnotherStationIsDeletingWaitsForNoRow) {
+  ASSERT_NO_FATAL_FAILURE(makeLog(3));
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  shareHere(file);
+  file.stream();
+  file.next();
+  const int32_t first = file.pointer();
+  file.remove();
+  ASSERT_CODE(0);
+  const pid_t child = otherStation([&](rt::DataFile& other) {
+    other.get(first + 1);
+    if (rt::errorCode() == 0) other.remove();
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_TRUE(waitsOnTheServer("DELETE")) << "the other station's delete did not wait for the run's tally row";
+  file.next();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.pointer(), first + 1);
+  file.flush();
+  EXPECT_CODE(0);
+  EXPECT_EQ(otherCode(child), 0);
+  EXPECT_EQ(file.records(), 1);
+  file.get(first + 1);
+  EXPECT_CODE(rt::err::RecordNotFound);
 }
 
 TEST_F(PgDataFile, AServerThatCannotBeReachedIsReportedWithoutTheConninfosPassword) {
