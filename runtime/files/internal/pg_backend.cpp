@@ -261,13 +261,14 @@ void PgBackend::bindRecord(pg::Params& p, int64_t rec) {
   if (layout.memoSize > 0) p.push_back(pg::Param::text(memo ? textOfField(memo, layout.memoSize) : std::string()));
 }
 
-bool PgBackend::takeGot(const pg::Result& r) {
+bool PgBackend::takeGot(const pg::Result& r, bool locking) {
   if (!r.ok()) return dbFail(r);
   if (r.rows() == 0) return fail(err::RecordNotFound, "Record Not Found");
   sql::Row row;
   r.row(0, row);
   if (!loadRow(row)) return false;
   last = static_cast<int32_t>(row.columnInt(0));
+  noteRead(locking);
   ++recordsReadCount;
   dropAhead();
   positionOn(row, false);
@@ -284,9 +285,12 @@ void PgBackend::getByKey(int key) {
   if (!groupCommitIfDue()) return;
   pg::Params p;
   bindKey(p, key, v);
+  // Not locked: the lowest number of the key's value whose row another station's write has not
+  // would be another record.
   takeGot(exec("SELECT " + selectList() + " FROM " + names.table + where(key, keyEquals(key, 1)) + orderBy(key, true) +
                    " LIMIT 1",
-               p));
+               p),
+          false);
 }
 
 void PgBackend::getByNumber(int32_t recordNumber) {
@@ -297,7 +301,9 @@ void PgBackend::getByNumber(int32_t recordNumber) {
     return;
   }
   if (!groupCommitIfDue()) return;
-  takeGot(exec("SELECT " + selectList() + " FROM " + names.table + " WHERE rec = $1", {pg::Param::of(recordNumber)}));
+  bool locking = false;
+  pg::Result r = readNumbered(recordNumber, locking);
+  takeGot(r, locking);
 }
 
 int32_t PgBackend::records() {
@@ -352,7 +358,7 @@ bool PgBackend::rewriteRecord(const std::vector<size_t>& changed) {
   // The record is there (read, and not deleted since by a write still unanswered) and no other
   // station can lock or delete it: only whether it is, which an unchanged record asks, waits.
   const Tally* tally = tx().tallyOf(names);
-  if (stepped && !encrypted() && !changed.empty() && !touchesUniqueKey(changed) && alone() &&
+  if (stepped && !encrypted() && !changed.empty() && !touchesUniqueKey(changed) && unrefusable() &&
       !(tally && tally->gone.contains(last))) {
     queueWrite(text, p);
     return true;
@@ -381,7 +387,7 @@ bool PgBackend::removeRecord() {
              : std::string()) +
       " SELECT count(*) FROM gone";
   int64_t removed = 1;
-  if (tally && alone() && !tally->gone.contains(last)) {
+  if (tally && unrefusable() && !tally->gone.contains(last)) {
     queueWrite(text, p);
   } else {
     const pg::Result r = exec(text, p);

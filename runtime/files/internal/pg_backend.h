@@ -32,10 +32,15 @@
 //    transaction, and with the savepoint of a failed write that took it, for the row's lock
 //    goes with that savepoint. While the row is taken no other station gives or frees a number
 //    of the file, so the copy also keeps the freed numbers when they are few (none, often);
+//  - a run in shared use: its buffered transaction takes the table (and a joint guest's) in
+//    SHARE UPDATE EXCLUSIVE mode, which keeps out other stations' holds, locks and runs until
+//    its commit but not their single writes, and its reads lock the rows they read (FOR NO KEY
+//    UPDATE), so no other station changes or deletes them until the commit;
 //  - queued writes: inside a write transaction a write that cannot be refused (a rewrite that
 //    changes no field of a unique key, a delete, an add whose number the copy gives to a file
 //    without a unique key; each in a file in exclusive use, where no other station can have
-//    deleted the record or lock a row) is sent on the pipeline without a savepoint
+//    deleted the record or lock a row; a rewrite or delete of a record a shared run read and
+//    locked in the same transaction) is sent on the pipeline without a savepoint
 //    and not waited for (pg::Connection::queue). Whatever fails of it undoes the transaction
 //    whole, and is reported at the next statement as an undone transaction is.
 #pragma once
@@ -112,10 +117,22 @@ class PgBackend final : public TransactingBackend {
   void bindKey(pg::Params& p, int key, const std::vector<sql::Value>& v) const;
   bool loadRow(const sql::Row& row);
   void bindRecord(pg::Params& p, int64_t rec);
-  bool takeGot(const pg::Result& r);
+  bool takeGot(const pg::Result& r, bool locking);
 
   // --- Reading (pg_reading.cpp) -------------------------------------------------------------
-  bool fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly = false);
+  bool fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly = false, bool lock = false);
+  bool fetchLocked(bool forward, int n);
+  pg::Result readNumbered(int64_t rec, bool& locking);
+  // Reads in a run's transaction in shared use lock the rows read (FOR NO KEY UPDATE, which
+  // keeps out another station's rewrite and delete), so that the run's rewrite or delete of
+  // one cannot be refused; the numbers of the rows read ahead that were locked; the record in
+  // hand, and the transaction it was read and locked in (0: not locked).
+  bool locksReads();
+  static std::string lockClause(bool locking);
+  void noteRead(bool locking);
+  std::set<int64_t> aheadLocks;
+  int32_t lockedRec = 0;
+  uint64_t lockedTx = 0;
   void positionOn(const sql::Row& row, bool numbersOnly);
   bool keptHold(uint64_t readIn);
   bool pageHolds();
@@ -142,6 +159,10 @@ class PgBackend final : public TransactingBackend {
   bool stepped = false, singleTxn = false;              // the write in hand: a savepoint, or a transaction of its own
   bool queuedWrite = false;                             // the write in hand went without its savepoint
   bool alone() const;
+  bool unrefusable();
+  // This transaction is a run's in shared use: the table taken against others' holds, locks
+  // and runs, and its reads lock their rows (on the connection's owner, tx()).
+  bool rowsLocked = false;
   bool touchesUniqueKey(const std::vector<size_t>& changed) const;
   void queueWrite(const std::string& text, const pg::Params& p);
   bool canJoin(const TransactingBackend& guestFile) const override;

@@ -4,6 +4,7 @@
 // the reads that take them, or for the reads of one hinted page (pg_backend.h).
 #include <algorithm>
 #include <limits>
+#include <set>
 
 #include "runtime/base/errors.h"
 #include "runtime/files/internal/pg_backend.h"
@@ -13,6 +14,7 @@ namespace rt::storage {
 
 void PgBackend::dropAhead() {
   ahead.clear();
+  aheadLocks.clear();
   streak = 0;
   pageLeft = 0;
   numbers.clear();
@@ -40,7 +42,18 @@ bool PgBackend::pageHolds() {
   return pageLeft > 0 && mode == Mode::Shared && readTag() == 0 && tx().txSerial == pageSerial;
 }
 
-bool PgBackend::fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly) {
+// Whether reads now lock the rows they read: inside this file's write transaction of a run in
+// shared use (the transaction took the table for it).
+bool PgBackend::locksReads() { return readTag() != 0 && tx().rowsLocked; }
+
+std::string PgBackend::lockClause(bool locking) { return locking ? " FOR NO KEY UPDATE SKIP LOCKED" : ""; }
+
+void PgBackend::noteRead(bool locking) {
+  lockedRec = last;
+  lockedTx = locking ? readTag() : 0;
+}
+
+bool PgBackend::fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbersOnly, bool lock) {
   if ((anchor == Anchor::End && forward) || (anchor == Anchor::Start && !forward)) return true;
   std::string cols = "rec";
   if (!numbersOnly)
@@ -64,13 +77,40 @@ bool PgBackend::fetch(bool forward, int n, std::deque<sql::Row>& out, bool numbe
     text += where(order, "(" + pgschema::keyExprs(layout, order) + ", rec)" + cmp + "(" + rhs + ")");
   }
   p.push_back(pg::Param::of(n));
-  const pg::Result r = exec(text + orderBy(order, forward) + " LIMIT $" + std::to_string(p.size()), p);
+  const pg::Result r =
+      exec(text + orderBy(order, forward) + " LIMIT $" + std::to_string(p.size()) + lockClause(lock), p);
   if (!r.ok()) return dbFail(r);
   for (int i = 0; i < r.rows(); ++i) {
     out.emplace_back();
     r.row(i, out.back());
   }
   return true;
+}
+
+// Rows read ahead in a transaction whose reads lock their rows. A statement that locks rows
+// it orders by may give a row another station changed while it waited for it out of its
+// order, and a position taken from it would pass over rows; one that waits for a row another
+// station's write has (a delete waiting for this transaction's tally row) would never end.
+// So the rows are locked first, passing over those another station has, then read in their
+// order by a statement that sees them as locked; a row not locked so is read as any other.
+bool PgBackend::fetchLocked(bool forward, int n) {
+  std::deque<sql::Row> taken;
+  if (!fetch(forward, n, taken, true, true) || !fetch(forward, n, ahead)) return false;
+  for (const sql::Row& row : taken) aheadLocks.insert(row.columnInt(0));
+  return true;
+}
+
+// A record by its number, locked where reads lock their rows (`locking`, false when another
+// station's write has its row: it is read as it is, not locked).
+pg::Result PgBackend::readNumbered(int64_t rec, bool& locking) {
+  const std::string text = "SELECT " + selectList() + " FROM " + names.table + " WHERE rec = $1";
+  locking = locksReads();
+  if (locking) {
+    pg::Result r = exec(text + lockClause(true), {pg::Param::of(rec)});
+    if (!r.ok() || r.rows() > 0) return r;
+    locking = false;
+  }
+  return exec(text, {pg::Param::of(rec)});
 }
 
 void PgBackend::positionOn(const sql::Row& row, bool numbersOnly) {
@@ -102,7 +142,8 @@ bool PgBackend::moveOn(bool forward) {
     int batch = !keep ? 1 : run == 0 ? 1 : run == 1 ? 18 : 64;
     if ((keep || page) && expected > batch) batch = std::min(expected, 256);
     expected = 0;
-    if (!fetch(forward, batch, ahead)) {
+    aheadLocks.clear();
+    if (!(locksReads() ? fetchLocked(forward, batch) : fetch(forward, batch, ahead))) {
       dropAhead();
       return false;
     }
@@ -125,6 +166,7 @@ bool PgBackend::moveOn(bool forward) {
     return false;
   }
   last = static_cast<int32_t>(row.columnInt(0));
+  noteRead(aheadTx != 0 && aheadTx == readTag() && aheadLocks.contains(last));
   ++recordsReadCount;
   positionOn(row, false);
   ahead.pop_front();
@@ -166,14 +208,15 @@ void PgBackend::expectReads(int n) {
 }
 
 bool PgBackend::loadNumbered(int64_t rec) {
-  const pg::Result r =
-      exec("SELECT " + selectList() + " FROM " + names.table + " WHERE rec = $1", {pg::Param::of(rec)});
+  bool locking = false;
+  const pg::Result r = readNumbered(rec, locking);
   if (!r.ok()) return dbFail(r);
   if (r.rows() == 0) return fail(err::RecordNotFound, "Record Not Found");
   sql::Row row;
   r.row(0, row);
   if (!loadRow(row)) return false;
   last = static_cast<int32_t>(rec);
+  noteRead(locking);
   ++recordsReadCount;
   positionOn(row, false);
   return true;

@@ -30,15 +30,24 @@ std::string undoneText(const FileLayout& l) {
 bool PgBackend::begin(int ms, bool lockTable) {
   assert(!txn && tallies.empty());
   if (!run("BEGIN")) return false;
+  // A hold or a lock keeps the others from writing; a run in shared use keeps out their holds,
+  // their locks and their runs, not their single writes (SHARE UPDATE EXCLUSIVE conflicts with
+  // itself and with SHARE ROW EXCLUSIVE, not with the ROW EXCLUSIVE of a write).
+  rowsLocked = !lockTable && mode == Mode::Shared;
+  const char* lockMode = lockTable    ? " IN SHARE ROW EXCLUSIVE MODE"
+                         : rowsLocked ? " IN SHARE UPDATE EXCLUSIVE MODE"
+                                      : "";
   bool ok = true;
-  if (lockTable) {
-    // lock_timeout 0 would wait for ever: no wait at all is NOWAIT.
-    ok = (ms == 0 || run("SET LOCAL lock_timeout = " + std::to_string(ms))) &&
+  if (*lockMode) {
+    // lock_timeout 0 would wait for ever: no wait at all is NOWAIT. A run waits the busy time
+    // its session waits already.
+    ok = (ms == 0 || (rowsLocked && ms == kPgBusyMs) || run("SET LOCAL lock_timeout = " + std::to_string(ms))) &&
          run("LOCK TABLE " + names.table +
-             (guest ? ", " + static_cast<const PgBackend*>(guest)->names.table : std::string()) +
-             " IN SHARE ROW EXCLUSIVE MODE" + (ms == 0 ? " NOWAIT" : ""));
+             (guest ? ", " + static_cast<const PgBackend*>(guest)->names.table : std::string()) + lockMode +
+             (ms == 0 ? " NOWAIT" : ""));
   }
   if (!ok) {
+    rowsLocked = false;
     const SavedError failure;
     pg::Result undo = exec("ROLLBACK");
     return false;
@@ -60,7 +69,7 @@ bool PgBackend::commit() {
     return false;
   }
   const pg::Result r = exec("COMMIT");
-  txn = false;
+  txn = rowsLocked = false;
   if (r.ok()) return true;
   dbFail(r);
   forgetUndone();
@@ -69,7 +78,7 @@ bool PgBackend::commit() {
 
 void PgBackend::rollback() {
   if (conn().inTransaction()) pg::Result undo = exec("ROLLBACK");
-  txn = false;
+  txn = rowsLocked = false;
   tallies.clear();
   forgetUndone();
 }
@@ -126,6 +135,14 @@ bool PgBackend::endWrite(bool ok, bool /*steps: every write here is a step*/) {
 // it until the transaction ends: the file is in exclusive use. (A hold's or a lock's table lock
 // is not enough: the record written may have been read, and deleted by another, before it.)
 bool PgBackend::alone() const { return mode == Mode::Exclusive; }
+
+// Whether nothing but a failure of the whole can refuse a rewrite or a delete of the record in
+// hand: the file is alone, or the record was read in this transaction of a run in shared use,
+// whose reads lock their rows, so that no other station can have changed or deleted it since
+// nor can until the commit.
+bool PgBackend::unrefusable() {
+  return alone() || (lockedTx != 0 && lockedRec == last && lockedTx == readTag() && tx().rowsLocked);
+}
 
 // Whether a rewrite of the fields `changed` could make a unique key's value another record's.
 bool PgBackend::touchesUniqueKey(const std::vector<size_t>& changed) const {

@@ -47,6 +47,37 @@ class PgDataFile : public support::ServerTest {
     file.share();
   }
 
+  // Another station: a process of its own that does `work` with the log shared here; its
+  // error code is its exit status (otherCode).
+  pid_t otherStation(const std::function<void(rt::DataFile&)>& work) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      rt::DataFile other(data::LOG_LAYOUT, &rec);
+      shareHere(other);
+      if (rt::errorCode() == 0) work(other);
+      ::_exit(rt::errorCode() & 0xff);
+    }
+    return child;
+  }
+  static int otherCode(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+
+  // Whether a statement of another session that holds `text` and names this test's schema
+  // waits for a lock, within 4 s.
+  bool waitsOnTheServer(const std::string& text) const {
+    for (int i = 0; i < 400; ++i) {
+      if (support::serverValue(
+              "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND query LIKE '%" + text + "%" +
+              schema().name() + "%'") == "1")
+        return true;
+      ::usleep(10000);
+    }
+    return false;
+  }
+
   // A log of `n` records, closed.
   void makeLog(int n) {
     rt::DataFile file(data::LOG_LAYOUT, &rec);
@@ -245,6 +276,91 @@ TEST_F(PgDataFile, AFailedWriteOfARunThatWasNotWaitedForUndoesTheRunAndIsReporte
     EXPECT_EQ(support::serverValue("SELECT records FROM " + table("tally") + " WHERE file = 'log'"), count);
     if (c.writes == c.undone) { EXPECT_EQ(count, std::to_string(records)); }
   }
+}
+
+// In shared use a run's reads keep what they read from the other stations until its turn
+// ends: another station's delete of a record the run read, and its hold of the file, wait for
+// the run's commit and then get in, and the run's own writes are refused by neither.
+TEST_F(PgDataFile, AnotherStationsWriteOrHoldWaitsForTheTurnOfARunThatReadTheRecord) {
+  enum class Other { Delete, Hold };
+  const struct {
+    const char* name;
+    Other other;
+    const char* waits;  // what the other station's statement waits in, as the server shows it
+  } cases[] = {
+      {"a delete of the record the run read", Other::Delete, "DELETE"},
+      {"a hold of the file", Other::Hold, "LOCK TABLE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dftest::removeDataFile(dir, data::LOG_LAYOUT);
+    ASSERT_NO_FATAL_FAILURE(makeLog(3));
+    rt::DataFile file(data::LOG_LAYOUT, &rec);
+    shareHere(file);
+    file.setStreamGroup(1);  // a turn after each write
+    file.stream();
+    file.next();
+    ASSERT_CODE(0);
+    const int32_t read = file.pointer();
+    const pid_t child = otherStation([&](rt::DataFile& other) {
+      if (c.other == Other::Delete) {
+        other.get(read);
+        if (rt::errorCode() == 0) other.remove();
+      } else {
+        other.hold();
+        if (rt::errorCode() == 0) other.release();
+      }
+    });
+    ASSERT_GE(child, 0);
+    EXPECT_TRUE(waitsOnTheServer(c.waits)) << "the other station got in during the run's turn";
+    rec.JOB.set("marked");
+    file.put();
+    EXPECT_CODE(0);
+    file.next();  // the turn: committed, and taken again once the other station is done
+    EXPECT_CODE(0);
+    file.flush();
+    EXPECT_CODE(0);
+    EXPECT_EQ(otherCode(child), 0);
+    EXPECT_EQ(file.records(), c.other == Other::Delete ? 2 : 3);
+    file.get(read);
+    if (c.other == Other::Delete) {
+      EXPECT_CODE(rt::err::RecordNotFound);
+    } else {
+      EXPECT_CODE(0);
+      EXPECT_EQ(rec.JOB.str(), "marked");
+    }
+    file.close();
+  }
+}
+
+// A run that deletes has the file's tally row until its turn; another station's delete of a
+// record ahead of the run has that record's row and waits for the tally row. The run's read of
+// the record waits for no row: it reads the record as it is, and the other station's delete
+// gets in at the run's turn.
+TEST_F(PgDataFile, ARunsReadOfARecordAnotherStationIsDeletingWaitsForNoRow) {
+  ASSERT_NO_FATAL_FAILURE(makeLog(3));
+  rt::DataFile file(data::LOG_LAYOUT, &rec);
+  shareHere(file);
+  file.stream();
+  file.next();
+  const int32_t first = file.pointer();
+  file.remove();
+  ASSERT_CODE(0);
+  const pid_t child = otherStation([&](rt::DataFile& other) {
+    other.get(first + 1);
+    if (rt::errorCode() == 0) other.remove();
+  });
+  ASSERT_GE(child, 0);
+  EXPECT_TRUE(waitsOnTheServer("DELETE")) << "the other station's delete did not wait for the run's tally row";
+  file.next();
+  EXPECT_CODE(0);
+  EXPECT_EQ(file.pointer(), first + 1);
+  file.flush();
+  EXPECT_CODE(0);
+  EXPECT_EQ(otherCode(child), 0);
+  EXPECT_EQ(file.records(), 1);
+  file.get(first + 1);
+  EXPECT_CODE(rt::err::RecordNotFound);
 }
 
 TEST_F(PgDataFile, AServerThatCannotBeReachedIsReportedWithoutTheConninfosPassword) {
@@ -841,10 +957,11 @@ TEST_F(PgRoundTrips, TheCommandsOfAStationCostTheirCountedRoundTrips) {
     });
     for (rt::DataFile* f : {&log, &archive, &tags}) f->close();
   }
-  // Inside buffered writing each write is one exchange, its savepoint and release riding with
-  // the statements; the reads are fetched ahead.
-  EXPECT_LE(buffered["mark printed"], 1.5);
-  EXPECT_LE(buffered["archive"], 2.5);
+  // Inside buffered writing the reads are fetched ahead, their rows locked by a statement of
+  // their own; a rewrite or a delete of a record read is not waited for, the add to the archive
+  // is one exchange, its savepoint and release riding with the statements.
+  EXPECT_LE(buffered["mark printed"], 0.5);
+  EXPECT_LE(buffered["archive"], 2.0);
 }
 
 // In exclusive use a buffered run's writes are not waited for one by one: their answers come
