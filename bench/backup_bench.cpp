@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "data/layouts.h"
 #include "runtime/base/errors.h"
@@ -32,12 +33,7 @@ std::string g_root;  // set/ the data set, copy-N/ the backups, stop and waits t
 
 std::string at(const std::string& name) { return g_root + "/" + name; }
 
-void check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what.c_str(), rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 // The demo set with the log filled up to g_entries by raw SQL (the file counts its records).
 void makeSet() {

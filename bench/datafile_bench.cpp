@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "data/files.h"
 #include "data/layouts.h"
@@ -33,22 +34,11 @@ std::string g_root;  // holds full/ (LOG.DAT with 1M entries) and empty/ (all fi
 
 std::string dir(const char* sub) { return g_root + "/" + sub; }
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what, rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 // Creates all twelve files in `where`; LOG.DAT gets `entries` entries.
 void makeFiles(const std::string& where, int entries) {
-  std::filesystem::create_directories(where);
-  for (const data::FileEntry& e : data::allFiles()) {
-    e.file->setDirectory(where);
-    e.file->create();
-    check(rt::errorCode() == 0, e.displayName);
-    e.file->close();
-  }
+  bench::createAllFiles(where);
   if (entries == 0) return;
   sqlite3* db = nullptr;
   check(sqlite3_open((where + "/LOG.DAT").c_str(), &db) == SQLITE_OK, "raw open");

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "data/files.h"
 #include "data/layouts.h"
@@ -34,12 +35,7 @@ std::string g_root;  // full/LOG.DAT, log.csv, empty/LOG.DAT (a template with no
 
 std::string at(const std::string& name) { return g_root + "/" + name; }
 
-void check(bool ok, const std::string& what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what.c_str(), rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 void makeEmptyLog(const std::string& dir) {
   std::filesystem::create_directories(dir);

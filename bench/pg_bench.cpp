@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "bench/station_run.h"
 #include "browse/browse_engine.h"
@@ -123,12 +124,7 @@ std::string dirOf(int backend, bool small) {
   return g_root + "/" + backendName(backend) + (small ? "-small" : "-large");
 }
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what, rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 int32_t dateOf(int i) { return kFirstDate + static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % kDays); }
 
@@ -139,18 +135,9 @@ int32_t dateOf(int i) { return kFirstDate + static_cast<int32_t>((static_cast<in
 // figures compare with earlier ones, taken when every add on the server rewrote the file's
 // tally row and each add grew slower with the adds before it in the transaction.
 constexpr int kLoadGroup = 1000;
-void createFiles(const std::string& where) {
-  std::filesystem::create_directories(where);
-  for (const data::FileEntry& e : data::allFiles()) {
-    e.file->setDirectory(where);
-    e.file->create();
-    check(rt::errorCode() == 0, e.displayName);
-    e.file->close();
-  }
-}
 
 double makeDataSet(const std::string& where, int entries) {
-  createFiles(where);
+  bench::createAllFiles(where);
   data::LOG_FILE.open();
   check(rt::errorCode() == 0, "open LOG");
   const auto start = Clock::now();
@@ -514,7 +501,7 @@ std::string entryValues() {
 
 void makeRunTemplate(int backend, LongRun r) {
   const std::string where = runDir(backend, true, r);
-  createFiles(where);
+  bench::createAllFiles(where);
   const std::string n = std::to_string(logOf(r));
   if (backend == kPg) {
     const std::string s = templateSchema(r);
@@ -616,7 +603,7 @@ void freshRun(int backend, LongRun r) {
         rawRun(kPg, std::string("SET client_min_messages = warning; DROP SCHEMA IF EXISTS ") + kSchemaRun + " CASCADE",
                ""),
         "dropping the copy");
-    createFiles(to);
+    bench::createAllFiles(to);
     const std::string from = std::string(templateSchema(r)) + ".";
     std::string copy = "BEGIN";
     std::string analyze;

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "data/files.h"
 #include "reports/print_arch.h"
@@ -32,12 +33,7 @@ namespace {
 const int kRecords = bench::entries(1000000);
 std::string g_root;
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what, rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 void makeFiles() {
   for (const data::FileEntry& e : data::allFiles()) {

@@ -23,6 +23,7 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "data/files.h"
 #include "process/archive.h"
@@ -40,12 +41,7 @@ std::string g_root;  // holds big/ (1M entries), small/ (10k entries) and run/ (
 
 std::string dir(const char* sub) { return g_root + "/" + sub; }
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what, rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 // LOG.DAT with `entries` entries: every tenth of project BIG (on the big log), one in 10,000 of
 // TINY (100 of them whatever the size: spaced so), the rest spread over 200 projects; and an

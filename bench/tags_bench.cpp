@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_files.h"
 #include "bench/bench_support.h"
 #include "data/files.h"
 #include "data/layouts.h"
@@ -43,12 +44,7 @@ constexpr int kFirstDate = 40000, kDays = 730;
 std::string g_root;  // template/ holds the full LOG.DAT; run/ is where each iteration works
 std::string dir(const char* sub) { return g_root + "/" + sub; }
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "bench setup failed: %s (%d %s)\n", what, rt::errorCode(), rt::errorText().c_str());
-    std::exit(1);
-  }
-}
+using bench::check;
 
 void makeTemplate() {
   const std::string where = dir("template");

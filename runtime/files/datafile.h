@@ -7,6 +7,7 @@
 // unless the operation says otherwise.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,13 @@ struct KeyDesc {
   // made without it has its keys rebuilt at open (46). Local keys come after the others, so
   // the numbers of the shared keys do not move.
   bool local = false;
+
+  // Whether the key is made of field `field` (an index into the layout's fields), among others.
+  [[nodiscard]] bool uses(size_t field) const {
+    for (int c = 0; c < componentCount; ++c)
+      if (components[c] == field) return true;
+    return false;
+  }
 };
 
 struct FileLayout {

@@ -229,8 +229,7 @@ std::string PgBackend::keyEquals(int key, int firstParam) const {
 
 void PgBackend::bindKey(pg::Params& p, int key, const std::vector<sql::Value>& v) const {
   const KeyDesc& k = layout.keys[static_cast<size_t>(key - 1)];
-  for (size_t c = 0; c < v.size(); ++c)
-    p.push_back(pg::Param::of(v[c], pgschema::foldedField(layout, k.components[c])));
+  for (size_t c = 0; c < v.size(); ++c) p.push_back(pg::Param::of(v[c], schema::noCaseText(layout, k.components[c])));
 }
 
 // --- Records ----------------------------------------------------------------------------------

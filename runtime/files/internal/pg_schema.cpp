@@ -65,19 +65,11 @@ Names namesOf(const pg::Connection& c, const std::string& schema, const FileLayo
           file, schema + "." + file};
 }
 
-bool foldedField(const FileLayout& l, size_t field) {
-  if (!isText(l.fields[field])) return false;
-  for (const KeyDesc& k : l.keys)
-    for (int c = 0; c < k.componentCount; ++c)
-      if (k.components[c] == field && (k.attributes & keyattr::NoCase)) return true;
-  return false;
-}
-
 std::string sortExpr(const FileLayout& l, size_t field) {
   std::string col = sql::quoted(fieldName(l.fields[field]));
   if (!isText(l.fields[field])) return col;
   // lower() under the "C" collation folds ASCII letters only, as NOCASE does.
-  return foldedField(l, field) ? "lower(" + col + " COLLATE \"C\")" : "(" + col + " COLLATE \"C\")";
+  return schema::noCaseText(l, field) ? "lower(" + col + " COLLATE \"C\")" : "(" + col + " COLLATE \"C\")";
 }
 
 std::string keyExprs(const FileLayout& l, int key) {

@@ -25,7 +25,6 @@ Names namesOf(const pg::Connection& c, const std::string& schema, const FileLayo
 // What a field is sorted by in a key: text by its bytes (as SQLite's BINARY), text of a
 // case-insensitive key with ASCII letters folded (as SQLite's NOCASE), numbers as they are.
 std::string sortExpr(const FileLayout& l, size_t field);
-bool foldedField(const FileLayout& l, size_t field);
 // The key's sort expressions, comma-separated.
 std::string keyExprs(const FileLayout& l, int key);
 // The condition that leaves records out of an optional key ("" for other keys).

@@ -149,8 +149,7 @@ bool PgBackend::touchesUniqueKey(const std::vector<size_t>& changed) const {
   for (const KeyDesc& k : layout.keys) {
     if (k.attributes & keyattr::Duplicates) continue;
     for (size_t f : changed)
-      for (int c = 0; c < k.componentCount; ++c)
-        if (k.components[c] == f) return true;
+      if (k.uses(f)) return true;
   }
   return false;
 }

@@ -49,8 +49,7 @@ bool SqliteBackend::groupable(const std::vector<size_t>& changed) const {
   for (size_t f : changed) {
     if (f >= layout.fields.size()) return false;
     for (const KeyDesc& k : layout.keys)
-      for (int c = 0; c < k.componentCount; ++c)
-        if (k.components[c] == f) return false;
+      if (k.uses(f)) return false;
   }
   return true;
 }

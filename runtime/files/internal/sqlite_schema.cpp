@@ -10,15 +10,6 @@ namespace {
 
 bool isText(const FieldDesc& f) { return f.type == VarType::String; }
 
-// A string column compares without case when a case-insensitive key uses it. The layouts never
-// share a string column between a case-sensitive and a case-insensitive key.
-bool noCaseColumn(const FileLayout& l, size_t field) {
-  for (const KeyDesc& k : l.keys)
-    for (int c = 0; c < k.componentCount; ++c)
-      if (k.components[c] == field && (k.attributes & keyattr::NoCase)) return true;
-  return false;
-}
-
 const char* sqlType(const FieldDesc& f) {
   switch (f.type) {
     case VarType::String: return "TEXT NOT NULL DEFAULT ''";
@@ -82,6 +73,13 @@ std::string optionalCondition(const FileLayout& l, size_t key) {
   return out + ")";
 }
 
+bool noCaseText(const FileLayout& l, size_t field) {
+  if (!isText(l.fields[field])) return false;
+  for (const KeyDesc& k : l.keys)
+    if (k.uses(field) && (k.attributes & keyattr::NoCase)) return true;
+  return false;
+}
+
 std::string createRecordsTable(const FileLayout& l) {
   std::string out = "CREATE TABLE records(rec INTEGER PRIMARY KEY";
   // Without reuse a deleted number is never given again, not even the highest one.
@@ -90,7 +88,7 @@ std::string createRecordsTable(const FileLayout& l) {
   for (size_t i = 0; i < l.fields.size(); ++i) {
     const FieldDesc& f = l.fields[i];
     out += ", " + column(f) + " " + sqlType(f);
-    if (isText(f) && noCaseColumn(l, i)) out += " COLLATE NOCASE";
+    if (noCaseText(l, i)) out += " COLLATE NOCASE";
   }
   if (l.memoSize > 0) out += ", " + sql::quoted(l.memoName) + " TEXT NOT NULL DEFAULT ''";
   return out + ")";

@@ -20,6 +20,9 @@ constexpr int32_t kFormatVersion = 1;
 
 bool encrypted(const FileLayout& l);
 bool reusesNumbers(const FileLayout& l);
+// Whether `field` is text that a case-insensitive key uses, so compared without case (the layouts
+// never share a text field between a case-sensitive and a case-insensitive key).
+bool noCaseText(const FileLayout& l, size_t field);
 // The column of a field: its name after the prefix ("LOG:DATE" -> "DATE"), quoted.
 std::string column(const FieldDesc& f);
 // Comma-separated columns of the key's components, in order.

@@ -381,8 +381,7 @@ void TransactingBackend::dropAheadIfKeyMoves(const std::vector<size_t>& changed)
   if (order <= 0) return;
   const KeyDesc& k = layout.keys[static_cast<size_t>(order - 1)];
   for (size_t f : changed)
-    for (int c = 0; c < k.componentCount; ++c)
-      if (k.components[c] == f) dropAhead();
+    if (k.uses(f)) dropAhead();
 }
 
 // --- Owner key -------------------------------------------------------------------------------
